@@ -1,0 +1,35 @@
+#include "app/quorvel_app.h"
+#include "core/app/app_context.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QuorvelPro"));
+    QApplication::setOrganizationName(QStringLiteral("QuorvelPro"));
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addVersionOption();
+    // Used by smoke tests and scripted screenshots: quit on its own after the given time.
+    const QCommandLineOption exitAfter(QStringLiteral("exit-after"),
+                                       QStringLiteral("Quit after the given number of milliseconds."),
+                                       QStringLiteral("ms"));
+    parser.addOption(exitAfter);
+    parser.process(application);
+
+    AppContext context;
+    QuorvelApp root(application, context);
+    root.show();
+
+    // Not awaited: the window is usable while the services finish initialising.
+    [[maybe_unused]] auto initialization = context.initialize();
+
+    if (parser.isSet(exitAfter))
+        QTimer::singleShot(parser.value(exitAfter).toInt(), &application, &QCoreApplication::quit);
+    return QApplication::exec();
+}

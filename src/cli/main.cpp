@@ -1,0 +1,36 @@
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+
+const char *const kUsage = R"(Usage: quorvel [--help] [--version] COMMAND [ARGS...]
+
+Converts and edits audio and video files with FFmpeg.
+
+Options:
+  -h, --help       Show this help and exit.
+  -v, --version    Show the version and exit.
+)";
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        (args.isEmpty() ? err : out) << kUsage;
+        return args.isEmpty() ? 2 : 0;
+    }
+    if (args.first() == QLatin1String("--version") || args.first() == QLatin1String("-v")) {
+        out << "quorvel " << QCoreApplication::applicationVersion() << '\n';
+        return 0;
+    }
+    err << "quorvel: unknown command '" << args.first() << "'\n\n" << kUsage;
+    return 2;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/support/provider_registry.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+class ProcessManager;
+class StartupSequence;
+
+// The long-lived services, created once in a fixed order and wired by constructor
+// arguments, the registry of state objects, and the guarded initialisation sequence.
+// The GUI and the command-line tool share it, so both take the same road.
+class AppContext final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppContext)
+
+public:
+    explicit AppContext(QObject *parent = nullptr);
+    ~AppContext() override;
+
+    // The runner under the shared FFprobe wrapper.
+    ProcessManager &probeRunner() { return *m_probeRunner; }
+
+    ProviderRegistry &providers() { return m_providers; }
+    StartupSequence &startupSequence() { return *m_startup; }
+
+    // Runs the initialisation steps; callers start it without waiting for it.
+    QCoro::Task<> initialize();
+
+    // Disposes the state objects that were created, newest first.
+    void teardown();
+
+private:
+    void registerProviders();
+    void addStartupSteps();
+
+    ProcessManager *m_probeRunner;
+    ProviderRegistry m_providers;
+    StartupSequence *m_startup;
+};

@@ -1,0 +1,144 @@
+#include "core/process/platform_paths.h"
+
+#include "core/platform/tool_search.h"
+#include "core/support/quorvel_exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+std::optional<QString> g_ffmpegCache;
+std::optional<QString> g_ffprobeCache;
+std::optional<QString> g_ytDlpCache;
+
+const QString kFFmpeg = QStringLiteral("ffmpeg");
+const QString kFFprobe = QStringLiteral("ffprobe");
+const QString kYtDlp = QStringLiteral("yt-dlp");
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty())
+        return name;
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator()))
+        return folder + name;
+    return folder + QDir::separator() + name;
+}
+
+// The places beside the running program, in search order.
+QStringList besideProgramCandidates(const QString &tool)
+{
+    const QString file = platform::executableFileName(tool);
+    const QString tools = joinPath(QDir::toNativeSeparators(platform::programDirectory()), QStringLiteral("tools"));
+    QStringList candidates{joinPath(joinPath(tools, QStringLiteral("ffmpeg")), file)};
+    if (tool == kYtDlp)
+        candidates << joinPath(joinPath(tools, QStringLiteral("ytdlp")), file);
+    candidates << joinPath(tools, file);
+    return candidates;
+}
+
+QString ensureFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        throw FileSystemException(QStringLiteral("Creation failed"), path);
+    return path;
+}
+
+} // namespace
+
+QString BinaryAvailability::toString() const
+{
+    const auto show = [](const std::optional<QString> &path) { return path.value_or(QStringLiteral("not found")); };
+    return QStringLiteral("BinaryAvailability(ffmpeg: %1, ffprobe: %2, yt-dlp: %3)")
+        .arg(show(ffmpeg), show(ffprobe), show(ytDlp));
+}
+
+QCoro::Task<QString> PlatformPaths::getAppDataDirectory()
+{
+    const QString base = platform::appDataBase();
+    co_return ensureFolder(joinPath(QDir::toNativeSeparators(base), QStringLiteral("QuorvelPro")));
+}
+
+QCoro::Task<QString> PlatformPaths::getToolsDirectory()
+{
+    const QString appData = co_await getAppDataDirectory();
+    co_return ensureFolder(joinPath(appData, QStringLiteral("tools")));
+}
+
+QCoro::Task<QString> PlatformPaths::getTempDirectory()
+{
+    const QString appData = co_await getAppDataDirectory();
+    co_return ensureFolder(joinPath(appData, QStringLiteral("temp")));
+}
+
+QCoro::Task<std::optional<QString>> PlatformPaths::localSearch(QString tool)
+{
+    const QString file = platform::executableFileName(tool);
+    for (const QString &candidate : besideProgramCandidates(tool)) {
+        if (platform::isUsableExecutable(candidate))
+            co_return candidate;
+    }
+    try {
+        const QString inToolsFolder = joinPath(co_await getToolsDirectory(), file);
+        if (platform::isUsableExecutable(inToolsFolder))
+            co_return inToolsFolder;
+    } catch (const std::exception &) {
+        // An unusable data folder only means the tool is not there.
+    }
+    const QString inWorkingFolder = joinPath(joinPath(QDir::currentPath(), QStringLiteral("tools")), file);
+    if (platform::isUsableExecutable(inWorkingFolder))
+        co_return inWorkingFolder;
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> PlatformPaths::findTool(QString tool, std::optional<QString> *cache)
+{
+    if (*cache)
+        co_return *cache;
+    std::optional<QString> found = co_await localSearch(tool);
+    if (!found)
+        found = co_await platform::searchSystemPath(tool);
+    if (found)
+        *cache = found;
+    co_return found;
+}
+
+QCoro::Task<std::optional<QString>> PlatformPaths::getFFmpegPath()
+{
+    return findTool(kFFmpeg, &g_ffmpegCache);
+}
+
+QCoro::Task<std::optional<QString>> PlatformPaths::getFFprobePath()
+{
+    if (g_ffprobeCache)
+        co_return g_ffprobeCache;
+    if (const auto ffmpeg = co_await getFFmpegPath()) {
+        const QString beside = joinPath(QDir::toNativeSeparators(QFileInfo(*ffmpeg).path()), platform::executableFileName(kFFprobe));
+        if (platform::isUsableExecutable(beside)) {
+            g_ffprobeCache = beside;
+            co_return beside;
+        }
+    }
+    co_return co_await findTool(kFFprobe, &g_ffprobeCache);
+}
+
+QCoro::Task<std::optional<QString>> PlatformPaths::getYtDlpPath()
+{
+    return findTool(kYtDlp, &g_ytDlpCache);
+}
+
+QCoro::Task<BinaryAvailability> PlatformPaths::checkBinaryAvailability()
+{
+    BinaryAvailability availability;
+    availability.ffmpeg = co_await getFFmpegPath();
+    availability.ffprobe = co_await getFFprobePath();
+    availability.ytDlp = co_await getYtDlpPath();
+    co_return availability;
+}
+
+void PlatformPaths::clearToolCache()
+{
+    g_ffmpegCache.reset();
+    g_ffprobeCache.reset();
+    g_ytDlpCache.reset();
+}

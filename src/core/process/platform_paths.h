@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/process/binary_availability.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+// Where the external tools are and where the application keeps its files. A tool once found
+// is remembered for the whole process (until clearToolCache); a tool not found is searched
+// for again on every call, so an installation is noticed at once.
+class PlatformPaths final
+{
+public:
+    PlatformPaths() = delete;
+
+    // Folder operations create what is missing and throw FileSystemException when they cannot.
+    static QCoro::Task<QString> getAppDataDirectory();
+    static QCoro::Task<QString> getToolsDirectory();
+    static QCoro::Task<QString> getTempDirectory();
+
+    // Tool searches never throw.
+    static QCoro::Task<std::optional<QString>> getFFmpegPath();
+    static QCoro::Task<std::optional<QString>> getFFprobePath();
+    static QCoro::Task<std::optional<QString>> getYtDlpPath();
+    static QCoro::Task<BinaryAvailability> checkBinaryAvailability();
+
+    // Forgets every found tool; the installer calls this after putting new tools in place.
+    static void clearToolCache();
+
+private:
+    static QCoro::Task<std::optional<QString>> findTool(QString tool, std::optional<QString> *cache);
+    static QCoro::Task<std::optional<QString>> localSearch(QString tool);
+};

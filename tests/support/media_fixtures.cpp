@@ -1,0 +1,111 @@
+#include "media_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+MediaFixtures::MediaFixtures(QString folder)
+    : m_folder(std::move(folder))
+{
+    QDir().mkpath(m_folder);
+}
+
+QString MediaFixtures::path(const QString &name) const
+{
+    return QDir(m_folder).absoluteFilePath(name);
+}
+
+void MediaFixtures::ffmpeg(const QStringList &arguments) const
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y", "-nostdin"} + arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        qFatal("ffmpeg could not make a fixture: %s", process.readAll().constData());
+}
+
+QString MediaFixtures::videoWithAudio(const QString &name, double seconds)
+{
+    const QString duration = QString::number(seconds);
+    const QString out = path(name);
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=10:duration=" + duration,
+            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + duration,
+            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k",
+            "-shortest", "-f", "mp4", out});
+    return out;
+}
+
+QString MediaFixtures::audioOnly(const QString &name, double seconds)
+{
+    const QString out = path(name);
+    ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + QString::number(seconds),
+            "-c:a", "aac", "-b:a", "64k", "-f", "mp4", out});
+    return out;
+}
+
+QString MediaFixtures::twoVideoStreams(const QString &name)
+{
+    const QString out = path(name);
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=10:duration=2",
+            "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=2",
+            "-f", "lavfi", "-i", "sine=duration=2",
+            "-map", "0:v", "-map", "1:v", "-map", "2:a",
+            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "matroska", out});
+    return out;
+}
+
+QString MediaFixtures::withChapters(const QString &name)
+{
+    const QString metadata = path(name + QStringLiteral(".ffmetadata"));
+    QFile file(metadata);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write chapter metadata");
+    file.write(";FFMETADATA1\n"
+               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=First\n"
+               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Second\n"
+               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=3000\ntitle=Third\n");
+    file.close();
+    const QString out = path(name);
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=10:duration=3", "-i", metadata,
+            "-map_metadata", "1", "-map_chapters", "1", "-map", "0:v",
+            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "matroska", out});
+    QFile::remove(metadata);
+    return out;
+}
+
+QString MediaFixtures::rotated(const QString &name)
+{
+    // The rotate tag survives only a stream copy, so encode first and tag in a second pass.
+    const QString plain = path(name + QStringLiteral(".plain.mp4"));
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=10:duration=2",
+            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "mp4", plain});
+    const QString out = path(name);
+    ffmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", "-f", "mp4", out});
+    QFile::remove(plain);
+    return out;
+}
+
+QString MediaFixtures::textAsMp4(const QString &name)
+{
+    const QString out = path(name);
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(out));
+    file.write("this is not a video\n");
+    return out;
+}
+
+QString MediaFixtures::zeroByte(const QString &name)
+{
+    const QString out = path(name);
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(out));
+    return out;
+}
+
+QStringList MediaFixtures::awkwardNames()
+{
+    return {QStringLiteral("with spaces in name.mp4"), QStringLiteral("quote's \"double\".mp4"),
+            QStringLiteral("한국어 영상.mp4"), QStringLiteral("-leading-dash.mp4")};
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Small media files made at test time by the installed ffmpeg, in a folder the test owns.
+// Each maker returns the file's absolute path and fails the calling test (via qFatal) when
+// ffmpeg cannot make it, since every later assertion would be meaningless.
+class MediaFixtures final
+{
+public:
+    explicit MediaFixtures(QString folder);
+
+    // testsrc2 video (320x240, 10 fps) with a sine audio track, H.264/AAC in MP4.
+    QString videoWithAudio(const QString &name = QStringLiteral("video.mp4"), double seconds = 2.0);
+    // AAC audio only.
+    QString audioOnly(const QString &name = QStringLiteral("audio.m4a"), double seconds = 2.0);
+    // Two video streams and one audio stream.
+    QString twoVideoStreams(const QString &name = QStringLiteral("two_video.mkv"));
+    // Three chapters of one second each.
+    QString withChapters(const QString &name = QStringLiteral("chapters.mkv"));
+    // Video tagged to be shown rotated by 90 degrees.
+    QString rotated(const QString &name = QStringLiteral("rotated.mp4"));
+    // A text file with a media extension.
+    QString textAsMp4(const QString &name = QStringLiteral("not_media.mp4"));
+    QString zeroByte(const QString &name = QStringLiteral("empty.mp4"));
+
+    // Names a file system accepts but a careless command line does not.
+    static QStringList awkwardNames();
+
+    const QString &folder() const { return m_folder; }
+
+private:
+    QString path(const QString &name) const;
+    void ffmpeg(const QStringList &arguments) const;
+
+    QString m_folder;
+};

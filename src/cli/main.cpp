@@ -1,3 +1,6 @@
+#include "cli/probe_command.h"
+#include "core/app/app_context.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -6,6 +9,9 @@ namespace {
 const char *const kUsage = R"(Usage: quorvel [--help] [--version] COMMAND [ARGS...]
 
 Converts and edits audio and video files with FFmpeg.
+
+Commands:
+  probe [--json] FILE...   Show each file's media information (--json: one JSON object per line).
 
 Options:
   -h, --help       Show this help and exit.
@@ -31,6 +37,12 @@ int main(int argc, char *argv[])
         out << "quorvel " << QCoreApplication::applicationVersion() << '\n';
         return 0;
     }
-    err << "quorvel: unknown command '" << args.first() << "'\n\n" << kUsage;
+
+    AppContext context;
+    const QString command = args.first();
+    if (command == QLatin1String("probe"))
+        return runProbeCommand(context, args.mid(1), out, err);
+
+    err << "quorvel: unknown command '" << command << "'\n\n" << kUsage;
     return 2;
 }

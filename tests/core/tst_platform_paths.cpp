@@ -167,7 +167,11 @@ private Q_SLOTS:
         QCOMPARE(ffmpeg(), std::optional<QString>(first));
         QVERIFY(QFile::remove(first));
         const QString second = put(QStringLiteral("path"), QStringLiteral("ffmpeg"));
-        QCOMPARE(ffmpeg(), std::optional<QString>(first)); // deleted, but remembered
+        for (int call = 0; call < 3; ++call) // deleted, but remembered, however often asked
+            QCOMPARE(ffmpeg(), std::optional<QString>(first));
+        const QString probe = put(QStringLiteral("path"), QStringLiteral("ffprobe"));
+        for (int call = 0; call < 3; ++call)
+            QCOMPARE(ffprobe(), std::optional<QString>(probe));
         PlatformPaths::clearToolCache();
         QCOMPARE(ffmpeg(), std::optional<QString>(second));
     }

@@ -1,11 +1,13 @@
 #include "core/app/app_context.h"
 
+#include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/process/process_manager.h"
 #include "core/support/startup_sequence.h"
 
 AppContext::AppContext(QObject *parent)
     : QObject(parent)
     , m_probeRunner(new ProcessManager(this))
+    , m_ffprobe(new FFprobeWrapper(*m_probeRunner, this))
     , m_startup(new StartupSequence(this))
 {
     registerProviders();
@@ -22,10 +24,19 @@ void AppContext::registerProviders()
     // State objects are registered here in their fixed order as they come to exist.
 }
 
+namespace {
+QCoro::Task<> initializeTools(FFprobeWrapper *ffprobe)
+{
+    co_await ffprobe->initialize();
+}
+} // namespace
+
 void AppContext::addStartupSteps()
 {
-    // Guarded initialisation steps are added here in their fixed order as their services
-    // come to exist.
+    // Guarded initialisation steps, in their fixed order; each failure is logged with its
+    // line and the next step still runs.
+    FFprobeWrapper *ffprobe = m_ffprobe;
+    m_startup->addStep(QStringLiteral("FFmpeg 초기화 실패: "), [ffprobe] { return initializeTools(ffprobe); });
 }
 
 QCoro::Task<> AppContext::initialize()

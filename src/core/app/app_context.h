@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+class FFprobeWrapper;
 class ProcessManager;
 class StartupSequence;
 
@@ -22,6 +23,8 @@ public:
 
     // The runner under the shared FFprobe wrapper.
     ProcessManager &probeRunner() { return *m_probeRunner; }
+    // The FFprobe wrapper shared by the file list and the convert service.
+    FFprobeWrapper &ffprobe() { return *m_ffprobe; }
 
     ProviderRegistry &providers() { return m_providers; }
     StartupSequence &startupSequence() { return *m_startup; }
@@ -37,6 +40,7 @@ private:
     void addStartupSteps();
 
     ProcessManager *m_probeRunner;
+    FFprobeWrapper *m_ffprobe;
     ProviderRegistry m_providers;
     StartupSequence *m_startup;
 };

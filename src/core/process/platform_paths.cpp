@@ -93,8 +93,10 @@ QCoro::Task<std::optional<QString>> PlatformPaths::localSearch(QString tool)
 
 QCoro::Task<std::optional<QString>> PlatformPaths::findTool(QString tool, std::optional<QString> *cache)
 {
+    // A copy, never the cached value itself: QCoro moves from a non-const lvalue that is
+    // co_returned, which would empty the cache.
     if (*cache)
-        co_return *cache;
+        co_return std::optional<QString>(**cache);
     std::optional<QString> found = co_await localSearch(tool);
     if (!found)
         found = co_await platform::searchSystemPath(tool);
@@ -111,7 +113,7 @@ QCoro::Task<std::optional<QString>> PlatformPaths::getFFmpegPath()
 QCoro::Task<std::optional<QString>> PlatformPaths::getFFprobePath()
 {
     if (g_ffprobeCache)
-        co_return g_ffprobeCache;
+        co_return std::optional<QString>(*g_ffprobeCache);
     if (const auto ffmpeg = co_await getFFmpegPath()) {
         const QString beside = joinPath(QDir::toNativeSeparators(QFileInfo(*ffmpeg).path()), platform::executableFileName(kFFprobe));
         if (platform::isUsableExecutable(beside)) {

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct AudioSettings;
+struct ConvertSettings;
+struct VideoSettings;
+
+// Turns one conversion's settings into FFmpeg's argument list (without the executable).
+// Short-lived and fluent: every operation but build returns the builder. Paths are made
+// absolute on the way in, so no file name can be read as an option or a protocol.
+class FFmpegCommandBuilder final
+{
+public:
+    FFmpegCommandBuilder &setInput(const QString &path);
+    FFmpegCommandBuilder &setOutput(const QString &path);
+    FFmpegCommandBuilder &setVideoCodec(const QString &encoder);
+    FFmpegCommandBuilder &setCrf(int crf);
+    FFmpegCommandBuilder &setVideoBitrate(qint64 bitsPerSecond);
+    FFmpegCommandBuilder &setMaxBitrate(qint64 bitsPerSecond);
+    FFmpegCommandBuilder &setBufferSize(qint64 bits);
+    FFmpegCommandBuilder &setPreset(const QString &preset);
+    FFmpegCommandBuilder &addScaleFilter(int width, int height);
+    FFmpegCommandBuilder &enableFastStart();
+    FFmpegCommandBuilder &setAudioCodec(const QString &encoder);
+    FFmpegCommandBuilder &setAudioBitrate(qint64 bitsPerSecond);
+    FFmpegCommandBuilder &setAudioChannels(int channels);
+    FFmpegCommandBuilder &applyVideoSettings(const VideoSettings &settings);
+    FFmpegCommandBuilder &applyAudioSettings(const AudioSettings &settings);
+    FFmpegCommandBuilder &applyConvertSettings(const ConvertSettings &settings);
+    FFmpegCommandBuilder &enableProgress();
+
+    QStringList build() const;
+
+private:
+    QStringList m_inputOptions;
+    QStringList m_inputs;
+    QStringList m_filterOptions;
+    QStringList m_videoOptions;
+    QStringList m_audioOptions;
+    QStringList m_subtitleOptions;
+    QStringList m_outputOptions;
+    std::optional<QString> m_output;
+    bool m_progressEnabled = false;
+};
+
+// A list as the debug lines show it: "[a, b, c]".
+QString formatArgumentList(const QStringList &arguments);

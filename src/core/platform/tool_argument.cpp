@@ -1,0 +1,11 @@
+#include "core/platform/tool_argument.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString toolPathArgument(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo(path).isAbsolute())
+        return path;
+    return QDir::toNativeSeparators(QDir::current().absoluteFilePath(path));
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+using LocalTime = std::chrono::system_clock::time_point;
+
+// Local time as 2024-05-01T14:03:07.250, with three more digits of microseconds only when
+// they are not zero, and no time-zone designator.
+QString formatIso8601Local(LocalTime time);
+
+LocalTime localNow();

@@ -23,9 +23,9 @@ struct AudioSettings
 
     struct Changes
     {
-        std::optional<AudioCodec> codec;
-        std::optional<qint64> bitrate;
-        std::optional<int> channels;
+        std::optional<AudioCodec> codec = std::nullopt;
+        std::optional<qint64> bitrate = std::nullopt;
+        std::optional<int> channels = std::nullopt;
     };
     AudioSettings copyWith(const Changes &changes) const;
 

@@ -21,9 +21,9 @@ struct ConvertSettings
 
     struct Changes
     {
-        std::optional<ContainerFormat> outputFormat;
-        std::optional<VideoSettings> videoSettings;
-        std::optional<AudioSettings> audioSettings;
+        std::optional<ContainerFormat> outputFormat = std::nullopt;
+        std::optional<VideoSettings> videoSettings = std::nullopt;
+        std::optional<AudioSettings> audioSettings = std::nullopt;
     };
     // The reserved fields of the result are absent.
     ConvertSettings copyWith(const Changes &changes) const;

@@ -48,14 +48,14 @@ struct VideoSettings
     // Fields given replace the record's; absent ones keep it (a set optional cannot be cleared).
     struct Changes
     {
-        std::optional<VideoCodec> codec;
-        std::optional<QualityMode> qualityMode;
-        std::optional<int> crf;
-        std::optional<qint64> bitrate;
-        std::optional<double> targetSizeMb;
-        std::optional<Resolution> resolution;
-        std::optional<EncodingPreset> preset;
-        std::optional<HardwareAccel> hwAccel;
+        std::optional<VideoCodec> codec = std::nullopt;
+        std::optional<QualityMode> qualityMode = std::nullopt;
+        std::optional<int> crf = std::nullopt;
+        std::optional<qint64> bitrate = std::nullopt;
+        std::optional<double> targetSizeMb = std::nullopt;
+        std::optional<Resolution> resolution = std::nullopt;
+        std::optional<EncodingPreset> preset = std::nullopt;
+        std::optional<HardwareAccel> hwAccel = std::nullopt;
     };
     VideoSettings copyWith(const Changes &changes) const;
 

@@ -1,5 +1,8 @@
 #include "core/support/wait_for_task.h"
 #include "core/app/app_context.h"
+#include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/platform/tool_search.h"
+#include "core/process/platform_paths.h"
 #include "core/process/process_manager.h"
 #include "core/support/provider_registry.h"
 #include "core/support/quorvel_exception.h"
@@ -7,6 +10,7 @@
 #include "debug_log_capture.h"
 
 #include <QCoro/QCoroTimer>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;

@@ -3,10 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 MediaFixtures::MediaFixtures(QString folder)
     : m_folder(std::move(folder))
+    , m_ffmpeg(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")))
 {
+    if (m_ffmpeg.isEmpty())
+        qFatal("ffmpeg is not installed; run scripts/install-deps");
     QDir().mkpath(m_folder);
 }
 
@@ -19,7 +23,7 @@ void MediaFixtures::ffmpeg(const QStringList &arguments) const
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y", "-nostdin"} + arguments);
+    process.start(m_ffmpeg, QStringList{"-hide_banner", "-loglevel", "error", "-y", "-nostdin"} + arguments);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         qFatal("ffmpeg could not make a fixture: %s", process.readAll().constData());
 }

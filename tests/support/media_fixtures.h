@@ -35,4 +35,5 @@ private:
     void ffmpeg(const QStringList &arguments) const;
 
     QString m_folder;
+    QString m_ffmpeg; // found once, so tests may change PATH afterwards
 };

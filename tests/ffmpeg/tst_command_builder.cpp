@@ -1,0 +1,191 @@
+#include "core/ffmpeg/ffmpeg_command_builder.h"
+#include "debug_log_capture.h"
+#include "models/convert_settings.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(ConvertSettings)
+
+namespace {
+const QString kIn = QStringLiteral("/in/a.mov");
+
+QStringList standardArgs(const ConvertSettings &settings, const QString &output)
+{
+    return FFmpegCommandBuilder().setInput(kIn).setOutput(output).applyConvertSettings(settings).enableProgress().build();
+}
+
+ConvertSettings withVideo(const VideoSettings &video, const AudioSettings &audio = {})
+{
+    ConvertSettings settings;
+    settings.videoSettings = video;
+    settings.audioSettings = audio;
+    return settings;
+}
+} // namespace
+
+class TestCommandBuilder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void buildsArgumentLists_data()
+    {
+        QTest::addColumn<ConvertSettings>("settings");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("h264 crf 23 medium; aac 128000")
+            << withVideo(VideoSettings::standard()) << "/out/a.mp4"
+            << "-hide_banner -y -i /in/a.mov -c:v libx264 -crf 23 -preset medium -c:a aac -b:a 128000 "
+               "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mp4";
+
+        VideoSettings nvenc = VideoSettings::standard().copyWith({.codec = VideoCodec::h265,
+                                                                 .qualityMode = QualityMode::bitrate,
+                                                                 .bitrate = 5'000'000,
+                                                                 .resolution = Resolution{1280, 720},
+                                                                 .hwAccel = HardwareAccel::nvenc});
+        QTest::newRow("h265 bitrate nvenc 720p; aac stereo")
+            << withVideo(nvenc, AudioSettings{}.copyWith({.channels = 2})) << "/out/a.mp4"
+            << "-hide_banner -y -i /in/a.mov -vf scale=1280:720 -c:v hevc_nvenc -b:v 5000000 -maxrate 7500000 "
+               "-bufsize 10000000 -c:a aac -b:a 128000 -ac 2 -movflags +faststart -progress pipe:1 "
+               "-stats_period 0.5 /out/a.mp4";
+
+        VideoSettings videoCopy;
+        videoCopy.copyStream = true;
+        videoCopy.resolution = Resolution{640, 360};
+        AudioSettings audioCopy;
+        audioCopy.copyStream = true;
+        audioCopy.channels = 1;
+        QTest::newRow("both copied: nothing but the codec")
+            << withVideo(videoCopy, audioCopy) << "/out/a.mp4"
+            << "-hide_banner -y -i /in/a.mov -c:v copy -c:a copy -progress pipe:1 -stats_period 0.5 /out/a.mp4";
+
+        ConvertSettings flac;
+        flac.outputFormat = ContainerFormat::flac;
+        flac.audioSettings = AudioSettings{}.copyWith({.codec = AudioCodec::flac, .bitrate = 0});
+        QTest::newRow("no video; flac without bitrate")
+            << flac << "/out/a.flac"
+            << "-hide_banner -y -i /in/a.mov -vn -c:a flac -progress pipe:1 -stats_period 0.5 /out/a.flac";
+
+        QTest::newRow("target size without bitrate: no rate control")
+            << withVideo(VideoSettings::standard().copyWith({.qualityMode = QualityMode::targetSize, .targetSizeMb = 25.0}))
+            << "/out/a.mp4"
+            << "-hide_banner -y -i /in/a.mov -c:v libx264 -preset medium -c:a aac -b:a 128000 "
+               "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mp4";
+
+        QTest::newRow("target size with bitrate: bitrate alone")
+            << withVideo(VideoSettings::standard().copyWith({.qualityMode = QualityMode::targetSize, .bitrate = 800'000}))
+            << "/out/a.mp4"
+            << "-hide_banner -y -i /in/a.mov -c:v libx264 -b:v 800000 -preset medium -c:a aac -b:a 128000 "
+               "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mp4";
+
+        QTest::newRow("bitrate mode without bitrate: nothing")
+            << withVideo(VideoSettings::standard().copyWith({.qualityMode = QualityMode::bitrate}))
+            << "/out/a.mp4"
+            << "-hide_banner -y -i /in/a.mov -c:v libx264 -preset medium -c:a aac -b:a 128000 "
+               "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mp4";
+
+        QTest::newRow("odd bitrate rounds the maximum rate up")
+            << withVideo(VideoSettings::standard().copyWith({.qualityMode = QualityMode::bitrate, .bitrate = 1'000'001}))
+            << "/out/a.mp4"
+            << "-hide_banner -y -i /in/a.mov -c:v libx264 -b:v 1000001 -maxrate 1500002 -bufsize 2000002 "
+               "-preset medium -c:a aac -b:a 128000 -movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mp4";
+
+        QTest::newRow("videotoolbox av1 falls back, still no preset")
+            << withVideo(VideoSettings::standard().copyWith({.codec = VideoCodec::av1, .hwAccel = HardwareAccel::videotoolbox}))
+            << "/out/a.mkv"
+            << "-hide_banner -y -i /in/a.mov -c:v libsvtav1 -crf 23 -c:a aac -b:a 128000 "
+               "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mkv";
+
+        QTest::newRow("copy codec without copy mode is an ordinary codec")
+            << withVideo(VideoSettings::standard().copyWith({.codec = VideoCodec::copy, .resolution = Resolution{854, 480}}))
+            << "/out/a.mp4"
+            << "-hide_banner -y -i /in/a.mov -vf scale=854:480 -c:v copy -crf 23 -preset medium -c:a aac -b:a 128000 "
+               "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mp4";
+
+        QTest::newRow("fast start regardless of container and flag")
+            << [] {
+                   VideoSettings v = VideoSettings::standard().copyWith({.codec = VideoCodec::vp9, .crf = 31});
+                   v.fastStart = false;
+                   v.twoPass = true;
+                   v.rotate = RotateAngle::cw90;
+                   ConvertSettings s = withVideo(v, AudioSettings{}.copyWith({.codec = AudioCodec::opus, .bitrate = 96'000}));
+                   s.outputFormat = ContainerFormat::webm;
+                   return s;
+               }()
+            << "/out/a.webm"
+            << "-hide_banner -y -i /in/a.mov -c:v libvpx-vp9 -crf 31 -preset medium -c:a libopus -b:a 96000 "
+               "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.webm";
+    }
+
+    void buildsArgumentLists()
+    {
+        QFETCH(ConvertSettings, settings);
+        QFETCH(QString, output);
+        QFETCH(QString, expected);
+        QCOMPARE(standardArgs(settings, output).join(QLatin1Char(' ')), expected);
+    }
+
+    void withoutProgressEndsWithOutput()
+    {
+        const QStringList args = FFmpegCommandBuilder()
+                                     .setInput(kIn)
+                                     .setOutput(QStringLiteral("/out/a.mp4"))
+                                     .applyConvertSettings(withVideo(VideoSettings::standard()))
+                                     .build();
+        QCOMPARE(args.mid(args.size() - 3), (QStringList{"-movflags", "+faststart", "/out/a.mp4"}));
+        QVERIFY(!args.contains(QStringLiteral("-progress")));
+    }
+
+    void setInputTwiceKeepsTheSecondAndBuildIsRepeatable()
+    {
+        FFmpegCommandBuilder builder;
+        builder.setInput(QStringLiteral("/in/first.mov")).setInput(QStringLiteral("/in/second.mov"));
+        builder.setOutput(QStringLiteral("/out/x.mp4"));
+        const QStringList first = builder.build();
+        QCOMPARE(first, (QStringList{"-hide_banner", "-y", "-i", "/in/second.mov", "/out/x.mp4"}));
+        QCOMPARE(builder.build(), first);
+    }
+
+    void relativePathsBecomeAbsolute_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"-y.mp4", "-version", "-", "pipe:1", "concat:a.mp4|b.mp4", "http:x.mp4", "x:y.mp4",
+                                 "subfile,,start,0,end,0,,:a.mp4", "sub/dir/a.mp4"})
+            QTest::newRow(name) << QString::fromUtf8(name);
+    }
+
+    void relativePathsBecomeAbsolute()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString saved = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const QStringList args = FFmpegCommandBuilder().setInput(name).setOutput(name).build();
+        QDir::setCurrent(saved);
+        const QString absolute = QDir(dir.path()).absoluteFilePath(name);
+        QCOMPARE(args, (QStringList{"-hide_banner", "-y", "-i", absolute, absolute}));
+    }
+
+    void tracesTheFinalArguments()
+    {
+        DebugLogCapture log;
+        FFmpegCommandBuilder()
+            .setInput(kIn)
+            .setOutput(QStringLiteral("/out/a.mp4"))
+            .applyConvertSettings(withVideo(VideoSettings::standard()))
+            .build();
+        QCOMPARE(log.linesStartingWith(QStringLiteral("[FFmpegCommandBuilder.build] Final args: ")),
+                 QStringList{"[FFmpegCommandBuilder.build] Final args: [-hide_banner, -y, -i, /in/a.mov, -c:v, "
+                             "libx264, -crf, 23, -preset, medium, -c:a, aac, -b:a, 128000, -movflags, +faststart, "
+                             "/out/a.mp4]"});
+        QVERIFY(!log.linesStartingWith(QStringLiteral("[FFmpegCommandBuilder.applyVideoSettings] ")).isEmpty());
+        QVERIFY(!log.linesStartingWith(QStringLiteral("[FFmpegCommandBuilder.applyAudioSettings] ")).isEmpty());
+        QVERIFY(!log.linesStartingWith(QStringLiteral("[FFmpegCommandBuilder.applyConvertSettings] ")).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandBuilder)
+#include "tst_command_builder.moc"

@@ -1,0 +1,223 @@
+#include "core/ffmpeg/ffprobe_exception.h"
+#include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/platform/tool_search.h"
+#include "core/process/platform_paths.h"
+#include "core/process/process_manager.h"
+#include "core/support/wait_for_task.h"
+#include "media_fixtures.h"
+#include "standin_tool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+MediaInfo probeNow(FFprobeWrapper &wrapper, const QString &path)
+{
+    return waitForTask(wrapper.probe(path));
+}
+
+// Runs the probe and returns the failure's text form, or "" if it did not fail.
+QString probeFailure(FFprobeWrapper &wrapper, const QString &path)
+{
+    try {
+        probeNow(wrapper, path);
+    } catch (const FFprobeException &error) {
+        return error.toString();
+    }
+    return {};
+}
+} // namespace
+
+class TestFFprobeWrapper : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_mediaDir;
+    std::unique_ptr<MediaFixtures> m_media;
+    ProcessManager m_runner;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_media = std::make_unique<MediaFixtures>(m_mediaDir.path());
+        m_media->videoWithAudio();
+        PlatformPaths::clearToolCache();
+    }
+
+    void probesRealFiles()
+    {
+        FFprobeWrapper wrapper(m_runner); // not initialised: ffprobe is located on the call
+
+        const MediaInfo video = probeNow(wrapper, m_media->videoWithAudio());
+        QVERIFY(video.video);
+        QCOMPARE(video.video->codecName, QStringLiteral("h264"));
+        QCOMPARE(video.video->resolution(), QStringLiteral("320x240"));
+        QCOMPARE(video.video->frameRate, 10.0);
+        QCOMPARE(video.audioStreams.size(), 1);
+        QCOMPARE(video.audioStreams[0].sampleRate, 44100);
+        QVERIFY(qAbs(video.duration.count() - 2'000'000) < 100'000);
+        QCOMPARE(video.fileSize, QFileInfo(m_media->videoWithAudio()).size());
+        QCOMPARE(video.fileName, QStringLiteral("video.mp4"));
+        QCOMPARE(video.durationString(), QStringLiteral("00:02"));
+
+        const MediaInfo audio = probeNow(wrapper, m_media->audioOnly());
+        QVERIFY(!audio.video);
+        QVERIFY(audio.hasAudio());
+
+        const MediaInfo two = probeNow(wrapper, m_media->twoVideoStreams());
+        QCOMPARE(two.video->index, 0);
+        QCOMPARE(two.video->resolution(), QStringLiteral("320x240"));
+
+        const MediaInfo chapters = probeNow(wrapper, m_media->withChapters());
+        QCOMPARE(chapters.chapters.size(), 3);
+        QCOMPARE(chapters.chapters[1].start.count(), 1'000'000);
+        QCOMPARE(chapters.chapters[1].end.count(), 2'000'000);
+        QCOMPARE(chapters.chapters[1].title, std::optional<QString>(QStringLiteral("Second")));
+
+        QCOMPARE(probeNow(wrapper, m_media->rotated()).video->rotation, 90);
+    }
+
+    void probesAwkwardNames()
+    {
+        FFprobeWrapper wrapper(m_runner);
+        waitForTask(wrapper.initialize());
+        for (const QString &name : MediaFixtures::awkwardNames()) {
+            const QString path = m_media->videoWithAudio(name, 0.5);
+            const MediaInfo info = probeNow(wrapper, path);
+            QCOMPARE(info.fileName, name);
+            QCOMPARE(info.filePath, path);
+            QVERIFY(info.video);
+        }
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text file") << "text" << "FFprobeException: Failed to probe file\nExit code: 1";
+        QTest::newRow("empty file") << "empty" << "FFprobeException: Failed to probe file\nExit code: 1";
+        QTest::newRow("missing file") << "missing" << "FFprobeException: File not found\n%1";
+    }
+
+    void failures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        FFprobeWrapper wrapper(m_runner);
+        QString path;
+        if (kind == QLatin1String("text"))
+            path = m_media->textAsMp4();
+        else if (kind == QLatin1String("empty"))
+            path = m_media->zeroByte();
+        else
+            path = m_mediaDir.filePath(QStringLiteral("nowhere.mp4"));
+        QCOMPARE(probeFailure(wrapper, path), expected.arg(path));
+    }
+
+    // A stand-in ffprobe shows what the wrapper does with each kind of answer, and whether it
+    // was started at all.
+    void answersOfTheTool_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("error text wins over exit code")
+            << "err:Invalid data found\nexit:1" << "FFprobeException: Failed to probe file\nInvalid data found";
+        QTest::newRow("crash") << "crash" << "FFprobeException: Failed to probe file\nExit code: -9";
+        QTest::newRow("not JSON") << "out:nonsense" << "FFprobeException: Failed to parse FFprobe output\n";
+        QTest::newRow("JSON but not an object") << "out:[1,2]" << "FFprobeException: Failed to parse FFprobe output\n";
+        QTest::newRow("wrong type inside")
+            << "out:{\"format\":{\"format_name\":5}}" << "FFprobeException: Failed to parse FFprobe output\n";
+        QTest::newRow("no streams is fine") << "out:{}" << "";
+    }
+
+    void answersOfTheTool()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, expected);
+        QTemporaryDir bin;
+        const QString fake = bin.filePath(platform::executableFileName(QStringLiteral("ffprobe")));
+        QVERIFY(QFile::copy(standinPath(), fake));
+        qputenv("STANDIN_SCRIPT", script.toUtf8());
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        PlatformPaths::clearToolCache();
+
+        FFprobeWrapper wrapper(m_runner);
+        waitForTask(wrapper.initialize());
+        QCOMPARE(wrapper.ffprobePath(), std::optional<QString>(fake));
+        const QString failure = probeFailure(wrapper, m_mediaDir.filePath(QStringLiteral("video.mp4")));
+
+        qputenv("PATH", savedPath);
+        qunsetenv("STANDIN_SCRIPT");
+        PlatformPaths::clearToolCache();
+        if (expected.endsWith(QLatin1Char('\n')))
+            QVERIFY2(failure.startsWith(expected) && failure.size() > expected.size(), qPrintable(failure));
+        else
+            QCOMPARE(failure, expected);
+    }
+
+    void missingFileNeverStartsTheTool()
+    {
+        QTemporaryDir bin;
+        const QString fake = bin.filePath(platform::executableFileName(QStringLiteral("ffprobe")));
+        QVERIFY(QFile::copy(standinPath(), fake));
+        const QString marker = bin.filePath(QStringLiteral("started"));
+        qputenv("STANDIN_SCRIPT", ("argsfile:" + marker).toUtf8());
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        PlatformPaths::clearToolCache();
+
+        FFprobeWrapper wrapper(m_runner);
+        const QString failure = probeFailure(wrapper, bin.filePath(QStringLiteral("absent.mp4")));
+        qputenv("PATH", savedPath);
+        qunsetenv("STANDIN_SCRIPT");
+        PlatformPaths::clearToolCache();
+        QVERIFY(failure.startsWith(QStringLiteral("FFprobeException: File not found\n")));
+        QVERIFY(!QFile::exists(marker));
+    }
+
+    void withoutFFprobe()
+    {
+        QTemporaryDir empty;
+        const QByteArray savedPath = qgetenv("PATH");
+        const QByteArray savedAppData = qgetenv("APPDATA");
+        const QString savedCwd = QDir::currentPath();
+        qputenv("PATH", empty.path().toUtf8());
+        qputenv("APPDATA", empty.path().toUtf8());
+        QDir::setCurrent(empty.path());
+        platform::setProgramDirectoryOverride(empty.path());
+        PlatformPaths::clearToolCache();
+
+        FFprobeWrapper wrapper(m_runner);
+        QString initFailure;
+        try {
+            waitForTask(wrapper.initialize());
+        } catch (const FFprobeException &error) {
+            initFailure = error.toString();
+        }
+        const QString probeResult = probeFailure(wrapper, m_mediaDir.filePath(QStringLiteral("video.mp4")));
+
+        platform::setProgramDirectoryOverride({});
+        QDir::setCurrent(savedCwd);
+        qputenv("PATH", savedPath);
+        qputenv("APPDATA", savedAppData);
+        PlatformPaths::clearToolCache();
+        QCOMPARE(initFailure, QStringLiteral("FFprobeException: FFprobe not found"));
+        QCOMPARE(probeResult, QStringLiteral("FFprobeException: FFprobe not found"));
+        QVERIFY(!wrapper.ffprobePath());
+    }
+
+    void exactArguments()
+    {
+        QCOMPARE(FFprobeWrapper::probeArguments(QStringLiteral("/media/a.mp4")),
+                 (QStringList{"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams",
+                              "-show_chapters", "/media/a.mp4"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFFprobeWrapper)
+#include "tst_ffprobe_wrapper.moc"

@@ -1,5 +1,8 @@
+#include "cli/convert_command.h"
 #include "cli/probe_command.h"
+#include "cli/convert_options.h"
 #include "core/app/app_context.h"
+#include "core/support/debug_log.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -12,6 +15,8 @@ Converts and edits audio and video files with FFmpeg.
 
 Commands:
   probe [--json] FILE...   Show each file's media information (--json: one JSON object per line).
+  convert [OPTIONS] FILE...
+                           Convert each file in turn (quorvel convert --help for the options).
 
 Options:
   -h, --help       Show this help and exit.
@@ -25,6 +30,10 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+
+    // The debug log is for developers; a terminal user sees it only when asking for it.
+    if (qEnvironmentVariableIsEmpty("QUORVEL_DEBUG"))
+        setDebugLogSink([](const QString &) {});
 
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -42,6 +51,13 @@ int main(int argc, char *argv[])
     const QString command = args.first();
     if (command == QLatin1String("probe"))
         return runProbeCommand(context, args.mid(1), out, err);
+    if (command == QLatin1String("convert")) {
+        if (args.size() > 1 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h"))) {
+            out << kConvertUsage;
+            return 0;
+        }
+        return runConvertCommand(context, args.mid(1), out, err);
+    }
 
     err << "quorvel: unknown command '" << command << "'\n\n" << kUsage;
     return 2;

@@ -70,9 +70,10 @@ QString MediaInfo::durationString() const
 
 QString MediaInfo::toString() const
 {
+    // One arg() call: a second pass would treat a "%1" in the file name as a placeholder.
     return QStringLiteral("MediaInfo(file: %1, duration: %2, video: %3, audio: %4 streams)")
-        .arg(fileName, durationString(), video ? video->resolution() : QStringLiteral("none"))
-        .arg(audioStreams.size());
+        .arg(fileName, durationString(), video ? video->resolution() : QStringLiteral("none"),
+             QString::number(audioStreams.size()));
 }
 
 nlohmann::ordered_json MediaInfo::toJson() const

@@ -10,6 +10,9 @@
 //   flood:N     write N numbered lines to standard output
 //   pidfile:F   write the process id to file F
 //   argsfile:F  write the arguments received, one per line, to file F
+//   ifarg:X:CMD run CMD (any command above, ifarg included) only when one of the arguments
+//               equals X, so one script can answer "-encoders" and "-decoders" differently;
+//               X cannot hold a colon
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +98,17 @@ int runCommand(const std::string &command, int argc, char **argv)
             for (int i = 1; i < argc; ++i)
                 std::fprintf(file, "%s\n", argv[i]);
         std::fclose(file);
+    } else if (name == "ifarg") {
+        const auto separator = value.find(':');
+        if (separator == std::string::npos) {
+            std::fprintf(stderr, "standin: ifarg needs X:CMD\n");
+            return 2;
+        }
+        const std::string wanted = value.substr(0, separator);
+        for (int i = 1; i < argc; ++i) {
+            if (wanted == argv[i])
+                return runCommand(value.substr(separator + 1), argc, argv);
+        }
     } else if (!name.empty()) {
         std::fprintf(stderr, "standin: unknown command %s\n", name.c_str());
         return 2;

@@ -1,13 +1,17 @@
 #include "core/app/app_context.h"
 
+#include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/process/process_manager.h"
 #include "core/support/startup_sequence.h"
+#include "services/convert_service.h"
 
 AppContext::AppContext(QObject *parent)
     : QObject(parent)
+    , m_ffmpeg(new FFmpegWrapper(this))
     , m_probeRunner(new ProcessManager(this))
     , m_ffprobe(new FFprobeWrapper(*m_probeRunner, this))
+    , m_convertService(new ConvertService(*m_ffmpeg, *m_ffprobe, this))
     , m_startup(new StartupSequence(this))
 {
     registerProviders();
@@ -25,8 +29,11 @@ void AppContext::registerProviders()
 }
 
 namespace {
-QCoro::Task<> initializeTools(FFprobeWrapper *ffprobe)
+// One guarded step: when FFmpeg fails, the shared FFprobe wrapper is left to locate
+// ffprobe on each probe.
+QCoro::Task<> initializeTools(FFmpegWrapper *ffmpeg, FFprobeWrapper *ffprobe)
 {
+    co_await ffmpeg->initialize();
     co_await ffprobe->initialize();
 }
 } // namespace
@@ -35,8 +42,10 @@ void AppContext::addStartupSteps()
 {
     // Guarded initialisation steps, in their fixed order; each failure is logged with its
     // line and the next step still runs.
+    FFmpegWrapper *ffmpeg = m_ffmpeg;
     FFprobeWrapper *ffprobe = m_ffprobe;
-    m_startup->addStep(QStringLiteral("FFmpeg 초기화 실패: "), [ffprobe] { return initializeTools(ffprobe); });
+    m_startup->addStep(QStringLiteral("FFmpeg 초기화 실패: "),
+                       [ffmpeg, ffprobe] { return initializeTools(ffmpeg, ffprobe); });
 }
 
 QCoro::Task<> AppContext::initialize()

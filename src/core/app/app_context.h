@@ -5,6 +5,8 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+class ConvertService;
+class FFmpegWrapper;
 class FFprobeWrapper;
 class ProcessManager;
 class StartupSequence;
@@ -21,6 +23,8 @@ public:
     explicit AppContext(QObject *parent = nullptr);
     ~AppContext() override;
 
+    FFmpegWrapper &ffmpeg() { return *m_ffmpeg; }
+    ConvertService &convertService() { return *m_convertService; }
     // The runner under the shared FFprobe wrapper.
     ProcessManager &probeRunner() { return *m_probeRunner; }
     // The FFprobe wrapper shared by the file list and the convert service.
@@ -39,8 +43,10 @@ private:
     void registerProviders();
     void addStartupSteps();
 
+    FFmpegWrapper *m_ffmpeg;
     ProcessManager *m_probeRunner;
     FFprobeWrapper *m_ffprobe;
+    ConvertService *m_convertService;
     ProviderRegistry m_providers;
     StartupSequence *m_startup;
 };

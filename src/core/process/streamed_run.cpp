@@ -1,5 +1,6 @@
 #include "core/process/streamed_run.h"
 
+#include "core/platform/child_process.h"
 #include "core/platform/process_exit.h"
 #include "core/process/process_line_stream.h"
 #include "core/support/debug_log.h"
@@ -14,6 +15,7 @@ StreamedRun::StreamedRun(QObject *parent, ProcessLineStream *stream, QString tas
     , m_taskId(std::move(taskId))
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    useOwnProcessGroup(m_process);
     connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { readChannel(LineType::Stdout); });
     connect(&m_process, &QProcess::readyReadStandardError, this, [this] { readChannel(LineType::Stderr); });
     connect(&m_process, &QProcess::finished, this, &StreamedRun::onFinished);

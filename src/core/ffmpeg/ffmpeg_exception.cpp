@@ -1,0 +1,16 @@
+#include "core/ffmpeg/ffmpeg_exception.h"
+
+FFmpegException::FFmpegException(QString message, std::optional<FFmpegErrorCode> code,
+                                 std::optional<QString> details)
+    : QuorvelException(std::move(message), std::move(details))
+    , m_code(code)
+{
+}
+
+QString FFmpegException::toString() const
+{
+    QString text = QuorvelException::toString();
+    if (details())
+        text += QLatin1Char('\n') + *details();
+    return text;
+}

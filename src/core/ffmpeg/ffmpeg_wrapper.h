@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/ffmpeg/convert_run.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class ConvertTask;
+class FFprobeWrapper;
+class HardwareAccelerationDetector;
+class ProcessManager;
+
+struct FFmpegVersion
+{
+    QString version;
+    QString toString() const { return QStringLiteral("FFmpeg ") + version; }
+};
+
+// Runs conversion tasks through FFmpeg: checks the tool and the input, builds the arguments,
+// streams FFmpeg's output through a progress parser into the task and to the listener, and
+// decides the outcome from the exit and the output file.
+class FFmpegWrapper final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FFmpegWrapper)
+
+public:
+    static constexpr std::chrono::seconds kVersionTimeout{10};
+
+    explicit FFmpegWrapper(QObject *parent = nullptr);
+    ~FFmpegWrapper() override;
+
+    // Locates FFmpeg, reads its version, detects hardware encoders, initialises the private
+    // FFprobe wrapper. Throws FFmpegException or FFprobeException.
+    QCoro::Task<> initialize();
+    QCoro::Task<FFmpegVersion> getVersion();
+
+    // The stream of one conversion; the task is updated in place as it runs.
+    std::unique_ptr<ConvertRun> convert(std::shared_ptr<ConvertTask> task);
+    QCoro::Task<bool> cancel(QString taskId);
+    QCoro::Task<> cancelAll();
+    QCoro::Task<> dispose();
+
+    // Mebibytes: (audio + video bit/s) × whole seconds ÷ 8 MiB.
+    static double estimateFileSize(std::chrono::microseconds duration, qint64 audioBitrate, qint64 videoBitrate);
+    // The argument list of a task: the builder's, plus the ceiling that makes a size target land.
+    static QStringList buildArguments(const ConvertTask &task);
+
+    const std::optional<QString> &ffmpegPath() const { return m_ffmpegPath; }
+    ProcessManager &processManager() { return *m_processManager; }
+    HardwareAccelerationDetector &hardwareDetector() { return *m_hardwareDetector; }
+
+private:
+    QCoro::Task<> runConversion(QPointer<ConvertRun> run, std::shared_ptr<ConvertTask> task);
+    QCoro::Task<std::optional<QString>> locateFFmpeg();
+
+    ProcessManager *m_processManager;
+    ProcessManager *m_probeRunner;
+    FFprobeWrapper *m_ffprobe;
+    HardwareAccelerationDetector *m_hardwareDetector;
+    std::optional<QString> m_ffmpegPath;
+};

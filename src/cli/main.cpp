@@ -2,6 +2,7 @@
 #include "cli/probe_command.h"
 #include "cli/convert_options.h"
 #include "core/app/app_context.h"
+#include "core/platform/process_cpu.h"
 #include "core/support/debug_log.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,13 @@ int main(int argc, char *argv[])
             out << kConvertUsage;
             return 0;
         }
-        return runConvertCommand(context, args.mid(1), out, err);
+        const int code = runConvertCommand(context, args.mid(1), out, err);
+        // Benchmarks compare this with the tool's own CPU time.
+        if (!qEnvironmentVariableIsEmpty("QUORVEL_REPORT_CPU")) {
+            if (const auto cpu = ownCpuTime())
+                err << "quorvel cpu seconds: " << QString::number(cpu->count() / 1e6, 'f', 3) << '\n';
+        }
+        return code;
     }
 
     err << "quorvel: unknown command '" << command << "'\n\n" << kUsage;

@@ -107,7 +107,7 @@ std::optional<std::chrono::microseconds> ConvertProgress::eta() const
     if (!speed || !(*speed > 0.0) || !currentTime)
         return std::nullopt;
     const double remaining = static_cast<double>((totalDuration - *currentTime).count()) / *speed;
-    if (!std::isfinite(remaining))
+    if (!std::isfinite(remaining) || std::fabs(remaining) > 9.0e18)
         return std::nullopt;
     return std::chrono::microseconds{std::llround(remaining)};
 }

@@ -50,8 +50,8 @@ int rotationOf(const Json &stream)
         for (const Json &entry : *sideData) {
             if (!entry.is_object() || !find(entry, "rotation"))
                 continue;
-            const double rotation = *number(entry, "rotation");
-            return toInt(std::llabs(static_cast<qint64>(std::trunc(rotation))));
+            const double rotation = std::fabs(std::trunc(*number(entry, "rotation")));
+            return rotation < INT_MAX ? static_cast<int>(rotation) : INT_MAX;
         }
     }
     if (const Json *tags = jsonread::object(stream, "tags")) {

@@ -89,6 +89,16 @@ QString MediaFixtures::rotated(const QString &name)
     return out;
 }
 
+QString MediaFixtures::grainy(const QString &name, double seconds)
+{
+    const QString out = path(name);
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=" + QString::number(seconds),
+            "-f", "lavfi", "-i", "sine=duration=" + QString::number(seconds),
+            "-vf", "noise=alls=60:allf=t+u", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18",
+            "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mp4", out});
+    return out;
+}
+
 QString MediaFixtures::textAsMp4(const QString &name)
 {
     const QString out = path(name);

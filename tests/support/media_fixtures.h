@@ -22,6 +22,8 @@ public:
     // Video tagged to be shown rotated by 90 degrees.
     QString rotated(const QString &name = QStringLiteral("rotated.mp4"));
     // A text file with a media extension.
+    // Full-HD-ish noise that compresses badly: plain CRF output is many megabytes.
+    QString grainy(const QString &name = QStringLiteral("grainy.mp4"), double seconds = 8.0);
     QString textAsMp4(const QString &name = QStringLiteral("not_media.mp4"));
     QString zeroByte(const QString &name = QStringLiteral("empty.mp4"));
 

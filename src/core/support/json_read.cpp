@@ -39,7 +39,8 @@ std::optional<double> parseDecimal(const QString &text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    // "inf" and "nan" read as numbers to Qt but mean nothing as a duration or a rate.
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 qint64 integerFromText(const Json &object, const char *key)

@@ -1,0 +1,18 @@
+#include "core/platform/process_cpu.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+std::optional<std::chrono::microseconds> ownCpuTime()
+{
+#ifdef _WIN32
+    return std::nullopt;
+#else
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0)
+        return std::nullopt;
+    const auto micros = [](const timeval &tv) { return static_cast<long long>(tv.tv_sec) * 1'000'000 + tv.tv_usec; };
+    return std::chrono::microseconds{micros(usage.ru_utime) + micros(usage.ru_stime)};
+#endif
+}

@@ -1,0 +1,391 @@
+#include "convert_run_recorder.h"
+#include "core/ffmpeg/ffmpeg_exception.h"
+#include "core/ffmpeg/ffmpeg_wrapper.h"
+#include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/ffmpeg/hardware_acceleration.h"
+#include "core/platform/tool_search.h"
+#include "core/process/platform_paths.h"
+#include "core/process/process_manager.h"
+#include "media_fixtures.h"
+#include "models/convert_task.h"
+#include "services/convert_presets.h"
+#include "standin_tool.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+#include <memory>
+
+namespace {
+
+QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Puts a stand-in named ffmpeg first on PATH for the lifetime of the object.
+class FakeFFmpeg final
+{
+public:
+    explicit FakeFFmpeg(const QString &script)
+        : m_savedPath(qgetenv("PATH"))
+    {
+        m_path = m_bin.filePath(platform::executableFileName(QStringLiteral("ffmpeg")));
+        QFile::copy(standinPath(), m_path);
+        qputenv("STANDIN_SCRIPT", script.toUtf8());
+        qputenv("PATH", m_bin.path().toUtf8());
+        PlatformPaths::clearToolCache();
+    }
+    ~FakeFFmpeg()
+    {
+        qputenv("PATH", m_savedPath);
+        qunsetenv("STANDIN_SCRIPT");
+        PlatformPaths::clearToolCache();
+    }
+    const QString &path() const { return m_path; }
+
+private:
+    QTemporaryDir m_bin;
+    QByteArray m_savedPath;
+    QString m_path;
+};
+
+} // namespace
+
+class TestFFmpegWrapper : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<MediaFixtures> m_media;
+    QString m_video;
+    MediaInfo m_videoInfo;
+
+    std::shared_ptr<ConvertTask> task(const QString &output, const ConvertSettings &settings,
+                                      const QString &input = {}) const
+    {
+        return std::make_shared<ConvertTask>(input.isEmpty() ? m_video : input, output, settings, m_videoInfo);
+    }
+
+    QString out(const QString &name) const { return m_dir.filePath(QStringLiteral("out/") + name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_media = std::make_unique<MediaFixtures>(m_dir.path());
+        m_video = m_media->videoWithAudio(QStringLiteral("video.mp4"), 1.0);
+        QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
+        ProcessManager runner;
+        FFprobeWrapper probe(runner);
+        m_videoInfo = waitForTask(probe.probe(m_video));
+    }
+
+    void init() { PlatformPaths::clearToolCache(); }
+
+    void successCompletesTwice()
+    {
+        FFmpegWrapper wrapper;
+        auto job = task(out(QStringLiteral("ok.mp4")), toSettings(ConvertPreset::smartphone));
+        auto run = wrapper.convert(job);
+        ConvertRunRecorder recorder(*run);
+        QVERIFY(recorder.runToEnd());
+        QCOMPARE(recorder.error(), QString());
+        QCOMPARE(job->status, TaskStatus::completed);
+        QCOMPARE(job->progress, 1.0);
+        QVERIFY(job->startedAt && job->completedAt);
+        QVERIFY(!job->eta);
+        // The closing "progress=end" block completes the task, and so does the exit (FFmpeg's
+        // last status line on standard error may come between the two).
+        QCOMPARE(recorder.count(TaskStatus::completed), 2);
+        QCOMPARE(recorder.states().back(), QStringLiteral("completed"));
+        QVERIFY(recorder.count(TaskStatus::running) >= 1);
+        QCOMPARE(recorder.events().back().progress, 1.0);
+        QVERIFY(QFileInfo(job->outputPath).size() > 1000);
+    }
+
+    void unknownEncoderFailsWithItsPhrase()
+    {
+        FFmpegWrapper wrapper;
+        ConvertSettings settings = toSettings(ConvertPreset::smartphone);
+        settings.videoSettings->codec = VideoCodec::h266;
+        const QString output = out(QStringLiteral("vvc.mp4"));
+        QFile existing(output);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("precious");
+        existing.close();
+
+        auto job = task(output, settings);
+        auto run = wrapper.convert(job);
+        ConvertRunRecorder recorder(*run);
+        QVERIFY(recorder.runToEnd());
+        QCOMPARE(job->status, TaskStatus::failed);
+        QCOMPARE(job->errorMessage, std::optional<QString>(QStringLiteral("Unknown encoder 'libvvc'")));
+        QCOMPARE(recorder.states(), QStringList{"failed"});
+        // A file that was there before the run is never removed.
+        QVERIFY(QFile::exists(output));
+    }
+
+    void missingPiecesEndTheStreamWithAnError_data()
+    {
+        QTest::addColumn<bool>("withoutFFmpeg");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no input") << false << "FFmpegException: Input file not found\n%1";
+        QTest::newRow("no ffmpeg") << true << "FFmpegException: FFmpeg not found";
+    }
+
+    void missingPiecesEndTheStreamWithAnError()
+    {
+        QFETCH(bool, withoutFFmpeg);
+        QFETCH(QString, error);
+        QTemporaryDir empty;
+        const QByteArray savedPath = qgetenv("PATH");
+        const QByteArray savedAppData = qgetenv("APPDATA");
+        if (withoutFFmpeg) {
+            qputenv("PATH", empty.path().toUtf8());
+            qputenv("APPDATA", empty.path().toUtf8());
+            platform::setProgramDirectoryOverride(empty.path());
+        }
+        const QString input = withoutFFmpeg ? m_video : m_dir.filePath(QStringLiteral("gone.mp4"));
+        FFmpegWrapper wrapper;
+        auto job = task(out(QStringLiteral("never.mp4")), toSettings(ConvertPreset::smartphone), input);
+        auto run = wrapper.convert(job);
+        ConvertRunRecorder recorder(*run);
+        const bool ended = recorder.runToEnd();
+        platform::setProgramDirectoryOverride({});
+        qputenv("PATH", savedPath);
+        qputenv("APPDATA", savedAppData);
+        PlatformPaths::clearToolCache();
+        QVERIFY(ended);
+        QCOMPARE(recorder.error(), error.arg(input));
+        QVERIFY(recorder.events().empty());
+        QCOMPARE(job->status, TaskStatus::pending);
+    }
+
+    void outputThatIsTheInputIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("dot path") << "dot";
+        QTest::newRow("hard link") << "link";
+        QTest::newRow("symbolic link") << "symlink";
+    }
+
+    void outputThatIsTheInputIsRefused()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString input = dir.filePath(QStringLiteral("a.mp4"));
+        QVERIFY(QFile::copy(m_video, input));
+        const QByteArray before = digest(input);
+        QString output;
+        if (kind == QLatin1String("dot")) {
+            output = dir.path() + QStringLiteral("/./a.mp4");
+        } else if (kind == QLatin1String("link")) {
+            output = dir.filePath(QStringLiteral("b.mp4"));
+            QVERIFY(::link(QFile::encodeName(input).constData(), QFile::encodeName(output).constData()) == 0);
+        } else {
+            output = dir.filePath(QStringLiteral("c.mp4"));
+            QVERIFY(QFile::link(input, output));
+        }
+        FFmpegWrapper wrapper;
+        auto job = task(output, toSettings(ConvertPreset::smartphone), input);
+        auto run = wrapper.convert(job);
+        ConvertRunRecorder recorder(*run);
+        QVERIFY(recorder.runToEnd());
+        QCOMPARE(job->status, TaskStatus::failed);
+        QCOMPARE(job->errorMessage, std::optional<QString>(QStringLiteral("Output file is the same as the input file")));
+        QCOMPARE(recorder.states(), QStringList{"failed"});
+        QCOMPARE(digest(input), before);
+    }
+
+    void cancelStopsAndRemovesThePartialOutput()
+    {
+        const QString longInput = m_media->grainy(QStringLiteral("long.mp4"), 20.0);
+        ProcessManager probeRunner;
+        FFprobeWrapper probe(probeRunner);
+        const MediaInfo info = waitForTask(probe.probe(longInput));
+        FFmpegWrapper wrapper;
+        wrapper.processManager().setKillGracePeriod(std::chrono::milliseconds{300});
+        ConvertSettings settings = toSettings(ConvertPreset::youtube);
+        auto job = std::make_shared<ConvertTask>(longInput, out(QStringLiteral("cancelled.mp4")), settings, info);
+        auto run = wrapper.convert(job);
+        ConvertRunRecorder recorder(*run);
+        bool cancelled = false;
+        connect(run.get(), &ConvertRun::progressed, this, [&](const ConvertProgress &progress) {
+            if (progress.state == TaskStatus::running && !cancelled && QFile::exists(job->outputPath)) {
+                cancelled = true;
+                [[maybe_unused]] auto stopping = wrapper.cancel(job->id);
+            }
+        });
+        QVERIFY(recorder.runToEnd());
+        QVERIFY(cancelled);
+        QCOMPARE(job->status, TaskStatus::cancelled);
+        QCOMPARE(recorder.states().back(), QStringLiteral("cancelled"));
+        QVERIFY(job->progress < 1.0);
+        QVERIFY2(!QFile::exists(job->outputPath), "a cancelled run leaves no partial output");
+        QVERIFY(!waitForTask(wrapper.cancel(job->id)));
+    }
+
+    void killedFromOutsideFails()
+    {
+        const QString longInput = m_dir.filePath(QStringLiteral("long.mp4"));
+        if (!QFile::exists(longInput))
+            m_media->grainy(QStringLiteral("long.mp4"), 20.0);
+        ProcessManager probeRunner;
+        FFprobeWrapper probe(probeRunner);
+        const MediaInfo info = waitForTask(probe.probe(longInput));
+        FFmpegWrapper wrapper;
+        auto job = std::make_shared<ConvertTask>(longInput, out(QStringLiteral("killed.mp4")),
+                                                 toSettings(ConvertPreset::youtube), info);
+        auto run = wrapper.convert(job);
+        ConvertRunRecorder recorder(*run);
+        bool killed = false;
+        connect(run.get(), &ConvertRun::progressed, this, [&](const ConvertProgress &) {
+            const auto entry = wrapper.processManager().getProcess(job->id);
+            if (!killed && entry && entry->process && QFile::exists(job->outputPath)) {
+                killed = true;
+                ::kill(static_cast<pid_t>(entry->process->processId()), SIGKILL);
+            }
+        });
+        QVERIFY(recorder.runToEnd());
+        QVERIFY(killed);
+        QCOMPARE(job->status, TaskStatus::failed);
+        QCOMPARE(job->errorMessage, std::optional<QString>(QStringLiteral("Conversion failed")));
+        QVERIFY(!QFile::exists(job->outputPath));
+    }
+
+    void unwritableOutputFolderFails()
+    {
+        FFmpegWrapper wrapper;
+        auto job = task(m_dir.filePath(QStringLiteral("missing-folder/x.mp4")), toSettings(ConvertPreset::smartphone));
+        auto run = wrapper.convert(job);
+        ConvertRunRecorder recorder(*run);
+        QVERIFY(recorder.runToEnd());
+        QCOMPARE(job->status, TaskStatus::failed);
+        QCOMPARE(job->errorMessage, std::optional<QString>(QStringLiteral("No such file or directory")));
+    }
+
+    // A stand-in ffmpeg plays the outcomes real ffmpeg gives only rarely.
+    void outcomesOfTheTool_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("exit 0 without output")
+            << "out:progress=end\\n" << "failed" << "Output file was not created";
+        QTest::newRow("exit 0 without output, with an error line")
+            << "err:Error while opening encoder\\n\nexit:0" << "failed" << "Error while opening encoder";
+        QTest::newRow("undecodable line does not fail a good run")
+            << "err:title \\xE9t\\xE9\\n\nargsfile:%1\nout:progress=end\\n" << "completed" << "";
+        QTest::newRow("non-zero exit without a phrase")
+            << "err:something odd\\n\nexit:3" << "failed" << "Conversion failed";
+    }
+
+    void outcomesOfTheTool()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+        const QString output = out(QStringLiteral("fake-%1.mp4").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        FakeFFmpeg fake(script.arg(output));
+        FFmpegWrapper wrapper;
+        auto job = task(output, toSettings(ConvertPreset::smartphone));
+        auto run = wrapper.convert(job);
+        ConvertRunRecorder recorder(*run);
+        QVERIFY(recorder.runToEnd());
+        QCOMPARE(enumName(job->status), status);
+        QCOMPARE(job->errorMessage.value_or(QString()), message);
+    }
+
+    void versionIsRead()
+    {
+        FFmpegWrapper wrapper;
+        const FFmpegVersion real = waitForTask(wrapper.getVersion());
+        QVERIFY(real.version.startsWith(QLatin1Char('5')) || real.version.contains(QLatin1Char('.')));
+        {
+            FakeFFmpeg fake(QStringLiteral("out:ffmpeg version n1-first Copyright\\n  configuration: --x\\n"
+                                           "ffmpeg version n2-second\\n"));
+            FFmpegWrapper other;
+            QCOMPARE(waitForTask(other.getVersion()).toString(), QStringLiteral("FFmpeg n2-second"));
+        }
+        {
+            FakeFFmpeg fake(QStringLiteral("out:no version here\\n"));
+            FFmpegWrapper other;
+            QCOMPARE(waitForTask(other.getVersion()).version, QStringLiteral("unknown"));
+        }
+        {
+            FakeFFmpeg fake(QStringLiteral("err:broken build\nexit:1"));
+            FFmpegWrapper other;
+            QString failure;
+            try {
+                waitForTask(other.getVersion());
+            } catch (const FFmpegException &error) {
+                failure = error.toString();
+            }
+            QCOMPARE(failure, QStringLiteral("FFmpegException: Failed to get FFmpeg version\nbroken build"));
+        }
+    }
+
+    void initializeNeedsBothTools()
+    {
+        FFmpegWrapper wrapper;
+        waitForTask(wrapper.initialize());
+        QVERIFY(wrapper.ffmpegPath());
+        QVERIFY(wrapper.hardwareDetector().capabilities());
+    }
+
+    void estimateFileSize()
+    {
+        using namespace std::chrono;
+        QCOMPARE(qRound(FFmpegWrapper::estimateFileSize(microseconds(60'900'000), 128'000, 5'000'000) * 100), 3668);
+        QCOMPARE(FFmpegWrapper::estimateFileSize(microseconds(999'999), 128'000, 5'000'000), 0.0);
+    }
+
+    void sizeTargetLandsUnderTheTarget()
+    {
+        const QString grainy = m_media->grainy(QStringLiteral("grainy8.mp4"), 8.0);
+        QVERIFY2(QFileInfo(grainy).size() > 5'000'000, "the fixture must be far over the target by itself");
+        ProcessManager probeRunner;
+        FFprobeWrapper probe(probeRunner);
+        const MediaInfo info = waitForTask(probe.probe(grainy));
+        ConvertSettings settings = toSettings(ConvertPreset::email);
+        settings.videoSettings->targetSizeMb = 1.0;
+        settings.videoSettings->preset = EncodingPreset::veryfast;
+        FFmpegWrapper wrapper;
+        auto job = std::make_shared<ConvertTask>(grainy, out(QStringLiteral("target.mp4")), settings, info);
+        auto run = wrapper.convert(job);
+        ConvertRunRecorder recorder(*run);
+        QVERIFY(recorder.runToEnd(std::chrono::seconds{240}));
+        QCOMPARE(job->status, TaskStatus::completed);
+        const qint64 size = QFileInfo(job->outputPath).size();
+        QVERIFY2(size <= 1'000'000, qPrintable(QString::number(size)));
+        QVERIFY2(size >= 600'000, qPrintable(QString::number(size)));
+    }
+
+    void sizeTargetNeverInflatesASimpleClip()
+    {
+        ConvertSettings settings = toSettings(ConvertPreset::email); // 10 MB
+        FFmpegWrapper wrapper;
+        auto job = task(out(QStringLiteral("simple.mp4")), settings);
+        const QStringList args = FFmpegWrapper::buildArguments(*job);
+        QVERIFY(args.contains(QStringLiteral("-maxrate")));
+        QVERIFY(args.contains(QStringLiteral("-crf")));
+        auto run = wrapper.convert(job);
+        ConvertRunRecorder recorder(*run);
+        QVERIFY(recorder.runToEnd());
+        QCOMPARE(job->status, TaskStatus::completed);
+        // 10 MB spread over one second would be ten megabytes; CRF makes a few dozen kilobytes.
+        QVERIFY(QFileInfo(job->outputPath).size() < 300'000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFFmpegWrapper)
+#include "tst_ffmpeg_wrapper.moc"

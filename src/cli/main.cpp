@@ -1,6 +1,7 @@
 #include "cli/convert_command.h"
 #include "cli/probe_command.h"
 #include "cli/convert_options.h"
+#include "cli/edit_command.h"
 #include "core/app/app_context.h"
 #include "core/platform/process_cpu.h"
 #include "core/support/debug_log.h"
@@ -18,6 +19,8 @@ Commands:
   probe [--json] FILE...   Show each file's media information (--json: one JSON object per line).
   convert [OPTIONS] FILE...
                            Convert each file in turn (quorvel convert --help for the options).
+  edit OPERATION [OPTIONS] FILE...
+                           Trim, merge, change speed, resize, rotate or flip (quorvel edit --help).
 
 Options:
   -h, --help       Show this help and exit.
@@ -64,6 +67,14 @@ int main(int argc, char *argv[])
                 err << "quorvel cpu seconds: " << QString::number(cpu->count() / 1e6, 'f', 3) << '\n';
         }
         return code;
+    }
+
+    if (command == QLatin1String("edit")) {
+        if (args.size() > 1 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h"))) {
+            out << kEditUsage;
+            return 0;
+        }
+        return runEditCommand(context, args.mid(1), out, err);
     }
 
     err << "quorvel: unknown command '" << command << "'\n\n" << kUsage;

@@ -4,7 +4,9 @@
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/process/process_manager.h"
 #include "core/support/startup_sequence.h"
+#include "providers/edit_provider.h"
 #include "services/convert_service.h"
+#include "services/edit_service.h"
 
 AppContext::AppContext(QObject *parent)
     : QObject(parent)
@@ -12,6 +14,7 @@ AppContext::AppContext(QObject *parent)
     , m_probeRunner(new ProcessManager(this))
     , m_ffprobe(new FFprobeWrapper(*m_probeRunner, this))
     , m_convertService(new ConvertService(*m_ffmpeg, *m_ffprobe, this))
+    , m_editService(new EditService(*m_ffmpeg, this))
     , m_startup(new StartupSequence(this))
 {
     registerProviders();
@@ -25,7 +28,9 @@ AppContext::~AppContext()
 
 void AppContext::registerProviders()
 {
-    // State objects are registered here in their fixed order as they come to exist.
+    // State objects in their fixed order; each is made the first time something looks it up.
+    EditService *editService = m_editService;
+    m_providers.add<EditProvider>([editService] { return std::make_unique<EditProvider>(*editService); });
 }
 
 namespace {

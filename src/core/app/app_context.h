@@ -6,6 +6,7 @@
 #include <QObject>
 
 class ConvertService;
+class EditService;
 class FFmpegWrapper;
 class FFprobeWrapper;
 class ProcessManager;
@@ -25,6 +26,7 @@ public:
 
     FFmpegWrapper &ffmpeg() { return *m_ffmpeg; }
     ConvertService &convertService() { return *m_convertService; }
+    EditService &editService() { return *m_editService; }
     // The runner under the shared FFprobe wrapper.
     ProcessManager &probeRunner() { return *m_probeRunner; }
     // The FFprobe wrapper shared by the file list and the convert service.
@@ -47,6 +49,7 @@ private:
     ProcessManager *m_probeRunner;
     FFprobeWrapper *m_ffprobe;
     ConvertService *m_convertService;
+    EditService *m_editService;
     ProviderRegistry m_providers;
     StartupSequence *m_startup;
 };

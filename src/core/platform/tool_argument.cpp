@@ -7,5 +7,5 @@ QString toolPathArgument(const QString &path)
 {
     if (path.isEmpty() || QFileInfo(path).isAbsolute())
         return path;
-    return QDir::toNativeSeparators(QDir::current().absoluteFilePath(path));
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
 }

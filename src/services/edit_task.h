@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/support/quorvel_exception.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <QString>
+
+#include <optional>
+
+class EditServiceException final : public QuorvelException
+{
+public:
+    using QuorvelException::QuorvelException;
+    QString className() const override { return QStringLiteral("EditServiceException"); }
+};
+
+// One edit operation and, once it has ended, its outcome: whether FFmpeg succeeded and left
+// the output file, and otherwise why not, so a failed edit never looks like a finished one.
+struct EditTask
+{
+    QString id; // a random version 4 UUID
+    QString outputPath;
+    bool finished = false;
+    bool succeeded = false;
+    std::optional<QString> error;
+
+    static EditTask create(QString outputPath);
+    nlohmann::ordered_json toJson() const;
+};

@@ -1,5 +1,6 @@
 #include "app/quorvel_app.h"
 #include "core/app/app_context.h"
+#include "core/support/box_store.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,6 +22,9 @@ int main(int argc, char *argv[])
                                        QStringLiteral("ms"));
     parser.addOption(exitAfter);
     parser.process(application);
+
+    // The stores come first; without them nothing else can start.
+    BoxStore::initialize(BoxStore::defaultFolder());
 
     AppContext context;
     QuorvelApp root(application, context);

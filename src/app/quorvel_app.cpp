@@ -3,6 +3,7 @@
 #include "app/windows_app.h"
 #include "app/windows_main_window.h"
 #include "core/app/app_context.h"
+#include "providers/settings_provider.h"
 
 #include <QApplication>
 
@@ -11,7 +12,13 @@ QuorvelApp::QuorvelApp(QApplication &application, AppContext &context, QObject *
     , m_application(application)
     , m_context(context)
 {
-    setThemeMode(ThemeMode::system);
+    // The root follows the settings store: a change of theme applies to the open window.
+    auto &settings = m_context.providers().get<SettingsProvider>();
+    setThemeMode(settings.themeMode());
+    connect(&settings, &SettingsProvider::changed, this, [this, &settings] {
+        if (!m_windowsApp || m_windowsApp->themeMode() != settings.themeMode())
+            setThemeMode(settings.themeMode());
+    });
 }
 
 QuorvelApp::~QuorvelApp()

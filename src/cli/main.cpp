@@ -2,6 +2,7 @@
 #include "cli/probe_command.h"
 #include "cli/convert_options.h"
 #include "cli/edit_command.h"
+#include "cli/tools_command.h"
 #include "core/app/app_context.h"
 #include "core/platform/process_cpu.h"
 #include "core/support/debug_log.h"
@@ -21,6 +22,9 @@ Commands:
                            Convert each file in turn (quorvel convert --help for the options).
   edit OPERATION [OPTIONS] FILE...
                            Trim, merge, change speed, resize, rotate or flip (quorvel edit --help).
+  tools                    Show where ffmpeg, ffprobe and yt-dlp were found, and FFmpeg's version.
+  install-ffmpeg           Download FFmpeg and FFprobe into the tools folder
+                           (QUORVEL_FFMPEG_ARCHIVE_URL picks another archive).
 
 Options:
   -h, --help       Show this help and exit.
@@ -69,6 +73,10 @@ int main(int argc, char *argv[])
         return code;
     }
 
+    if (command == QLatin1String("tools"))
+        return runToolsCommand(context, out, err);
+    if (command == QLatin1String("install-ffmpeg"))
+        return runInstallFFmpegCommand(out, err);
     if (command == QLatin1String("edit")) {
         if (args.size() > 1 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h"))) {
             out << kEditUsage;

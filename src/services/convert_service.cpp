@@ -30,7 +30,8 @@ QCoro::Task<std::shared_ptr<ConvertTask>> ConvertService::createTask(QString inp
                                                                      ConvertSettings settings)
 {
     trace("createTask", QStringLiteral("input: %1, output: %2").arg(inputPath, outputPath));
-    if (!QFileInfo::exists(inputPath))
+    // A folder is no input file; left to ffprobe it would only give a vaguer failure.
+    if (const QFileInfo input(inputPath); !input.exists() || input.isDir())
         throw ConvertServiceException(QStringLiteral("Input file not found: ") + inputPath);
     QPointer guard(this);
     if (!co_await PlatformPaths::getFFmpegPath())

@@ -150,7 +150,10 @@ QCoro::Task<EditService::TaskPtr> EditService::merge(QStringList inputPaths, QSt
         inputs << toolPathArgument(path);
     }
     const QString out = toolPathArgument(outputPath);
-    return runEdit(inputs, out, [out](const QString &listFile) { return editargs::merge(listFile, out); }, true);
+    // Awaited inside, so that a refusal above fails the returned task instead of escaping from
+    // the call itself, where a caller that only awaits would never catch it.
+    co_return co_await runEdit(inputs, out, [out](const QString &listFile) { return editargs::merge(listFile, out); },
+                               true);
 }
 
 QCoro::Task<EditService::TaskPtr> EditService::changeSpeed(QString inputPath, QString outputPath, double speed)
@@ -159,7 +162,8 @@ QCoro::Task<EditService::TaskPtr> EditService::changeSpeed(QString inputPath, QS
         throw EditServiceException(QStringLiteral("Speed must be between 0.25 and 4.0"));
     const QString in = toolPathArgument(inputPath);
     const QString out = toolPathArgument(outputPath);
-    return runEdit({in}, out, [=](const QString &) { return editargs::changeSpeed(in, out, speed); });
+    const QStringList inputs{in};
+    co_return co_await runEdit(inputs, out, [=](const QString &) { return editargs::changeSpeed(in, out, speed); });
 }
 
 QCoro::Task<EditService::TaskPtr> EditService::resize(QString inputPath, QString outputPath, int width, int height,

@@ -15,8 +15,9 @@ class FFmpegWrapper;
 class ProcessManager;
 
 // The six single-file edits, each one FFmpeg run to completion on the service's own runner.
-// Argument errors (too few files to merge, a speed out of range) are thrown to the caller;
-// everything that goes wrong once an edit has started is caught and recorded on its task.
+// Argument errors (too few files to merge, a speed out of range) fail the returned task before
+// any edit is registered; everything that goes wrong once an edit has started is caught and
+// recorded on its task.
 class EditService final : public QObject
 {
     Q_OBJECT

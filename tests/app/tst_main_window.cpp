@@ -3,9 +3,12 @@
 #include "app/windows_app.h"
 #include "app/windows_main_window.h"
 #include "core/app/app_context.h"
+#include "core/support/wait_for_task.h"
+#include "providers/settings_provider.h"
 
 #include <QApplication>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,23 +24,34 @@ class TestMainWindow : public QObject
         env.insert(QStringLiteral("APPDATA"), home.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("QUORVEL_BOX_DIR"), home.filePath(QStringLiteral("boxes")));
         return env;
     }
 
+    QTemporaryDir m_config;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The settings store must never read or write the real user's preferences.
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    }
+
     void rootShowsTitledWindowWithThemeBackgrounds()
     {
         AppContext context;
         QuorvelApp root(*qApp, context);
-        root.setThemeMode(ThemeMode::light);
+        auto &settings = context.providers().get<SettingsProvider>();
+        waitForTask(settings.setThemeMode(ThemeMode::light));
         root.show();
         QVERIFY(root.mainWindow());
         QCOMPARE(root.mainWindow()->windowTitle(), QStringLiteral("Quorvel Pro"));
         QVERIFY(QTest::qWaitForWindowExposed(root.mainWindow()));
         QCOMPARE(QApplication::palette().color(QPalette::Window).rgba(), theme::kLightPageBackground);
 
-        // A theme change applies to the open window at once.
-        root.setThemeMode(ThemeMode::dark);
+        // A theme change in the settings store applies to the open window at once.
+        waitForTask(settings.setThemeMode(ThemeMode::dark));
         QCOMPARE(QApplication::palette().color(QPalette::Window).rgba(), theme::kDarkPageBackground);
         QTRY_COMPARE(root.mainWindow()->palette().color(QPalette::Window).rgba(), theme::kDarkPageBackground);
         QCOMPARE(QApplication::palette().color(QPalette::Highlight).rgba(), theme::kAccentBlue);

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -172,6 +174,116 @@ private Q_SLOTS:
         const CliRun run = runCli({"probe", "--json"});
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.err.startsWith(QStringLiteral("Usage: quorvel probe")));
+    }
+
+    void editCommand_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("outcome"); // done, json, or else the start of standard error
+        // {clip} and {other} are one-second fixtures in {dir}, the working folder of the run;
+        // {existing} is a file that is already there.
+        const QString usage = QStringLiteral("quorvel edit: ");
+        QTest::newRow("trim") << QStringList{"trim", "--start", "00:00:00.200", "--end", "00:00:00.800", "--mode",
+                                             "precise", "{clip}"}
+                              << 0 << "done";
+        QTest::newRow("merge") << QStringList{"merge", "--output", "{dir}/merged.mp4", "{clip}", "{other}"} << 0 << "done";
+        QTest::newRow("speed") << QStringList{"speed", "--factor", "2", "{clip}"} << 0 << "done";
+        QTest::newRow("resize") << QStringList{"resize", "--size", "160x120", "{clip}"} << 0 << "done";
+        QTest::newRow("rotate") << QStringList{"rotate", "--angle", "cw90", "{clip}"} << 0 << "done";
+        QTest::newRow("flip") << QStringList{"flip", "--direction", "vertical", "{clip}"} << 0 << "done";
+        QTest::newRow("relative name with a leading dash")
+            << QStringList{"flip", "--direction", "none", "-leading-dash.mp4"} << 0 << "done";
+        QTest::newRow("json") << QStringList{"rotate", "--angle", "none", "--json", "{clip}"} << 0 << "json";
+        QTest::newRow("speed factor 9") << QStringList{"speed", "--factor", "9", "{clip}"} << 2
+                                        << usage + "--factor must be a number from 0.25 to 4.0";
+        QTest::newRow("trim start after end")
+            << QStringList{"trim", "--start", "00:00:00.800", "--end", "00:00:00.200", "{clip}"} << 2 << usage + "--start";
+        QTest::newRow("merge of one file") << QStringList{"merge", "--output", "{dir}/one.mp4", "{clip}", "{clip}"} << 2
+                                           << usage + "merge needs at least two different files";
+        QTest::newRow("merge onto an existing file")
+            << QStringList{"merge", "--output", "{existing}", "{clip}", "{other}"} << 2
+            << usage + "the output already exists: ";
+        QTest::newRow("missing input") << QStringList{"rotate", "--angle", "cw90", "{dir}/missing.mp4"} << 1
+                                       << "EditServiceException: Input file not found: ";
+        // Refused by the edit service itself: reported, not a crash.
+        QTest::newRow("merge of a name with a line break")
+            << QStringList{"merge", "--output", "{dir}/never.mp4", "{dir}/a\nb.mp4", "{clip}"} << 1
+            << "EditServiceException: A file name with a line break cannot be merged: ";
+    }
+
+    void editCommand()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, outcome);
+        QTemporaryDir dir;
+        MediaFixtures media(dir.path());
+        const QString clip = media.videoWithAudio(QStringLiteral("clip.mp4"), 1.0);
+        const QString other = args.contains(QStringLiteral("{other}"))
+                                  ? media.videoWithAudio(QStringLiteral("other.mp4"), 1.0)
+                                  : QString();
+        if (args.contains(QStringLiteral("-leading-dash.mp4")))
+            QVERIFY(QFile::copy(clip, dir.filePath(QStringLiteral("-leading-dash.mp4"))));
+        const QString existing = media.textAsMp4(QStringLiteral("existing.mp4"));
+        for (QString &arg : args)
+            arg.replace(QStringLiteral("{clip}"), clip)
+                .replace(QStringLiteral("{other}"), other)
+                .replace(QStringLiteral("{existing}"), existing)
+                .replace(QStringLiteral("{dir}"), dir.path());
+        const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+
+        // The merge list goes to the application's temp folder: keep it in this test's folder.
+        const QByteArray savedAppData = qgetenv("APPDATA");
+        const QString savedCwd = QDir::currentPath();
+        qputenv("APPDATA", dir.filePath(QStringLiteral("appdata")).toUtf8());
+        QDir::setCurrent(dir.path());
+        const CliRun run = runCli(QStringList{"edit"} + args);
+        QDir::setCurrent(savedCwd);
+        qputenv("APPDATA", savedAppData);
+
+        QVERIFY2(run.exitCode == exitCode, qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.exitCode).arg(run.out, run.err)));
+        QStringList newFiles = QDir(dir.path()).entryList(QDir::Files);
+        for (const QString &file : filesBefore)
+            newFiles.removeAll(file);
+        if (exitCode != 0) {
+            QVERIFY2(run.err.startsWith(outcome), qPrintable(run.err));
+            if (exitCode == 2)
+                QVERIFY(run.err.contains(QStringLiteral("Usage: quorvel edit")));
+            // An edit that started and failed names its output; one refused before it started
+            // prints nothing there.
+            if (QTest::currentDataTag() == QByteArray("missing input"))
+                QVERIFY2(QRegularExpression(QStringLiteral("^실패: %1/missing_rotated_\\d{13}\\.mp4\n$")
+                                                .arg(QRegularExpression::escape(dir.path())))
+                             .match(run.out)
+                             .hasMatch(),
+                         qPrintable(run.out));
+            else
+                QCOMPARE(run.out, QString());
+            QVERIFY2(newFiles.isEmpty(), qPrintable(newFiles.join(QLatin1Char(' '))));
+            return;
+        }
+        QCOMPARE(run.err, QString());
+        QString output;
+        if (outcome == QLatin1String("json")) {
+            const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 1);
+            const auto task = nlohmann::ordered_json::parse(lines[0].toStdString());
+            QVERIFY(task.is_object());
+            QVERIFY(task["succeeded"] == true);
+            QVERIFY(task.contains("error") && task["error"].is_null());
+            output = QString::fromStdString(task["output_path"].get<std::string>());
+        } else {
+            QVERIFY2(run.out.startsWith(QStringLiteral("완료: ")) && run.out.endsWith(QLatin1Char('\n'))
+                         && run.out.count(QLatin1Char('\n')) == 1,
+                     qPrintable(run.out));
+            output = run.out.mid(4).chopped(1);
+        }
+        QVERIFY2(QFileInfo(output).isAbsolute() && QFileInfo(output).size() > 1000, qPrintable(output));
+        // Written beside the input (merge: where it was told), and nothing else left there.
+        QCOMPARE(QFileInfo(output).absolutePath(), QFileInfo(clip).absolutePath());
+        QCOMPARE(newFiles, QStringList{QFileInfo(output).fileName()});
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("appdata/QuorvelPro/temp"))).entryList(QDir::Files), QStringList());
     }
 };
 

@@ -5,11 +5,16 @@
 #include "core/process/process_manager.h"
 #include "core/support/startup_sequence.h"
 #include "providers/edit_provider.h"
+#include "providers/log_provider.h"
+#include "providers/settings_provider.h"
 #include "services/convert_service.h"
 #include "services/edit_service.h"
+#include "services/log_service.h"
+#include "services/preset_service.h"
 
 AppContext::AppContext(QObject *parent)
     : QObject(parent)
+    , m_logService(new LogService(this))
     , m_ffmpeg(new FFmpegWrapper(this))
     , m_probeRunner(new ProcessManager(this))
     , m_ffprobe(new FFprobeWrapper(*m_probeRunner, this))
@@ -29,6 +34,9 @@ AppContext::~AppContext()
 void AppContext::registerProviders()
 {
     // State objects in their fixed order; each is made the first time something looks it up.
+    LogService *logService = m_logService;
+    m_providers.add<LogProvider>([logService] { return std::make_unique<LogProvider>(*logService); });
+    m_providers.add<SettingsProvider>([] { return std::make_unique<SettingsProvider>(); });
     EditService *editService = m_editService;
     m_providers.add<EditProvider>([editService] { return std::make_unique<EditProvider>(*editService); });
 }
@@ -41,16 +49,24 @@ QCoro::Task<> initializeTools(FFmpegWrapper *ffmpeg, FFprobeWrapper *ffprobe)
     co_await ffmpeg->initialize();
     co_await ffprobe->initialize();
 }
+
+QCoro::Task<> initializePresets()
+{
+    co_await PresetService::instance().init();
+}
 } // namespace
 
 void AppContext::addStartupSteps()
 {
     // Guarded initialisation steps, in their fixed order; each failure is logged with its
     // line and the next step still runs.
+    LogService *logService = m_logService;
+    m_startup->addStep(QStringLiteral("로그 서비스 초기화 실패: "), [logService] { return logService->initialize(); });
     FFmpegWrapper *ffmpeg = m_ffmpeg;
     FFprobeWrapper *ffprobe = m_ffprobe;
     m_startup->addStep(QStringLiteral("FFmpeg 초기화 실패: "),
                        [ffmpeg, ffprobe] { return initializeTools(ffmpeg, ffprobe); });
+    m_startup->addStep(QStringLiteral("프리셋 서비스 초기화 실패: "), [] { return initializePresets(); });
 }
 
 QCoro::Task<> AppContext::initialize()

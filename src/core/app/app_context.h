@@ -7,6 +7,7 @@
 
 class ConvertService;
 class EditService;
+class LogService;
 class FFmpegWrapper;
 class FFprobeWrapper;
 class ProcessManager;
@@ -24,6 +25,7 @@ public:
     explicit AppContext(QObject *parent = nullptr);
     ~AppContext() override;
 
+    LogService &logService() { return *m_logService; }
     FFmpegWrapper &ffmpeg() { return *m_ffmpeg; }
     ConvertService &convertService() { return *m_convertService; }
     EditService &editService() { return *m_editService; }
@@ -45,6 +47,7 @@ private:
     void registerProviders();
     void addStartupSteps();
 
+    LogService *m_logService;
     FFmpegWrapper *m_ffmpeg;
     ProcessManager *m_probeRunner;
     FFprobeWrapper *m_ffprobe;

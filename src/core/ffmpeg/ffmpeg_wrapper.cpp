@@ -143,7 +143,7 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
         co_return;
     if (!path)
         throw notFound();
-    if (!QFileInfo::exists(task->inputPath))
+    if (!QFileInfo(task->inputPath).isFile())
         throw FFmpegException(QStringLiteral("Input file not found"), FFmpegErrorCode::inputNotFound, task->inputPath);
 
     FFmpegProgressParser parser(task->id, task->mediaInfo.duration);

@@ -11,3 +11,9 @@ using LocalTime = std::chrono::system_clock::time_point;
 QString formatIso8601Local(LocalTime time);
 
 LocalTime localNow();
+
+#include <optional>
+
+// Reads ISO 8601 date-times such as 2024-05-01T14:03:07.250 or 2024-05-01 14:03:07.250123Z
+// (local time unless a zone is given); nothing when the text is not one.
+std::optional<LocalTime> parseIso8601(const QString &text);

@@ -1,0 +1,61 @@
+#include "cli/tools_command.h"
+
+#include "core/app/app_context.h"
+#include "core/ffmpeg/ffmpeg_wrapper.h"
+#include "core/platform/terminal.h"
+#include "core/process/platform_paths.h"
+#include "core/support/quorvel_exception.h"
+#include "core/support/wait_for_task.h"
+#include "services/dependency_manager.h"
+
+#include <QTextStream>
+
+int runToolsCommand(AppContext &context, QTextStream &out, QTextStream &err)
+{
+    const BinaryAvailability availability = waitForTask(PlatformPaths::checkBinaryAvailability());
+    out << availability.toString() << '\n';
+    if (!availability.ffmpeg) {
+        out.flush();
+        err << "FFmpeg is not installed: run 'quorvel install-ffmpeg'\n";
+        return 1;
+    }
+    try {
+        out << waitForTask(context.ffmpeg().getVersion()).toString() << '\n';
+    } catch (const std::exception &failure) {
+        err << exceptionText(failure) << '\n';
+        return 1;
+    }
+    return availability.ffprobe ? 0 : 1;
+}
+
+int runInstallFFmpegCommand(QTextStream &out, QTextStream &err)
+{
+    DependencyManager installer;
+    const bool live = isTerminal(stderr);
+    QObject::connect(&installer, &DependencyManager::downloadProgress, &installer, [&](double fraction) {
+        if (!live)
+            return;
+        const int width = 40;
+        const int filled = static_cast<int>(fraction * width);
+        err << '\r' << "FFmpeg 다운로드 [" << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char(' '))
+            << "] " << QString::number(fraction * 100.0, 'f', 1) << "%";
+        err.flush();
+    });
+    out << "FFmpeg 설치: " << DependencyManager::archiveUrl() << '\n';
+    out.flush();
+    try {
+        waitForTask(installer.downloadFFmpeg());
+        waitForTask(installer.downloadFFprobe());
+    } catch (const std::exception &failure) {
+        if (live)
+            err << '\n';
+        err << exceptionText(failure) << '\n';
+        return 1;
+    }
+    if (live)
+        err << '\n';
+    const BinaryAvailability availability = waitForTask(PlatformPaths::checkBinaryAvailability());
+    out << "설치 완료: " << availability.ffmpeg.value_or(QStringLiteral("?")) << ", "
+        << availability.ffprobe.value_or(QStringLiteral("?")) << '\n';
+    return 0;
+}

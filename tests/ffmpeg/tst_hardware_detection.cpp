@@ -1,0 +1,267 @@
+#include "core/ffmpeg/hardware_acceleration.h"
+#include "core/platform/tool_search.h"
+#include "core/process/platform_paths.h"
+#include "core/support/wait_for_task.h"
+#include "standin_tool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The head of a real "ffmpeg -encoders" listing: a legend whose lines have two or more
+// words, then the separator.
+const QString kEncoderHead = QStringLiteral("Encoders:\n"
+                                            " V..... = Video\n"
+                                            " A..... = Audio\n"
+                                            " S..... = Subtitle\n"
+                                            " .F.... = Frame-level multithreading\n"
+                                            " ..S... = Slice-level multithreading\n"
+                                            " ...X.. = Codec is experimental\n"
+                                            " ....B. = Supports draw_horiz_band\n"
+                                            " .....D = Supports direct rendering method 1\n"
+                                            " ------\n");
+
+// Escapes text for an "out:" command of the stand-in: one script line, no real newlines.
+QString asStandinOutput(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return QStringLiteral("out:") + escaped;
+}
+
+const QString kEncoders = kEncoderHead
+    + QStringLiteral(" V....D libx264              libx264 H.264 / AVC / MPEG-4 AVC (codec h264)\n"
+                     " V....D h264_nvenc           NVIDIA NVENC H.264 encoder (codec h264)\n"
+                     " V..... hevc_qsv             HEVC (Intel Quick Sync Video acceleration) (codec hevc)\n"
+                     " A..... aac                  AAC (Advanced Audio Coding)\n");
+
+const QString kDecoders = QStringLiteral("Decoders:\n"
+                                         " V..... = Video\n"
+                                         " ------\n"
+                                         " V....D h264                 H.264 / AVC\n"
+                                         " V..... h264_cuvid           Nvidia CUVID H264 decoder (codec h264)\n");
+
+// Puts a stand-in named ffmpeg first (and alone) on PATH for the lifetime of the object and
+// restores the environment afterwards.
+class FakeFFmpeg
+{
+public:
+    explicit FakeFFmpeg(const QString &script)
+        : m_savedPath(qgetenv("PATH"))
+    {
+        m_fake = m_bin.filePath(platform::executableFileName(QStringLiteral("ffmpeg")));
+        if (!QFile::copy(standinPath(), m_fake))
+            qFatal("cannot copy the stand-in tool");
+        qputenv("STANDIN_SCRIPT", script.toUtf8());
+        qputenv("PATH", m_bin.path().toUtf8());
+        PlatformPaths::clearToolCache();
+    }
+    ~FakeFFmpeg()
+    {
+        qputenv("PATH", m_savedPath);
+        qunsetenv("STANDIN_SCRIPT");
+        PlatformPaths::clearToolCache();
+    }
+    Q_DISABLE_COPY_MOVE(FakeFFmpeg)
+
+    QString file(const QString &name) const { return m_bin.filePath(name); }
+
+private:
+    QTemporaryDir m_bin;
+    QString m_fake;
+    QByteArray m_savedPath;
+};
+
+} // namespace
+
+class TestHardwareDetection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parsesCodecLists_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("legend skipped, second column taken")
+            << kEncoders << QStringList{"libx264", "h264_nvenc", "hevc_qsv", "aac"};
+        QTest::newRow("no separator: nothing") << QStringLiteral(" V....D libx264    libx264 H.264\n"
+                                                                 " A..... aac        AAC\n")
+                                               << QStringList{};
+        QTest::newRow("empty output") << QString() << QStringList{};
+        QTest::newRow("single words and blank lines ignored")
+            << QStringLiteral(" ------\n\n   \n lonely\n V..... mpeg4   MPEG-4 video\n\n") << QStringList{"mpeg4"};
+        QTest::newRow("only the first separator counts")
+            << QStringLiteral("head ------ here\n V..... rawvideo raw video\n ------\n A..... pcm_s16le PCM\n")
+            << QStringList{"rawvideo", "pcm_s16le"};
+        QTest::newRow("CRLF line ends and tabs")
+            << QStringLiteral(" ------\r\n V.....\tlibx265\tHEVC\r\n A..... flac  FLAC\r\n") << QStringList{"libx265", "flac"};
+        QTest::newRow("separator on the last line") << QStringLiteral(" V..... = Video\n ------") << QStringList{};
+    }
+
+    void parsesCodecLists()
+    {
+        QFETCH(QString, output);
+        QFETCH(QStringList, expected);
+        QCOMPARE(HardwareAccelerationDetector::parseCodecList(output), expected);
+    }
+
+    void flagsAndTextForm_data()
+    {
+        QTest::addColumn<QStringList>("encoders");
+        QTest::addColumn<QStringList>("decoders");
+        QTest::addColumn<QString>("flags"); // letters of the set flags: N nvenc, D nvdec, Q qsv, A amf, V vt, X vaapi
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("nothing") << QStringList{"libx264", "aac"} << QStringList{"h264"} << ""
+                                 << "HardwareCapabilities(none)";
+        QTest::newRow("nvenc and qsv") << QStringList{"h264_nvenc", "hevc_qsv"} << QStringList{} << "NQ"
+                                       << "HardwareCapabilities(NVENC, QSV)";
+        QTest::newRow("NVDEC is never listed") << QStringList{"libx264"} << QStringList{"h264_cuvid"} << "D"
+                                               << "HardwareCapabilities(none)";
+        QTest::newRow("all families in fixed order")
+            << QStringList{"h264_vaapi", "h264_videotoolbox", "h264_amf", "av1_qsv", "hevc_nvenc"}
+            << QStringList{"hevc_cuvid"} << "NDQAVX"
+            << "HardwareCapabilities(NVENC, QSV, AMF, VideoToolbox, VA-API)";
+        QTest::newRow("VA-API alone") << QStringList{"vp9_vaapi"} << QStringList{} << "X"
+                                      << "HardwareCapabilities(VA-API)";
+        // Each test looks at its own list only.
+        QTest::newRow("lists not mixed up") << QStringList{"h264_cuvid"} << QStringList{"h264_nvenc", "hevc_qsv"}
+                                            << "" << "HardwareCapabilities(none)";
+    }
+
+    void flagsAndTextForm()
+    {
+        QFETCH(QStringList, encoders);
+        QFETCH(QStringList, decoders);
+        QFETCH(QString, flags);
+        QFETCH(QString, text);
+        const HardwareCapabilities caps = HardwareCapabilities::fromLists(encoders, decoders);
+        QCOMPARE(caps.hasNvenc, flags.contains('N'));
+        QCOMPARE(caps.hasNvdec, flags.contains('D'));
+        QCOMPARE(caps.hasQsv, flags.contains('Q'));
+        QCOMPARE(caps.hasAmf, flags.contains('A'));
+        QCOMPARE(caps.hasVideoToolbox, flags.contains('V'));
+        QCOMPARE(caps.hasVaapi, flags.contains('X'));
+        QCOMPARE(caps.encoders, encoders);
+        QCOMPARE(caps.decoders, decoders);
+        QCOMPARE(caps.toString(), text);
+    }
+
+    void detectsOnceThroughTheTool()
+    {
+        QTemporaryDir work;
+        const QString encoderArgs = work.filePath(QStringLiteral("encoder-args"));
+        const QString decoderArgs = work.filePath(QStringLiteral("decoder-args"));
+        FakeFFmpeg fake(QStringLiteral("ifarg:-encoders:argsfile:%1\nifarg:-decoders:argsfile:%2\n"
+                                       "ifarg:-encoders:%3\nifarg:-decoders:%4")
+                            .arg(encoderArgs, decoderArgs, asStandinOutput(kEncoders), asStandinOutput(kDecoders)));
+
+        HardwareAccelerationDetector detector;
+        const HardwareCapabilities first = waitForTask(detector.detect());
+        QCOMPARE(first.encoders, (QStringList{"libx264", "h264_nvenc", "hevc_qsv", "aac"}));
+        QCOMPARE(first.decoders, (QStringList{"h264", "h264_cuvid"}));
+        QVERIFY(first.hasNvenc && first.hasQsv && first.hasNvdec);
+        QVERIFY(!first.hasAmf && !first.hasVaapi && !first.hasVideoToolbox);
+        QVERIFY(detector.capabilities());
+
+        for (const auto &[file, expected] : {std::pair{encoderArgs, QStringLiteral("-hide_banner\n-encoders\n")},
+                                             std::pair{decoderArgs, QStringLiteral("-hide_banner\n-decoders\n")}}) {
+            QFile args(file);
+            QVERIFY2(args.open(QIODevice::ReadOnly), qPrintable(file));
+            QCOMPARE(QString::fromUtf8(args.readAll()), expected);
+            args.close();
+            QVERIFY(QFile::remove(file));
+        }
+
+        const HardwareCapabilities second = waitForTask(detector.detect());
+        QVERIFY2(!QFile::exists(encoderArgs) && !QFile::exists(decoderArgs), "a second detect() ran FFmpeg again");
+        QCOMPARE(second.encoders, first.encoders);
+        QCOMPARE(second.decoders, first.decoders);
+        QCOMPARE(second.toString(), QStringLiteral("HardwareCapabilities(NVENC, QSV)"));
+    }
+
+    void failedEncoderListingKeepsDecoders()
+    {
+        FakeFFmpeg fake(QStringLiteral("ifarg:-encoders:err:Unrecognized option\nifarg:-encoders:exit:1\n")
+                        + QStringLiteral("ifarg:-decoders:") + asStandinOutput(kDecoders));
+        HardwareAccelerationDetector detector;
+        const HardwareCapabilities caps = waitForTask(detector.detect());
+        QVERIFY(caps.encoders.isEmpty());
+        QVERIFY(!caps.hasNvenc);
+        QCOMPARE(caps.decoders, (QStringList{"h264", "h264_cuvid"}));
+        QVERIFY(caps.hasNvdec);
+    }
+
+    // Output before a failing exit is not to be trusted as a list.
+    void failedListingIgnoresItsOutput()
+    {
+        FakeFFmpeg fake(asStandinOutput(kEncoders) + QStringLiteral("\nexit:1"));
+        HardwareAccelerationDetector detector;
+        const HardwareCapabilities caps = waitForTask(detector.detect());
+        QVERIFY(caps.encoders.isEmpty());
+        QVERIFY(caps.decoders.isEmpty());
+        QCOMPARE(caps.toString(), QStringLiteral("HardwareCapabilities(none)"));
+    }
+
+    void withoutFFmpegNothingIsStored()
+    {
+        QTemporaryDir empty;
+        QTemporaryDir bin;
+        const QByteArray savedPath = qgetenv("PATH");
+        const QByteArray savedAppData = qgetenv("APPDATA");
+        const QString savedCwd = QDir::currentPath();
+        qputenv("PATH", empty.path().toUtf8());
+        qputenv("APPDATA", empty.path().toUtf8());
+        QDir::setCurrent(empty.path());
+        platform::setProgramDirectoryOverride(empty.path());
+        PlatformPaths::clearToolCache();
+
+        HardwareAccelerationDetector detector;
+        const HardwareCapabilities missing = waitForTask(detector.detect());
+        const bool storedWhileMissing = detector.capabilities().has_value();
+
+        // FFmpeg appears (installed later): the next call must look again.
+        const QString fake = bin.filePath(platform::executableFileName(QStringLiteral("ffmpeg")));
+        QVERIFY(QFile::copy(standinPath(), fake));
+        qputenv("STANDIN_SCRIPT", (QStringLiteral("ifarg:-encoders:") + asStandinOutput(kEncoders)).toUtf8());
+        qputenv("PATH", bin.path().toUtf8());
+        PlatformPaths::clearToolCache();
+        const HardwareCapabilities found = waitForTask(detector.detect());
+
+        platform::setProgramDirectoryOverride({});
+        QDir::setCurrent(savedCwd);
+        qputenv("PATH", savedPath);
+        qputenv("APPDATA", savedAppData);
+        qunsetenv("STANDIN_SCRIPT");
+        PlatformPaths::clearToolCache();
+
+        QVERIFY(missing.encoders.isEmpty() && missing.decoders.isEmpty());
+        QVERIFY(!missing.hasNvenc && !missing.hasNvdec && !missing.hasQsv && !missing.hasAmf
+                && !missing.hasVideoToolbox && !missing.hasVaapi);
+        QVERIFY(!storedWhileMissing);
+        QVERIFY(found.hasNvenc);
+        QCOMPARE(found.encoders.size(), 4);
+        QVERIFY(detector.capabilities());
+    }
+
+    void detectsWithTheInstalledFFmpeg()
+    {
+        PlatformPaths::clearToolCache();
+        HardwareAccelerationDetector detector;
+        const HardwareCapabilities caps = waitForTask(detector.detect());
+        QVERIFY(caps.encoders.contains(QStringLiteral("libx264")));
+        QVERIFY(caps.decoders.contains(QStringLiteral("h264")));
+        // The legend ("V..... = Video") would add "=" if it were read as codecs.
+        QVERIFY(!caps.encoders.contains(QStringLiteral("=")));
+        QVERIFY(!caps.decoders.contains(QStringLiteral("=")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHardwareDetection)
+#include "tst_hardware_detection.moc"

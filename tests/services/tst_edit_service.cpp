@@ -1,0 +1,473 @@
+#include "core/ffmpeg/ffmpeg_wrapper.h"
+#include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/platform/tool_search.h"
+#include "core/process/platform_paths.h"
+#include "core/process/process_manager.h"
+#include "core/support/wait_for_task.h"
+#include "debug_log_capture.h"
+#include "media_fixtures.h"
+#include "services/edit_service.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+Q_DECLARE_METATYPE(TrimMode)
+
+using namespace std::chrono_literals;
+using TaskPtr = EditService::TaskPtr;
+
+namespace {
+
+double seconds(std::chrono::microseconds time)
+{
+    return double(time.count()) / 1e6;
+}
+
+QByteArray runTool(const QString &tool, const QStringList &args)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(tool), args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput() + process.readAllStandardError();
+}
+
+// Each stream's own duration in seconds, by codec type (the container's duration is only the
+// longest of them, so it cannot show an audio track that is out of step with the picture).
+QHash<QString, double> streamDurations(const QString &path)
+{
+    const QByteArray json = runTool(QStringLiteral("ffprobe"),
+                                    {"-v", "error", "-show_entries", "stream=codec_type,duration", "-of", "json", path});
+    QHash<QString, double> durations;
+    const auto parsed = nlohmann::json::parse(json.toStdString(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.contains("streams"))
+        return durations;
+    for (const auto &stream : parsed["streams"])
+        durations.insert(QString::fromStdString(stream.value("codec_type", "")),
+                         QString::fromStdString(stream.value("duration", "")).toDouble());
+    return durations;
+}
+
+// A checksum of the compressed video packets: equal only when the stream was copied as it is.
+QByteArray videoPacketHash(const QString &path)
+{
+    return runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v", "-c", "copy", "-f", "md5", "-"});
+}
+
+// The brightest luma value in the leftmost 16 columns of the first frame.
+int leftBandMaxLuma(const QString &path)
+{
+    const QByteArray log = runTool(QStringLiteral("ffmpeg"),
+                                   {"-hide_banner", "-i", path, "-vf",
+                                    "crop=16:ih:0:0,signalstats,metadata=print:key=lavfi.signalstats.YMAX",
+                                    "-frames:v", "1", "-f", "null", "-"});
+    const auto match = QRegularExpression(QStringLiteral("YMAX=(\\d+)")).match(QString::fromUtf8(log));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Hides every FFmpeg the tool search could find for the lifetime of the object.
+class NoTools
+{
+public:
+    NoTools()
+        : m_savedPath(qgetenv("PATH"))
+        , m_savedAppData(qgetenv("APPDATA"))
+        , m_savedCwd(QDir::currentPath())
+    {
+        qputenv("PATH", m_empty.path().toUtf8());
+        qputenv("APPDATA", m_empty.path().toUtf8());
+        QDir::setCurrent(m_empty.path());
+        platform::setProgramDirectoryOverride(m_empty.path());
+        PlatformPaths::clearToolCache();
+    }
+    ~NoTools()
+    {
+        platform::setProgramDirectoryOverride({});
+        QDir::setCurrent(m_savedCwd);
+        qputenv("PATH", m_savedPath);
+        qputenv("APPDATA", m_savedAppData);
+        PlatformPaths::clearToolCache();
+    }
+    Q_DISABLE_COPY_MOVE(NoTools)
+
+private:
+    QTemporaryDir m_empty;
+    QByteArray m_savedPath;
+    QByteArray m_savedAppData;
+    QString m_savedCwd;
+};
+
+} // namespace
+
+class TestEditService : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QByteArray m_savedAppData;
+    std::unique_ptr<MediaFixtures> m_media;
+    QString m_twoSeconds;
+    QString m_quoted; // one second, with a single quote in its name; the usual input
+    QString m_text;
+    std::unique_ptr<FFmpegWrapper> m_ffmpeg;
+    std::unique_ptr<EditService> m_service;
+
+    QString out(const QString &name) const { return m_dir.filePath(QStringLiteral("out/") + name); }
+    QString tempFolder() const { return m_dir.filePath(QStringLiteral("appdata/QuorvelPro/temp")); }
+
+    MediaInfo probe(const QString &path) const
+    {
+        ProcessManager runner;
+        FFprobeWrapper prober(runner);
+        return waitForTask(prober.probe(path));
+    }
+
+    static TaskPtr run(QCoro::Task<TaskPtr> edit) { return waitForTask(std::move(edit)); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The merge list goes to the application's temp folder; keep it inside this test.
+        m_savedAppData = qgetenv("APPDATA");
+        qputenv("APPDATA", m_dir.filePath(QStringLiteral("appdata")).toUtf8());
+        m_media = std::make_unique<MediaFixtures>(m_dir.filePath(QStringLiteral("media")));
+        m_twoSeconds = m_media->videoWithAudio(QStringLiteral("two.mp4"), 2.0);
+        m_quoted = m_media->videoWithAudio(QStringLiteral("it's.mp4"), 1.0);
+        m_text = m_media->textAsMp4();
+        QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
+        m_ffmpeg = std::make_unique<FFmpegWrapper>();
+        m_service = std::make_unique<EditService>(*m_ffmpeg);
+    }
+
+    void cleanupTestCase()
+    {
+        m_service.reset();
+        m_ffmpeg.reset();
+        qputenv("APPDATA", m_savedAppData);
+    }
+
+    void init() { PlatformPaths::clearToolCache(); }
+
+    void trimKeepsTheRange_data()
+    {
+        QTest::addColumn<TrimMode>("mode");
+        QTest::addColumn<qint64>("startMs");
+        QTest::addColumn<qint64>("endMs");
+        // The fixture has one key frame, at 0: a stream copy can cut cleanly only from there.
+        QTest::newRow("lossless from the start") << TrimMode::lossless << qint64(0) << qint64(1200);
+        QTest::newRow("precise from the middle") << TrimMode::precise << qint64(500) << qint64(1500);
+    }
+
+    void trimKeepsTheRange()
+    {
+        QFETCH(TrimMode, mode);
+        QFETCH(qint64, startMs);
+        QFETCH(qint64, endMs);
+        const QString output = out(QStringLiteral("trim_%1.mp4").arg(QTest::currentDataTag()));
+        const TaskPtr task = run(m_service->trim(m_twoSeconds, output, std::chrono::milliseconds(startMs),
+                                                 std::chrono::milliseconds(endMs), mode));
+        QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
+        QCOMPARE(task->error, std::nullopt);
+        QCOMPARE(task->outputPath, output);
+        const MediaInfo info = probe(output);
+        QVERIFY2(std::abs(seconds(info.duration) - (endMs - startMs) / 1000.0) < 0.15,
+                 qPrintable(QString::number(seconds(info.duration))));
+        QVERIFY(info.video && info.hasAudio());
+    }
+
+    void mergeJoinsTheFilesAndRemovesItsList_data()
+    {
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<double>("expectedSeconds");
+        QTest::newRow("absolute, one with a quote") << QStringList{m_twoSeconds, m_quoted} << 3.0;
+        // FFmpeg reads names in the list relative to the list's own folder, not ours.
+        QTest::newRow("relative to the working folder") << QStringList{"media/it's.mp4", "media/two.mp4"} << 3.0;
+    }
+
+    void mergeJoinsTheFilesAndRemovesItsList()
+    {
+        QFETCH(QStringList, inputs);
+        QFETCH(double, expectedSeconds);
+        const QString savedCwd = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        const QString output = out(QStringLiteral("merge_%1.mp4").arg(QTest::currentDataTag()));
+        DebugLogCapture log;
+        const TaskPtr task = run(m_service->merge(inputs, output));
+        QDir::setCurrent(savedCwd);
+        QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
+        QVERIFY2(std::abs(seconds(probe(output).duration) - expectedSeconds) < 0.2,
+                 qPrintable(QString::number(seconds(probe(output).duration))));
+
+        const QString listFile = QDir(tempFolder()).filePath(task->id + QStringLiteral("_concat.txt"));
+        const QStringList runs = log.linesStartingWith(QStringLiteral("[EditService] ffmpeg "));
+        QCOMPARE(runs.size(), 1);
+        QVERIFY2(runs.first().contains(QStringLiteral(" -i ") + listFile + QLatin1Char(' ')), qPrintable(runs.first()));
+        QVERIFY(!QFile::exists(listFile));
+        QCOMPARE(QDir(tempFolder()).entryList(QDir::Files), QStringList());
+    }
+
+    void speedChangesBothStreams_data()
+    {
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<bool>("oneSecond");
+        QTest::addColumn<double>("expectedSeconds");
+        QTest::newRow("2.0 halves") << 2.0 << false << 1.0;
+        QTest::newRow("4.0, the fastest") << 4.0 << false << 0.5;
+        QTest::newRow("0.25, the slowest") << 0.25 << true << 4.0;
+    }
+
+    void speedChangesBothStreams()
+    {
+        QFETCH(double, speed);
+        QFETCH(bool, oneSecond);
+        QFETCH(double, expectedSeconds);
+        const QString output = out(QStringLiteral("speed_%1.mp4").arg(speed));
+        const TaskPtr task = run(m_service->changeSpeed(oneSecond ? m_quoted : m_twoSeconds, output, speed));
+        QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
+        QVERIFY(probe(output).hasAudio());
+        const auto durations = streamDurations(output);
+        const double video = durations.value(QStringLiteral("video"));
+        const double audio = durations.value(QStringLiteral("audio"));
+        // The output keeps the fixture's 10 frames a second, so FFmpeg may keep a frame or two
+        // more or fewer than the exact length; the audio has no such steps.
+        const QString lengths = QStringLiteral("audio %1, video %2").arg(audio).arg(video);
+        QVERIFY2(std::abs(video - expectedSeconds) < 0.05 * expectedSeconds + 0.21, qPrintable(lengths));
+        QVERIFY2(std::abs(audio - expectedSeconds) < 0.05 * expectedSeconds + 0.05, qPrintable(lengths));
+        QVERIFY2(std::abs(audio - video) < 0.25, qPrintable(lengths));
+    }
+
+    void resizeGivesTheExactSize_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("keepAspect");
+        // 320x240 into 640x360 keeping 4:3 gives a 480x360 picture between 80-pixel black bars.
+        QTest::newRow("fit and pad") << 640 << 360 << true;
+        QTest::newRow("stretch") << 160 << 200 << false;
+    }
+
+    void resizeGivesTheExactSize()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, keepAspect);
+        const QString output = out(QStringLiteral("resize_%1.mp4").arg(QTest::currentDataTag()));
+        const TaskPtr task = run(m_service->resize(m_quoted, output, width, height, keepAspect));
+        QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
+        const MediaInfo info = probe(output);
+        QVERIFY(info.video);
+        QCOMPARE(info.video->width, width);
+        QCOMPARE(info.video->height, height);
+        QVERIFY(info.hasAudio());
+        const int edge = leftBandMaxLuma(output);
+        if (keepAspect)
+            QVERIFY2(edge >= 0 && edge <= 20, qPrintable(QString::number(edge))); // black bar
+        else
+            QVERIFY2(edge > 60, qPrintable(QString::number(edge))); // picture up to the edge
+    }
+
+    void rotateAndFlip_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("rotate cw90 swaps the sides") << "rotate" << int(RotateAngle::cw90) << 240 << 320 << false;
+        QTest::newRow("rotate none copies") << "rotate" << int(RotateAngle::none) << 320 << 240 << true;
+        QTest::newRow("flip horizontal") << "flip" << int(FlipDirection::horizontal) << 320 << 240 << false;
+        QTest::newRow("flip none copies") << "flip" << int(FlipDirection::none) << 320 << 240 << true;
+    }
+
+    void rotateAndFlip()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, value);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, copied);
+        const QString output = out(QStringLiteral("%1_%2.mp4").arg(operation).arg(value));
+        const TaskPtr task = run(operation == QLatin1String("rotate")
+                                     ? m_service->rotate(m_quoted, output, RotateAngle(value))
+                                     : m_service->flip(m_quoted, output, FlipDirection(value)));
+        QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
+        const MediaInfo info = probe(output);
+        QVERIFY(info.video);
+        QCOMPARE(info.video->width, width);
+        QCOMPARE(info.video->height, height);
+        QVERIFY(info.hasAudio());
+        const QByteArray before = videoPacketHash(m_quoted);
+        QVERIFY(!before.isEmpty());
+        QCOMPARE(videoPacketHash(output) == before, copied);
+    }
+
+    void argumentErrorsReachTheCaller_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<QString>("message");
+        const QString tooFew = QStringLiteral("At least 2 files required for merge");
+        const QString outOfRange = QStringLiteral("Speed must be between 0.25 and 4.0");
+        QTest::newRow("merge of one file") << "merge" << QStringList{m_twoSeconds} << 0.0 << tooFew;
+        QTest::newRow("merge of nothing") << "merge" << QStringList{} << 0.0 << tooFew;
+        QTest::newRow("merge of a name with a line break")
+            << "merge" << QStringList{m_twoSeconds, m_dir.filePath("a\nb.mp4")} << 0.0
+            << "A file name with a line break cannot be merged: " + m_dir.filePath("a\nb.mp4");
+        QTest::newRow("speed 4.01") << "speed" << QStringList{m_twoSeconds} << 4.01 << outOfRange;
+        QTest::newRow("speed 0.24") << "speed" << QStringList{m_twoSeconds} << 0.24 << outOfRange;
+        QTest::newRow("speed NaN") << "speed" << QStringList{m_twoSeconds}
+                                   << std::numeric_limits<double>::quiet_NaN() << outOfRange;
+    }
+
+    void argumentErrorsReachTheCaller()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, inputs);
+        QFETCH(double, speed);
+        QFETCH(QString, message);
+        const QString output = out(QStringLiteral("refused.mp4"));
+        const qsizetype tasksBefore = m_service->tasks().size();
+        int updates = 0;
+        const auto connection = connect(m_service.get(), &EditService::taskUpdated, this, [&updates] { ++updates; });
+        // The refusal comes with the returned task: a caller that starts an edit and awaits it
+        // later must not have to guard the call as well.
+        std::optional<QCoro::Task<TaskPtr>> pending;
+        try {
+            pending.emplace(operation == QLatin1String("merge") ? m_service->merge(inputs, output)
+                                                                 : m_service->changeSpeed(inputs.first(), output, speed));
+        } catch (const std::exception &escaped) {
+            disconnect(connection);
+            QFAIL(qPrintable(QStringLiteral("thrown by the call itself: ") + exceptionText(escaped)));
+        }
+        std::optional<QString> thrown;
+        try {
+            waitForTask(std::move(*pending));
+        } catch (const EditServiceException &error) {
+            thrown = error.message();
+        }
+        disconnect(connection);
+        QCOMPARE(thrown, std::optional<QString>(message));
+        QCOMPARE(m_service->tasks().size(), tasksBefore);
+        QCOMPARE(updates, 0);
+        QVERIFY(!QFile::exists(output));
+    }
+
+    void failedEditsAreReportedAndLeaveNoOutput_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("error");
+        const QString missing = m_dir.filePath(QStringLiteral("media/missing.mp4"));
+        QTest::newRow("trim of a text file") << "trim" << m_text << QString();
+        QTest::newRow("trim of a missing file") << "trim" << missing
+                                                << "EditServiceException: Input file not found: " + missing;
+        QTest::newRow("merge with a missing file") << "merge" << missing
+                                                   << "EditServiceException: Input file not found: " + missing;
+        // libx264 refuses odd sizes after FFmpeg has already created the output file.
+        QTest::newRow("odd size refused by the encoder") << "resize" << m_twoSeconds << QString();
+    }
+
+    void failedEditsAreReportedAndLeaveNoOutput()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, input);
+        QFETCH(QString, error);
+        const QString output = out(QStringLiteral("failed_%1.mp4").arg(operation));
+        TaskPtr task;
+        if (operation == QLatin1String("trim"))
+            task = run(m_service->trim(input, output, 0s, 1s, TrimMode::precise));
+        else if (operation == QLatin1String("merge"))
+            task = run(m_service->merge({m_quoted, input}, output));
+        else
+            task = run(m_service->resize(input, output, 321, 241, false));
+        QVERIFY(task->finished);
+        QVERIFY(!task->succeeded);
+        QVERIFY(task->error && !task->error->trimmed().isEmpty());
+        if (!error.isEmpty())
+            QCOMPARE(*task->error, error);
+        QVERIFY(!QFile::exists(output));
+        QCOMPARE(QDir(tempFolder()).entryList(QDir::Files), QStringList());
+    }
+
+    void failureNeverRemovesAFileThatWasThere_data()
+    {
+        QTest::addColumn<bool>("outputIsInput");
+        QTest::newRow("existing output, encoder fails") << false;
+        QTest::newRow("output is the input") << true;
+    }
+
+    void failureNeverRemovesAFileThatWasThere()
+    {
+        QFETCH(bool, outputIsInput);
+        // A file of its own where the edit could overwrite its input.
+        const QString input = outputIsInput ? m_media->videoWithAudio(QStringLiteral("precious.mp4"), 1.0) : m_quoted;
+        QString output = input;
+        if (!outputIsInput) {
+            output = out(QStringLiteral("existing.mp4"));
+            QFile file(output);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("already here");
+        }
+        const QByteArray inputBefore = digest(input);
+        const TaskPtr task = run(outputIsInput ? m_service->flip(input, output, FlipDirection::vertical)
+                                               : m_service->resize(input, output, 321, 241, false));
+        QVERIFY(!task->succeeded);
+        QVERIFY(task->error);
+        QVERIFY(QFile::exists(output));
+        QCOMPARE(digest(input), inputBefore);
+        if (outputIsInput)
+            QCOMPARE(*task->error, QStringLiteral("EditServiceException: Output file is the same as an input file"));
+    }
+
+    void missingFFmpegFailsTheTask()
+    {
+        const QString output = out(QStringLiteral("no_ffmpeg.mp4"));
+        TaskPtr task;
+        {
+            NoTools noTools;
+            task = run(m_service->trim(m_twoSeconds, output, 0s, 1s, TrimMode::lossless));
+        }
+        QVERIFY(task->finished);
+        QVERIFY(!task->succeeded);
+        QCOMPARE(task->error, std::optional<QString>(QStringLiteral("EditServiceException: FFmpeg not found")));
+        QVERIFY(!QFile::exists(output));
+    }
+
+    void taskIsAnnouncedAtStartAndEnd()
+    {
+        QList<std::pair<QString, bool>> seen; // id and whether it had ended, at each signal
+        const auto connection = connect(m_service.get(), &EditService::taskUpdated, this,
+                                        [&seen](const std::shared_ptr<EditTask> &task) {
+                                            seen.append({task->id, task->finished});
+                                        });
+        const TaskPtr task = run(m_service->rotate(m_quoted, out(QStringLiteral("announced.mp4")), RotateAngle::none));
+        disconnect(connection);
+        QVERIFY(task->succeeded);
+        QCOMPARE(seen, (QList<std::pair<QString, bool>>{{task->id, false}, {task->id, true}}));
+        QCOMPARE(m_service->tasks().value(task->id), task);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEditService)
+#include "tst_edit_service.moc"

@@ -2,6 +2,7 @@
 #include "cli/probe_command.h"
 #include "cli/convert_options.h"
 #include "cli/edit_command.h"
+#include "cli/plugins_command.h"
 #include "cli/tools_command.h"
 #include "core/app/app_context.h"
 #include "core/platform/process_cpu.h"
@@ -22,6 +23,8 @@ Commands:
                            Convert each file in turn (quorvel convert --help for the options).
   edit OPERATION [OPTIONS] FILE...
                            Trim, merge, change speed, resize, rotate or flip (quorvel edit --help).
+  plugins list | install ID | update ID | remove ID
+                           List the plugins, or install, update or remove one (quorvel plugins --help).
   tools                    Show where ffmpeg, ffprobe and yt-dlp were found, and FFmpeg's version.
   install-ffmpeg           Download FFmpeg and FFprobe into the tools folder
                            (QUORVEL_FFMPEG_ARCHIVE_URL picks another archive).
@@ -55,8 +58,11 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    AppContext context;
     const QString command = args.first();
+    if (command == QLatin1String("plugins"))
+        return runPluginsCommand(args.mid(1), out, err);
+
+    AppContext context;
     if (command == QLatin1String("probe"))
         return runProbeCommand(context, args.mid(1), out, err);
     if (command == QLatin1String("convert")) {

@@ -151,9 +151,11 @@ QCoro::Task<EditService::TaskPtr> EditService::merge(QStringList inputPaths, QSt
     }
     const QString out = toolPathArgument(outputPath);
     // Awaited inside, so that a refusal above fails the returned task instead of escaping from
-    // the call itself, where a caller that only awaits would never catch it.
-    co_return co_await runEdit(inputs, out, [out](const QString &listFile) { return editargs::merge(listFile, out); },
-                               true);
+    // the call itself, where a caller that only awaits would never catch it. (The edit is a
+    // named local: GCC 12 mishandles temporaries inside a co_await expression.)
+    auto edit = runEdit(inputs, out, [out](const QString &listFile) { return editargs::merge(listFile, out); }, true);
+    TaskPtr task = co_await edit;
+    co_return task;
 }
 
 QCoro::Task<EditService::TaskPtr> EditService::changeSpeed(QString inputPath, QString outputPath, double speed)
@@ -162,8 +164,10 @@ QCoro::Task<EditService::TaskPtr> EditService::changeSpeed(QString inputPath, QS
         throw EditServiceException(QStringLiteral("Speed must be between 0.25 and 4.0"));
     const QString in = toolPathArgument(inputPath);
     const QString out = toolPathArgument(outputPath);
-    const QStringList inputs{in};
-    co_return co_await runEdit(inputs, out, [=](const QString &) { return editargs::changeSpeed(in, out, speed); });
+    // Awaited inside for the same reasons as in merge.
+    auto edit = runEdit({in}, out, [=](const QString &) { return editargs::changeSpeed(in, out, speed); });
+    TaskPtr task = co_await edit;
+    co_return task;
 }
 
 QCoro::Task<EditService::TaskPtr> EditService::resize(QString inputPath, QString outputPath, int width, int height,

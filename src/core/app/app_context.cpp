@@ -4,7 +4,9 @@
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/process/process_manager.h"
 #include "core/support/startup_sequence.h"
+#include "core/plugin/plugin_manager.h"
 #include "providers/edit_provider.h"
+#include "providers/plugin_provider.h"
 #include "providers/log_provider.h"
 #include "providers/settings_provider.h"
 #include "services/convert_service.h"
@@ -39,6 +41,7 @@ void AppContext::registerProviders()
     m_providers.add<SettingsProvider>([] { return std::make_unique<SettingsProvider>(); });
     EditService *editService = m_editService;
     m_providers.add<EditProvider>([editService] { return std::make_unique<EditProvider>(*editService); });
+    m_providers.add<PluginProvider>([] { return std::make_unique<PluginProvider>(); });
 }
 
 namespace {
@@ -67,6 +70,7 @@ void AppContext::addStartupSteps()
     m_startup->addStep(QStringLiteral("FFmpeg 초기화 실패: "),
                        [ffmpeg, ffprobe] { return initializeTools(ffmpeg, ffprobe); });
     m_startup->addStep(QStringLiteral("프리셋 서비스 초기화 실패: "), [] { return initializePresets(); });
+    m_startup->addStep(QStringLiteral("플러그인 매니저 초기화 실패: "), [] { return PluginManagerSingleton::initialize(); });
 }
 
 QCoro::Task<> AppContext::initialize()

@@ -107,6 +107,8 @@ void extractArchive(const QString &archivePath, const QString &destination, cons
             refuse(QStringLiteral("entry would land outside the folder: ") + name);
 
         archive_entry_set_pathname_utf8(entry, QFile::encodeName(target).constData());
+        // Permission bits only: nothing unpacked here may become set-user-id or set-group-id.
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             refuse(libraryError(writer.get()));
         if (type == AE_IFREG) {

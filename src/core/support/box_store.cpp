@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -83,8 +84,13 @@ BoxStore::BoxStore(const QString &folder)
         // A damaged file is kept for inspection under a new name; the program goes on with
         // an empty store rather than not starting at all.
         QSqlDatabase::removeDatabase(m_connection);
-        const QString aside = m_filePath + QStringLiteral(".damaged-")
+        const QString stamped = m_filePath + QStringLiteral(".damaged-")
             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        // Never over an earlier damaged copy from the same second: renaming onto it would
+        // fail and keep the program from starting.
+        QString aside = stamped;
+        for (int n = 2; QFileInfo::exists(aside); ++n)
+            aside = stamped + QStringLiteral("-%1").arg(n);
         if (!QFile::rename(m_filePath, aside))
             throw;
         QFile::remove(m_filePath + QStringLiteral("-wal"));

@@ -1,0 +1,151 @@
+#include "core/plugin/plugin_catalogue.h"
+
+#include "core/support/json_read.h"
+
+#include <QSettings>
+
+namespace plugincatalogue {
+
+namespace {
+
+const QString kDefaultCatalogueUrl
+    = QStringLiteral("https://raw.githubusercontent.com/quorvel-pro/plugins/main/plugins.json");
+const QString kDefaultDownloadBaseUrl = QStringLiteral("https://raw.githubusercontent.com/quorvel-pro/plugins/main");
+
+PluginManifest builtIn(QString id, QString name, QString description, PluginCategory category, qint64 downloadSize,
+                       qint64 installedSize, QStringList features)
+{
+    PluginManifest m;
+    m.id = id;
+    m.name = std::move(name);
+    m.version = QStringLiteral("1.0.0");
+    m.description = std::move(description);
+    m.category = category;
+    m.executable = std::move(id);
+    m.supportedPlatforms = {QStringLiteral("macos"), QStringLiteral("windows"), QStringLiteral("linux")};
+    m.author = QStringLiteral("Quorvel");
+    m.license = QStringLiteral("MIT");
+    m.downloadSize = downloadSize;
+    m.installedSize = installedSize;
+    m.features = std::move(features);
+    return m;
+}
+
+bool isReservedDeviceName(const QString &id)
+{
+    // Windows resolves these to devices whatever follows the first dot ("nul.txt" too).
+    const QString stem = id.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList fixed{QStringLiteral("CON"), QStringLiteral("PRN"),    QStringLiteral("AUX"),
+                                   QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    if (fixed.contains(stem))
+        return true;
+    if (stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))) {
+        const QChar digit = stem.at(3);
+        // COM¹, COM², COM³ are reserved as well as COM1 … COM9.
+        return (digit >= QLatin1Char('1') && digit <= QLatin1Char('9')) || digit == QChar(0x00B9)
+            || digit == QChar(0x00B2) || digit == QChar(0x00B3);
+    }
+    return false;
+}
+
+qint64 versionPiece(const QStringList &pieces, int index)
+{
+    if (index >= pieces.size())
+        return 0;
+    bool ok = false;
+    const qint64 value = pieces.at(index).toLongLong(&ok, 10);
+    return ok ? value : 0;
+}
+
+QString setting(const char *environment, const QString &key, const QString &fallback)
+{
+    const QString overridden = qEnvironmentVariable(environment);
+    if (!overridden.isEmpty())
+        return overridden;
+    QSettings settings(QStringLiteral("QuorvelPro"), QStringLiteral("QuorvelPro"));
+    const QString value = settings.value(key).toString();
+    return value.isEmpty() ? fallback : value;
+}
+
+} // namespace
+
+QList<PluginManifest> builtInManifests()
+{
+    return {
+        builtIn(QStringLiteral("whisper"), QStringLiteral("Whisper"),
+                QStringLiteral("OpenAI Whisper 기반 음성 인식으로 자막을 자동 생성합니다."),
+                PluginCategory::speechToText, 157286400, 524288000,
+                {QStringLiteral("다국어 음성 인식"), QStringLiteral("자동 언어 감지"),
+                 QStringLiteral("타임스탬프 정확도 향상"), QStringLiteral("SRT/VTT 출력")}),
+        builtIn(QStringLiteral("demucs"), QStringLiteral("Demucs"),
+                QStringLiteral("Meta의 Demucs를 사용하여 음원을 분리합니다."), PluginCategory::audioSeparation,
+                104857600, 314572800,
+                {QStringLiteral("보컬 분리"), QStringLiteral("드럼 분리"), QStringLiteral("베이스 분리"),
+                 QStringLiteral("기타 악기 분리")}),
+    };
+}
+
+bool isSafePluginId(const QString &id)
+{
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+        return false;
+    static const QString forbidden = QStringLiteral("/\\:<>\"|?*");
+    for (const QChar c : id) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || forbidden.contains(c))
+            return false;
+    }
+    if (id.endsWith(QLatin1Char('.')) || id.endsWith(QLatin1Char(' ')))
+        return false;
+    return !isReservedDeviceName(id);
+}
+
+QList<PluginManifest> parseCatalogue(const QByteArray &document)
+{
+    jsonread::Json json;
+    try {
+        json = jsonread::Json::parse(document.constData(), document.constData() + document.size());
+    } catch (const nlohmann::json::parse_error &error) {
+        throw JsonTypeError(std::string("the catalogue is not JSON: ") + error.what());
+    }
+    if (!json.is_object())
+        throw JsonTypeError(std::string("the catalogue must be an object, not ") + json.type_name());
+    QList<PluginManifest> manifests;
+    const auto *plugins = jsonread::list(json, "plugins");
+    if (!plugins)
+        return manifests;
+    for (const auto &entry : *plugins) {
+        PluginManifest manifest = PluginManifest::fromJson(entry);
+        if (isSafePluginId(manifest.id))
+            manifests << std::move(manifest);
+    }
+    return manifests;
+}
+
+int compareVersions(const QString &a, const QString &b)
+{
+    const QStringList left = a.split(QLatin1Char('.'));
+    const QStringList right = b.split(QLatin1Char('.'));
+    for (int i = 0; i < 3; ++i) {
+        const qint64 x = versionPiece(left, i);
+        const qint64 y = versionPiece(right, i);
+        if (x != y)
+            return x > y ? 1 : -1;
+    }
+    return 0;
+}
+
+QString catalogueUrl()
+{
+    return setting("QUORVEL_PLUGIN_CATALOGUE_URL", QStringLiteral("pluginCatalogueUrl"), kDefaultCatalogueUrl);
+}
+
+QString downloadBaseUrl()
+{
+    QString url
+        = setting("QUORVEL_PLUGIN_DOWNLOAD_BASE_URL", QStringLiteral("pluginDownloadBaseUrl"), kDefaultDownloadBaseUrl);
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return url;
+}
+
+} // namespace plugincatalogue

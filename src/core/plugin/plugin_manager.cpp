@@ -1,0 +1,496 @@
+#include "core/plugin/plugin_manager.h"
+
+#include "core/platform/archive_extractor.h"
+#include "core/platform/plugin_platform.h"
+#include "core/plugin/plugin_catalogue.h"
+#include "core/process/platform_paths.h"
+#include "core/support/debug_log.h"
+#include "core/support/json_read.h"
+#include "services/curl_download.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroSignal>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+void log(const QString &method, const QString &line)
+{
+    debugLog(QStringLiteral("[PluginManager.") + method + QStringLiteral("] ") + line);
+}
+
+QString nativeJoin(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(QDir::separator()) || folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QDir::separator() + name;
+}
+
+void makeFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        throw FileSystemException(QStringLiteral("Creation failed"), path);
+}
+
+// Deletes a folder and everything in it. A link is removed as a link: following it would
+// delete whatever it points at.
+void removeFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    bool removed = true;
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        removed = QFile::remove(path);
+    else if (info.isDir())
+        removed = QDir(path).removeRecursively();
+    if (!removed)
+        throw FileSystemException(QStringLiteral("Deletion failed"), path);
+}
+
+void copyFile(const QString &source, const QString &target)
+{
+    if (!QFile::copy(source, target))
+        throw FileSystemException(QStringLiteral("Copy failed"), target);
+}
+
+// Copies a legacy plugin folder: every file is copied again, replacing what is there; links
+// and special files are left behind.
+void copyTree(const QString &source, const QString &target)
+{
+    makeFolder(target);
+    const auto entries = QDir(source).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo &entry : entries) {
+        const QString destination = nativeJoin(target, entry.fileName());
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir()) {
+            copyTree(entry.filePath(), destination);
+        } else if (entry.isFile()) {
+            if (QFileInfo::exists(destination) && !QFile::remove(destination))
+                throw FileSystemException(QStringLiteral("Deletion failed"), destination);
+            copyFile(entry.filePath(), destination);
+        }
+    }
+}
+
+QString cleanAbsolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath());
+}
+
+// Strictly below `root`, compared by whole path components.
+bool isBelow(const QString &root, const QString &path)
+{
+    const QString base = cleanAbsolute(root);
+    const QString candidate = cleanAbsolute(path);
+    return candidate.size() > base.size() + 1 && candidate.startsWith(base + QLatin1Char('/'));
+}
+
+QString sha256Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemException(QStringLiteral("Read failed"), path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Fetches and reads the catalogue; nothing when it cannot be had or read. A free function,
+// so the manager may go away while curl runs.
+QCoro::Task<std::optional<QList<PluginManifest>>> fetchCatalogue(QString url)
+{
+    QTemporaryDir temp;
+    if (!temp.isValid()) {
+        log(QStringLiteral("loadAvailablePlugins"), QStringLiteral("no temporary folder: ") + temp.errorString());
+        co_return std::nullopt;
+    }
+    const QString file = temp.filePath(QStringLiteral("plugins.json"));
+    CurlDownload curl;
+    std::optional<QString> failure;
+    try {
+        co_await curl.run(url, file);
+    } catch (const CurlDownload::Error &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (failure) {
+        log(QStringLiteral("loadAvailablePlugins"), QStringLiteral("catalogue unavailable: ") + *failure);
+        co_return std::nullopt;
+    }
+    QFile document(file);
+    if (!document.open(QIODevice::ReadOnly)) {
+        log(QStringLiteral("loadAvailablePlugins"),
+            QStringLiteral("cannot read the catalogue: ") + document.errorString());
+        co_return std::nullopt;
+    }
+    try {
+        co_return plugincatalogue::parseCatalogue(document.readAll());
+    } catch (const std::exception &error) {
+        log(QStringLiteral("loadAvailablePlugins"),
+            QStringLiteral("catalogue rejected: ") + QString::fromUtf8(error.what()));
+    }
+    co_return std::nullopt;
+}
+
+template<class T, class Key> qsizetype indexOf(const QList<T> &list, const QString &id, Key key)
+{
+    const auto it = std::find_if(list.cbegin(), list.cend(), [&](const T &item) {
+        return key(item) == id;
+    });
+    return it == list.cend() ? -1 : it - list.cbegin();
+}
+
+qsizetype availableIndex(const QList<PluginManifest> &list, const QString &id)
+{
+    return indexOf(list, id, [](const PluginManifest &m) -> const QString & {
+        return m.id;
+    });
+}
+
+qsizetype installedIndex(const QList<InstalledPlugin> &list, const QString &id)
+{
+    return indexOf(list, id, [](const InstalledPlugin &p) -> const QString & {
+        return p.manifest.id;
+    });
+}
+
+} // namespace
+
+PluginManager::PluginManager(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PluginManager::~PluginManager() = default;
+
+QCoro::Task<> PluginManager::initialize()
+{
+    QPointer guard(this);
+    const QString appData = co_await PlatformPaths::getAppDataDirectory();
+    if (!guard)
+        co_return;
+    m_pluginDirectory = nativeJoin(appData, QStringLiteral("plugins"));
+    migrateLegacyFolder();
+    makeFolder(m_pluginDirectory);
+    loadInstalledPlugins();
+    // Not awaited: the catalogue may take a while, and the built-in list stands in meanwhile.
+    [[maybe_unused]] auto loading = loadAvailablePlugins();
+}
+
+std::optional<InstalledPlugin> PluginManager::installedPlugin(const QString &id) const
+{
+    const qsizetype index = installedIndex(m_installed, id);
+    return index < 0 ? std::nullopt : std::optional<InstalledPlugin>(m_installed.at(index));
+}
+
+bool PluginManager::isInstalled(const QString &id) const
+{
+    return installedIndex(m_installed, id) >= 0;
+}
+
+bool PluginManager::hasUpdate(const QString &id) const
+{
+    const qsizetype installed = installedIndex(m_installed, id);
+    const qsizetype available = availableIndex(m_available, id);
+    if (installed < 0 || available < 0)
+        return false;
+    return plugincatalogue::compareVersions(m_available.at(available).version,
+                                            m_installed.at(installed).manifest.version)
+        == 1;
+}
+
+QCoro::Task<InstalledPlugin> PluginManager::install(QString id)
+{
+    return installWithDependencies(std::move(id), {});
+}
+
+QCoro::Task<InstalledPlugin> PluginManager::installWithDependencies(QString id, QStringList chain)
+{
+    const qsizetype index = availableIndex(m_available, id);
+    if (index < 0)
+        throw PluginException(QStringLiteral("Plugin not found: ") + id);
+    const PluginManifest manifest = m_available.at(index);
+    if (!manifest.isCurrentPlatformSupported())
+        throw PluginException(QStringLiteral("Plugin not supported on this platform"));
+    if (const auto existing = installedPlugin(id))
+        co_return *existing;
+    if (m_pluginDirectory.isEmpty())
+        throw PluginException(QStringLiteral("Plugin manager is not initialised"));
+
+    QPointer guard(this);
+    // A catalogue can name dependencies in a circle; following it would never end.
+    chain << id;
+    for (const QString &dependency : manifest.dependencies) {
+        if (isInstalled(dependency))
+            continue;
+        if (chain.contains(dependency))
+            throw PluginException(QStringLiteral("Dependency cycle: ")
+                                  + (chain + QStringList{dependency}).join(QStringLiteral(" -> ")));
+        co_await installWithDependencies(dependency, chain);
+        if (!guard)
+            throw PluginException(QStringLiteral("Plugin manager was shut down"));
+    }
+
+    const QString folder = m_pluginDirectory + QLatin1Char('/') + id;
+    const QString archive = folder + QStringLiteral("/download.zip");
+    const QString url = manifest.downloadUrl.value_or(plugincatalogue::downloadBaseUrl() + QLatin1Char('/') + id
+                                                      + QLatin1Char('/') + platform::pluginPlatformName()
+                                                      + QLatin1Char('/') + id + QStringLiteral(".zip"));
+    log(QStringLiteral("install"), id + QStringLiteral(" from ") + url);
+
+    removeFolder(folder);
+    makeFolder(folder);
+
+    report(id, 0.0, QStringLiteral("다운로드 중..."));
+    std::optional<QString> downloadError;
+    {
+        CurlDownload curl;
+        try {
+            co_await curl.run(url, archive);
+        } catch (const CurlDownload::Error &error) {
+            downloadError = QString::fromUtf8(error.what());
+        }
+    }
+    if (!guard)
+        throw PluginException(QStringLiteral("Plugin manager was shut down"));
+    if (downloadError)
+        throw PluginException(QStringLiteral("Download failed: ") + *downloadError);
+    report(id, 0.5, QStringLiteral("다운로드 완료"));
+
+    if (manifest.sha256) {
+        const QString computed = sha256Of(archive);
+        if (computed != *manifest.sha256) {
+            QFile::remove(archive);
+            removeFolder(folder);
+            throw PluginException(QStringLiteral("Security: Checksum mismatch. Expected: ") + *manifest.sha256
+                                  + QStringLiteral(", Got: ") + computed);
+        }
+    }
+
+    report(id, 0.5, QStringLiteral("압축 해제 중..."));
+    try {
+        extractArchive(archive, folder);
+    } catch (const ArchiveError &error) {
+        // Whatever was written before the refused entry goes too: a half-unpacked plugin must
+        // not look installed to anyone browsing the folder.
+        removeFolder(folder);
+        throw PluginException(QStringLiteral("Extraction failed: ") + QString::fromUtf8(error.what()));
+    }
+    QFile::remove(archive);
+
+    InstalledPlugin record;
+    record.manifest = manifest;
+    record.installPath = folder;
+    record.installedAt = localNow();
+    record.status = PluginStatus::installed;
+    putInstalled(record);
+    saveInstalledPlugins();
+
+    report(id, 1.0, QStringLiteral("설치 완료"));
+    Q_EMIT pluginsChanged();
+    co_return record;
+}
+
+QCoro::Task<InstalledPlugin> PluginManager::update(QString id)
+{
+    QPointer guard(this);
+    co_await uninstall(id);
+    if (!guard)
+        throw PluginException(QStringLiteral("Plugin manager was shut down"));
+    co_return co_await install(id);
+}
+
+QCoro::Task<> PluginManager::uninstall(QString id)
+{
+    const qsizetype index = installedIndex(m_installed, id);
+    if (index < 0)
+        co_return;
+    const QString path = m_installed.at(index).installPath;
+
+    report(id, 0.5, QStringLiteral("제거 중..."));
+    if (QFileInfo(path).isDir()) {
+        if (isOwnedPluginFolder(path))
+            removeFolder(path);
+        else
+            log(QStringLiteral("uninstall"),
+                QStringLiteral("not deleting ") + path
+                    + QStringLiteral(": it is not a folder inside the plugin folder"));
+    }
+    m_installed.removeAt(installedIndex(m_installed, id));
+    saveInstalledPlugins();
+    report(id, 1.0, QStringLiteral("제거 완료"));
+    Q_EMIT pluginsChanged();
+}
+
+QCoro::Task<> PluginManager::waitForCatalogue()
+{
+    QPointer guard(this);
+    while (guard && m_catalogueLoads > 0)
+        co_await qCoro(this, &PluginManager::catalogueSettled);
+}
+
+QCoro::Task<> PluginManager::loadAvailablePlugins()
+{
+    ++m_catalogueLoads;
+    QPointer guard(this);
+    const auto manifests = co_await fetchCatalogue(plugincatalogue::catalogueUrl());
+    if (!guard)
+        co_return;
+    if (manifests) {
+        for (const PluginManifest &manifest : *manifests)
+            putAvailable(manifest);
+        log(QStringLiteral("loadAvailablePlugins"),
+            QStringLiteral("%1 plugins in the catalogue").arg(manifests->size()));
+        Q_EMIT pluginsChanged();
+    } else {
+        loadBuiltInPlugins();
+    }
+    --m_catalogueLoads;
+    Q_EMIT catalogueSettled();
+}
+
+void PluginManager::loadBuiltInPlugins()
+{
+    for (const PluginManifest &manifest : plugincatalogue::builtInManifests())
+        putAvailable(manifest);
+    Q_EMIT pluginsChanged();
+}
+
+void PluginManager::putAvailable(const PluginManifest &manifest)
+{
+    const qsizetype index = availableIndex(m_available, manifest.id);
+    if (index < 0)
+        m_available << manifest;
+    else
+        m_available[index] = manifest;
+}
+
+void PluginManager::putInstalled(const InstalledPlugin &plugin)
+{
+    const qsizetype index = installedIndex(m_installed, plugin.manifest.id);
+    if (index < 0)
+        m_installed << plugin;
+    else
+        m_installed[index] = plugin;
+}
+
+void PluginManager::migrateLegacyFolder()
+{
+    const auto legacy = platform::legacyPluginDirectory();
+    if (!legacy || *legacy == m_pluginDirectory || !QFileInfo(*legacy).isDir())
+        return;
+    makeFolder(m_pluginDirectory);
+    log(QStringLiteral("migrateLegacyFolder"),
+        QStringLiteral("copying ") + *legacy + QStringLiteral(" to ") + m_pluginDirectory);
+    const auto entries = QDir(*legacy).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo &entry : entries) {
+        const QString target = nativeJoin(m_pluginDirectory, entry.fileName());
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir())
+            copyTree(entry.filePath(), target);
+        else if (entry.isFile() && !QFileInfo::exists(target))
+            copyFile(entry.filePath(), target);
+    }
+}
+
+void PluginManager::loadInstalledPlugins()
+{
+    const QString path = m_pluginDirectory + QStringLiteral("/installed.json");
+    if (!QFileInfo::exists(path))
+        return;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        const QByteArray bytes = file.readAll();
+        const auto json = jsonread::Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        if (!json.is_object())
+            throw JsonTypeError("installed.json must hold an object");
+        const auto *plugins = jsonread::list(json, "plugins");
+        if (!plugins)
+            return;
+        for (const auto &entry : *plugins) {
+            const auto *manifest = jsonread::object(entry, "manifest");
+            if (!manifest)
+                throw JsonTypeError("an installed plugin has no \"manifest\"");
+            putInstalled(InstalledPlugin::fromJson(entry, PluginManifest::fromJson(*manifest)));
+        }
+    } catch (const std::exception &error) {
+        // A damaged file costs the records after the damage, never the start-up.
+        log(QStringLiteral("loadInstalledPlugins"),
+            QStringLiteral("stopped reading ") + path + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void PluginManager::saveInstalledPlugins() const
+{
+    jsonread::Json list = jsonread::Json::array();
+    for (const InstalledPlugin &plugin : m_installed)
+        list.push_back(plugin.toJson());
+    jsonread::Json json;
+    json["plugins"] = std::move(list);
+    const std::string text = json.dump();
+
+    const QString path = m_pluginDirectory + QStringLiteral("/installed.json");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
+        || !file.commit())
+        throw FileSystemException(QStringLiteral("Write failed"), path);
+}
+
+bool PluginManager::isOwnedPluginFolder(const QString &path) const
+{
+    if (isBelow(m_pluginDirectory, path))
+        return true;
+    const auto legacy = platform::legacyPluginDirectory();
+    return legacy && isBelow(*legacy, path);
+}
+
+void PluginManager::report(const QString &id, double progress, const QString &message)
+{
+    Q_EMIT progressReported(PluginProgress{id, progress, message});
+}
+
+namespace {
+QPointer<PluginManager> g_instance;
+bool g_initialized = false;
+} // namespace
+
+PluginManager &PluginManagerSingleton::instance()
+{
+    // Owned by the application object when there is one, so it goes before Qt shuts down.
+    if (!g_instance)
+        g_instance = new PluginManager(QCoreApplication::instance());
+    return *g_instance;
+}
+
+QCoro::Task<> PluginManagerSingleton::initialize()
+{
+    if (g_initialized)
+        co_return;
+    co_await instance().initialize();
+    g_initialized = true;
+}
+
+bool PluginManagerSingleton::isInitialized()
+{
+    return g_initialized;
+}
+
+void PluginManagerSingleton::resetForTesting()
+{
+    delete g_instance.data();
+    g_instance = nullptr;
+    g_initialized = false;
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "models/plugin_manifest.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// One step of a plugin operation, for progress displays.
+struct PluginProgress {
+    QString pluginId;
+    double progress = 0.0; // 0.0 … 1.0
+    QString message;
+};
+
+// Owns the plugins: the plugin folder (with what an older release left elsewhere), the
+// installed list mirrored in "installed.json", the available list from the catalogue or the
+// built-in pair, and installing, updating and removing. Archives are downloaded with curl,
+// checked against the catalogue's SHA-256 and unpacked by the safe extractor into the
+// plugin's own folder. Nothing a plugin contains is ever run by this application.
+class PluginManager final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PluginManager)
+
+public:
+    explicit PluginManager(QObject *parent = nullptr);
+    ~PluginManager() override;
+
+    // Settles the plugin folder, copies plugins over from the legacy folder, loads the
+    // installed list and starts loading the catalogue without waiting for it. Throws
+    // FileSystemException when a folder cannot be made or the copy fails. May run again; the
+    // lists keep what they hold.
+    QCoro::Task<> initialize();
+
+    // Empty until initialize has run.
+    const QString &pluginDirectory() const { return m_pluginDirectory; }
+
+    QList<PluginManifest> availablePlugins() const { return m_available; }
+    // The installed records in the order they were first recorded.
+    QList<InstalledPlugin> installedPlugins() const { return m_installed; }
+    std::optional<InstalledPlugin> installedPlugin(const QString &id) const;
+    bool isInstalled(const QString &id) const;
+    // Installed, still available, and the available version is the greater one.
+    bool hasUpdate(const QString &id) const;
+
+    // Completes with the record; throws PluginException (or FileSystemException when the
+    // plugin folder cannot be prepared or "installed.json" written).
+    QCoro::Task<InstalledPlugin> install(QString id);
+    // Removes, then installs the available version.
+    QCoro::Task<InstalledPlugin> update(QString id);
+    // An id that is not installed does nothing.
+    QCoro::Task<> uninstall(QString id);
+
+    // Whether a catalogue load started by initialize is still running.
+    bool isLoadingCatalogue() const { return m_catalogueLoads > 0; }
+    // Completes once no catalogue load is running (at once when none is).
+    QCoro::Task<> waitForCatalogue();
+
+Q_SIGNALS:
+    // Each step of an install or removal. A failed install sends no final step.
+    void progressReported(const PluginProgress &progress);
+    // The installed or the available list changed.
+    void pluginsChanged();
+    // A catalogue load ended, with the catalogue or the built-in list in place.
+    void catalogueSettled();
+
+private:
+    QCoro::Task<InstalledPlugin> installWithDependencies(QString id, QStringList chain);
+    QCoro::Task<> loadAvailablePlugins();
+    void loadBuiltInPlugins();
+    void putAvailable(const PluginManifest &manifest);
+    void putInstalled(const InstalledPlugin &plugin);
+    void migrateLegacyFolder();
+    void loadInstalledPlugins();
+    void saveInstalledPlugins() const;
+    bool isOwnedPluginFolder(const QString &path) const;
+    void report(const QString &id, double progress, const QString &message);
+
+    QString m_pluginDirectory;
+    QList<PluginManifest> m_available;
+    QList<InstalledPlugin> m_installed;
+    int m_catalogueLoads = 0;
+};
+
+// The process-wide plugin manager and whether its initialisation has completed.
+class PluginManagerSingleton final {
+public:
+    PluginManagerSingleton() = delete;
+
+    static PluginManager &instance();
+    // Runs the manager's initialize once per process: after a success later calls do nothing;
+    // a failure propagates and leaves the next call to try again.
+    static QCoro::Task<> initialize();
+    static bool isInitialized();
+
+    // Tests only: a fresh manager and a clear flag. References to the old manager dangle.
+    static void resetForTesting();
+};

@@ -1,0 +1,147 @@
+#include "providers/plugin_provider.h"
+
+#include "core/support/debug_log.h"
+#include "core/support/quorvel_exception.h"
+
+#include <QPointer>
+
+namespace {
+
+void logFailure(const QString &method, const QString &id, const std::exception &error)
+{
+    debugLog(QStringLiteral("[PluginProvider.") + method + QStringLiteral("] ") + id + QStringLiteral(": ")
+             + exceptionText(error));
+}
+
+} // namespace
+
+PluginProvider::PluginProvider(PluginManager &manager, QObject *parent)
+    : QObject(parent)
+    , m_manager(manager)
+{
+    connect(&m_manager, &PluginManager::progressReported, this, &PluginProvider::onProgress);
+    connect(&m_manager, &PluginManager::pluginsChanged, this, &PluginProvider::changed);
+}
+
+QList<PluginManifest> PluginProvider::availablePlugins() const
+{
+    const QString query = m_searchQuery.toLower();
+    QList<PluginManifest> plugins;
+    for (const PluginManifest &manifest : m_manager.availablePlugins()) {
+        if (m_selectedCategory && manifest.category != *m_selectedCategory)
+            continue;
+        if (!query.isEmpty() && !manifest.name.toLower().contains(query)
+            && !manifest.description.toLower().contains(query))
+            continue;
+        plugins << manifest;
+    }
+    return plugins;
+}
+
+QMap<PluginCategory, int> PluginProvider::pluginCountByCategory() const
+{
+    QMap<PluginCategory, int> counts;
+    for (const PluginManifest &manifest : m_manager.availablePlugins())
+        ++counts[manifest.category];
+    return counts;
+}
+
+QCoro::Task<> PluginProvider::initialize()
+{
+    if (m_initialized)
+        co_return;
+    Q_EMIT changed();
+    QPointer guard(this);
+    bool succeeded = true;
+    try {
+        co_await m_manager.initialize();
+    } catch (const std::exception &error) {
+        logFailure(QStringLiteral("initialize"), QString(), error);
+        succeeded = false;
+    }
+    if (!guard)
+        co_return;
+    m_initialized = succeeded;
+    Q_EMIT changed();
+}
+
+void PluginProvider::setSearchQuery(const QString &text)
+{
+    m_searchQuery = text;
+    Q_EMIT changed();
+}
+
+void PluginProvider::setSelectedCategory(std::optional<PluginCategory> category)
+{
+    m_selectedCategory = category;
+    Q_EMIT changed();
+}
+
+std::optional<PluginProgress> PluginProvider::getProgress(const QString &id) const
+{
+    const auto it = m_progress.constFind(id);
+    return it == m_progress.cend() ? std::nullopt : std::optional<PluginProgress>(*it);
+}
+
+QCoro::Task<bool> PluginProvider::installPlugin(QString id)
+{
+    QPointer guard(this);
+    bool succeeded = true;
+    try {
+        co_await m_manager.install(id);
+    } catch (const std::exception &error) {
+        logFailure(QStringLiteral("installPlugin"), id, error);
+        succeeded = false;
+    }
+    co_return guard ? settle(id, succeeded) : succeeded;
+}
+
+QCoro::Task<bool> PluginProvider::uninstallPlugin(QString id)
+{
+    QPointer guard(this);
+    bool succeeded = true;
+    try {
+        co_await m_manager.uninstall(id);
+    } catch (const std::exception &error) {
+        logFailure(QStringLiteral("uninstallPlugin"), id, error);
+        succeeded = false;
+    }
+    co_return guard ? settle(id, succeeded) : succeeded;
+}
+
+QCoro::Task<bool> PluginProvider::updatePlugin(QString id)
+{
+    QPointer guard(this);
+    bool succeeded = true;
+    try {
+        co_await m_manager.update(id);
+    } catch (const std::exception &error) {
+        logFailure(QStringLiteral("updatePlugin"), id, error);
+        succeeded = false;
+    }
+    co_return guard ? settle(id, succeeded) : succeeded;
+}
+
+void PluginProvider::dispose()
+{
+    disconnect(&m_manager, nullptr, this, nullptr);
+}
+
+void PluginProvider::onProgress(const PluginProgress &progress)
+{
+    // A finished step clears the entry; a failed operation never sends one, which settle
+    // makes up for.
+    if (progress.progress >= 1.0)
+        m_progress.remove(progress.pluginId);
+    else
+        m_progress.insert(progress.pluginId, progress);
+    Q_EMIT changed();
+}
+
+bool PluginProvider::settle(const QString &id, bool succeeded)
+{
+    if (!succeeded)
+        m_progress.remove(id);
+    Q_EMIT changed();
+    return succeeded;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/plugin/plugin_manager.h"
+#include "models/enums.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The state behind the plugin page: the search text and category filter, the filtered list
+// of available plugins, the latest progress of each running operation, and the page's
+// buttons as manager calls that report success as a boolean.
+class PluginProvider final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PluginProvider)
+
+public:
+    // Listens to the manager for its whole life; the manager is not owned.
+    explicit PluginProvider(PluginManager &manager = PluginManagerSingleton::instance(), QObject *parent = nullptr);
+
+    bool isInitialized() const { return m_initialized; }
+    const std::optional<PluginCategory> &selectedCategory() const { return m_selectedCategory; }
+    const QString &searchQuery() const { return m_searchQuery; }
+
+    // The manager's list in its order, narrowed by the category and then by the search text
+    // (name or description, ignoring case).
+    QList<PluginManifest> availablePlugins() const;
+    // All available plugins by category, unfiltered; a category without plugins is missing.
+    QMap<PluginCategory, int> pluginCountByCategory() const;
+
+    // Runs the manager's initialisation until it has once succeeded; a failure is kept quiet
+    // and the next call tries again.
+    QCoro::Task<> initialize();
+
+    void setSearchQuery(const QString &text);
+    void setSelectedCategory(std::optional<PluginCategory> category);
+
+    std::optional<PluginProgress> getProgress(const QString &id) const;
+    bool isInstalled(const QString &id) const { return m_manager.isInstalled(id); }
+    bool hasUpdate(const QString &id) const { return m_manager.hasUpdate(id); }
+
+    // True on success. A failure removes the plugin's progress entry and is not reported
+    // anywhere else.
+    QCoro::Task<bool> installPlugin(QString id);
+    QCoro::Task<bool> uninstallPlugin(QString id);
+    QCoro::Task<bool> updatePlugin(QString id);
+
+    void dispose();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void onProgress(const PluginProgress &progress);
+    bool settle(const QString &id, bool succeeded);
+
+    PluginManager &m_manager;
+    bool m_initialized = false;
+    QHash<QString, PluginProgress> m_progress;
+    std::optional<PluginCategory> m_selectedCategory;
+    QString m_searchQuery;
+};

@@ -4,23 +4,18 @@
 #include "core/app/app_context.h"
 #include "core/platform/interrupt_watcher.h"
 #include "core/platform/terminal.h"
-#include "core/support/duration_format.h"
 #include "core/support/quorvel_exception.h"
 #include "core/support/wait_for_task.h"
+#include "models/convert_task.h"
 #include "models/enum_attributes.h"
-#include "services/convert_service.h"
-#include "services/output_path.h"
+#include "providers/convert_provider.h"
+#include "providers/file_list_provider.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QTextStream>
-
-#include <cmath>
-#include <vector>
 
 namespace {
 
@@ -32,36 +27,21 @@ QString remaining(const std::optional<std::chrono::microseconds> &eta)
     return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-// Runs one task to its end, drawing a live progress line when standard error is a terminal.
-QCoro::Task<> runTask(ConvertService *service, std::shared_ptr<ConvertTask> task, QString position,
-                      QTextStream *err, bool live)
+QString progressLine(const ConvertTask &task, int position, int total)
 {
-    auto run = service->convertFile(task);
-    std::exception_ptr failure;
-    QObject::connect(run.get(), &ConvertRun::progressed, run.get(), [=](const ConvertProgress &progress) {
-        if (!live)
-            return;
-        *err << QStringLiteral("\r%1 %2  %3%  %4  남은 시간 %5   ")
-                    .arg(position, QFileInfo(task->inputPath).fileName())
-                    .arg(task->progressPercent(), 3)
-                    .arg(progress.speed ? QStringLiteral("%1x").arg(*progress.speed, 0, 'f', 2) : QStringLiteral("-"))
-                    .arg(remaining(task->eta));
-        err->flush();
-    });
-    QObject::connect(run.get(), &ConvertRun::errorOccurred, run.get(),
-                     [&failure](std::exception_ptr error) { failure = error; });
-    run->start();
-    co_await qCoro(run.get(), &ConvertRun::finished);
-    if (live) {
-        *err << '\n';
-        err->flush();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    return QStringLiteral("\r[%1/%2] %3  %4%  남은 시간 %5   ")
+        .arg(position)
+        .arg(total)
+        .arg(QFileInfo(task.inputPath).fileName())
+        .arg(task.progressPercent(), 3)
+        .arg(remaining(task.eta));
 }
 
 } // namespace
 
+// The command line takes the same road as the convert page: the files enter the file list
+// (checked and probed), all are selected, each becomes a task of the conversion state, and
+// the pending tasks run one after another.
 int runConvertCommand(AppContext &context, const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QString error;
@@ -70,64 +50,94 @@ int runConvertCommand(AppContext &context, const QStringList &args, QTextStream 
         err << "quorvel convert: " << error << "\n\n" << kConvertUsage;
         return 2;
     }
-
-    ConvertService &service = context.convertService();
-    const bool live = isTerminal(stderr);
-    InterruptWatcher interrupts;
-    std::shared_ptr<ConvertTask> running;
-    bool stopping = false;
-    QObject::connect(&interrupts, &InterruptWatcher::interrupted, &interrupts, [&](int count) {
-        stopping = true;
-        if (count > 1)
-            QCoreApplication::exit(130);
-        if (running) {
-            err << "\n중단하는 중...\n";
-            err.flush();
-            [[maybe_unused]] auto cancelling = service.cancelTask(running->id);
-        }
-    });
+    auto &files = context.providers().get<FileListProvider>();
+    auto &convert = context.providers().get<ConvertProvider>();
+    convert.applySettings(options->settings);
+    convert.setOutputDirectory(options->outputDirectory);
 
     int exitCode = 0;
-    std::vector<std::shared_ptr<ConvertTask>> finished;
-    const int total = static_cast<int>(options->files.size());
-    for (int i = 0; i < total && !stopping; ++i) {
-        const QString &input = options->files[i];
-        std::shared_ptr<ConvertTask> task;
-        try {
-            const QString output = buildConvertOutputPath(input, options->outputDirectory,
-                                                          options->settings.outputFormat,
-                                                          QDateTime::currentMSecsSinceEpoch());
-            task = waitForTask(service.createTask(input, output, options->settings));
-        } catch (const std::exception &failure) {
-            err << exceptionText(failure) << '\n';
-            err.flush();
+    QStringList usable;
+    for (const QString &path : options->files) {
+        if (QFileInfo(path).isFile())
+            usable << path;
+        else {
+            err << "ConvertServiceException: Input file not found: " << path << '\n';
             exitCode = 1;
-            continue;
         }
-        running = task;
+    }
+    waitForTask(files.addFiles(usable));
+    files.selectAll();
+    for (const FileItem &item : files.files()) {
+        if (item.error()) {
+            err << item.path() << ": " << *item.error() << '\n';
+            exitCode = 1;
+        }
+    }
+
+    for (const QString &path : files.selectedFilePaths()) {
+        const bool probed = std::any_of(files.files().cbegin(), files.files().cend(), [&](const FileItem &item) {
+            return item.path() == path && item.mediaInfo();
+        });
+        if (!probed)
+            continue;
         try {
-            waitForTask(runTask(&service, task, QStringLiteral("[%1/%2]").arg(i + 1).arg(total), &err, live));
+            waitForTask(convert.addTask(path));
         } catch (const std::exception &failure) {
             err << exceptionText(failure) << '\n';
+            exitCode = 1;
         }
-        running.reset();
-        finished.push_back(task);
+    }
+    err.flush();
+
+    const QList<ConvertProvider::TaskPtr> tasks = convert.tasks();
+    const bool live = isTerminal(stderr);
+    QObject::connect(&convert, &ConvertProvider::changed, &convert, [&] {
+        const auto &task = convert.currentTask();
+        if (!live || !task || task->status != TaskStatus::running)
+            return;
+        err << progressLine(*task, static_cast<int>(tasks.indexOf(task)) + 1, static_cast<int>(tasks.size()));
+        err.flush();
+    });
+
+    InterruptWatcher interrupts;
+    bool interrupted = false;
+    QObject::connect(&interrupts, &InterruptWatcher::interrupted, &interrupts, [&](int count) {
+        if (count > 1)
+            QCoreApplication::exit(130);
+        interrupted = true;
+        err << "\n중단하는 중...\n";
+        err.flush();
+        // Tasks not started yet leave the list, so the batch ends after the running one.
+        for (const auto &task : convert.tasks()) {
+            if (task->status == TaskStatus::pending)
+                convert.removeTask(task);
+        }
+        if (const auto &running = convert.currentTask(); running && running->status == TaskStatus::running)
+            [[maybe_unused]] auto cancelling = convert.cancelTask(running);
+    });
+
+    waitForTask(convert.startAllPendingTasks());
+    if (live && !tasks.isEmpty())
+        err << '\n';
+
+    for (const auto &task : tasks) {
         if (task->status != TaskStatus::completed)
             exitCode = 1;
-        if (!options->json) {
-            if (task->status == TaskStatus::completed)
-                out << label(task->status) << ": " << task->inputPath << " -> " << task->outputPath << '\n';
-            else
-                out << label(task->status) << ": " << task->inputPath
-                    << (task->errorMessage ? QStringLiteral(": ") + *task->errorMessage : QString()) << '\n';
-            out.flush();
+        if (options->json || task->status == TaskStatus::pending)
+            continue;
+        if (task->status == TaskStatus::completed)
+            out << label(task->status) << ": " << task->inputPath << " -> " << task->outputPath << '\n';
+        else
+            out << label(task->status) << ": " << task->inputPath
+                << (task->errorMessage ? QStringLiteral(": ") + *task->errorMessage : QString()) << '\n';
+    }
+    if (options->json) {
+        for (const auto &task : tasks) {
+            if (task->status != TaskStatus::pending)
+                out << QString::fromStdString(task->toJson().dump()) << '\n';
         }
     }
-    if (stopping && exitCode == 0)
+    if (interrupted)
         exitCode = 1;
-    if (options->json) {
-        for (const auto &task : finished)
-            out << QString::fromStdString(task->toJson().dump()) << '\n';
-    }
     return exitCode;
 }

@@ -1,5 +1,9 @@
 #include "core/support/wait_for_task.h"
 #include "core/app/app_context.h"
+#include "core/ffmpeg/ffmpeg_wrapper.h"
+#include "media_fixtures.h"
+#include "models/convert_task.h"
+#include "providers/convert_provider.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/platform/tool_search.h"
 #include "core/process/platform_paths.h"
@@ -10,6 +14,8 @@
 #include "debug_log_capture.h"
 
 #include <QCoro/QCoroTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 

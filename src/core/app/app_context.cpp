@@ -5,14 +5,18 @@
 #include "core/process/process_manager.h"
 #include "core/support/startup_sequence.h"
 #include "core/plugin/plugin_manager.h"
+#include "providers/convert_provider.h"
 #include "providers/edit_provider.h"
+#include "providers/file_list_provider.h"
 #include "providers/plugin_provider.h"
+#include "providers/queue_provider.h"
 #include "providers/log_provider.h"
 #include "providers/settings_provider.h"
 #include "services/convert_service.h"
 #include "services/edit_service.h"
 #include "services/log_service.h"
 #include "services/preset_service.h"
+#include "services/task_queue_service.h"
 
 AppContext::AppContext(QObject *parent)
     : QObject(parent)
@@ -22,6 +26,7 @@ AppContext::AppContext(QObject *parent)
     , m_ffprobe(new FFprobeWrapper(*m_probeRunner, this))
     , m_convertService(new ConvertService(*m_ffmpeg, *m_ffprobe, this))
     , m_editService(new EditService(*m_ffmpeg, this))
+    , m_taskQueue(new TaskQueueService(*m_convertService, this))
     , m_startup(new StartupSequence(this))
 {
     registerProviders();
@@ -31,6 +36,14 @@ AppContext::AppContext(QObject *parent)
 AppContext::~AppContext()
 {
     teardown();
+    // Services hold references to the ones made before them, so they go in reverse order.
+    delete m_taskQueue;
+    delete m_editService;
+    delete m_convertService;
+    delete m_ffprobe;
+    delete m_probeRunner;
+    delete m_ffmpeg;
+    delete m_logService;
 }
 
 void AppContext::registerProviders()
@@ -39,8 +52,15 @@ void AppContext::registerProviders()
     LogService *logService = m_logService;
     m_providers.add<LogProvider>([logService] { return std::make_unique<LogProvider>(*logService); });
     m_providers.add<SettingsProvider>([] { return std::make_unique<SettingsProvider>(); });
+    FFprobeWrapper *ffprobe = m_ffprobe;
+    m_providers.add<FileListProvider>([ffprobe] { return std::make_unique<FileListProvider>(*ffprobe); });
+    ConvertService *convertService = m_convertService;
+    m_providers.add<ConvertProvider>(
+        [convertService] { return std::make_unique<ConvertProvider>(*convertService); });
     EditService *editService = m_editService;
     m_providers.add<EditProvider>([editService] { return std::make_unique<EditProvider>(*editService); });
+    TaskQueueService *taskQueue = m_taskQueue;
+    m_providers.add<QueueProvider>([taskQueue] { return std::make_unique<QueueProvider>(*taskQueue); });
     m_providers.add<PluginProvider>([] { return std::make_unique<PluginProvider>(); });
 }
 

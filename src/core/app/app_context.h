@@ -8,6 +8,7 @@
 class ConvertService;
 class EditService;
 class LogService;
+class TaskQueueService;
 class FFmpegWrapper;
 class FFprobeWrapper;
 class ProcessManager;
@@ -29,6 +30,7 @@ public:
     FFmpegWrapper &ffmpeg() { return *m_ffmpeg; }
     ConvertService &convertService() { return *m_convertService; }
     EditService &editService() { return *m_editService; }
+    TaskQueueService &taskQueue() { return *m_taskQueue; }
     // The runner under the shared FFprobe wrapper.
     ProcessManager &probeRunner() { return *m_probeRunner; }
     // The FFprobe wrapper shared by the file list and the convert service.
@@ -53,6 +55,7 @@ private:
     FFprobeWrapper *m_ffprobe;
     ConvertService *m_convertService;
     EditService *m_editService;
+    TaskQueueService *m_taskQueue;
     ProviderRegistry m_providers;
     StartupSequence *m_startup;
 };

@@ -1,0 +1,313 @@
+#include "providers/file_list_provider.h"
+
+#include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/support/quorvel_exception.h"
+#include "models/enum_attributes.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <vector>
+
+FileListProvider::FileListProvider(FFprobeWrapper &ffprobe, QObject *parent)
+    : QObject(parent)
+    , m_ffprobe(ffprobe)
+{
+}
+
+QString FileListProvider::makeId(qint64 epochMillis, qsizetype countBefore)
+{
+    return QString::number(epochMillis) + QString::number(countBefore);
+}
+
+// ---- reading ----
+
+QList<FileItem> FileListProvider::selectedFiles() const
+{
+    QList<FileItem> selected;
+    for (const FileItem &item : m_files) {
+        if (item.isSelected())
+            selected.append(item);
+    }
+    return selected;
+}
+
+int FileListProvider::selectedCount() const
+{
+    return int(std::count_if(m_files.cbegin(), m_files.cend(), [](const FileItem &item) { return item.isSelected(); }));
+}
+
+QStringList FileListProvider::selectedFilePaths() const
+{
+    QStringList paths;
+    for (const FileItem &item : m_files) {
+        if (item.isSelected())
+            paths.append(item.path());
+    }
+    return paths;
+}
+
+int FileListProvider::loadingCount() const
+{
+    return int(std::count_if(m_files.cbegin(), m_files.cend(), [](const FileItem &item) { return item.isLoading(); }));
+}
+
+std::chrono::microseconds FileListProvider::totalDuration() const
+{
+    std::chrono::microseconds total{0};
+    for (const FileItem &item : m_files) {
+        if (const MediaInfo *info = item.mediaInfo())
+            total += info->duration;
+    }
+    return total;
+}
+
+qint64 FileListProvider::totalFileSize() const
+{
+    qint64 total = 0;
+    for (const FileItem &item : m_files) {
+        if (const MediaInfo *info = item.mediaInfo())
+            total += info->fileSize;
+    }
+    return total;
+}
+
+bool FileListProvider::isAllSelected() const
+{
+    return !m_files.isEmpty()
+        && std::all_of(m_files.cbegin(), m_files.cend(), [](const FileItem &item) { return item.isSelected(); });
+}
+
+QList<FileItem> FileListProvider::filteredFiles() const
+{
+    if (!m_view)
+        m_view = buildView();
+    return *m_view;
+}
+
+namespace {
+QString creationTime(const MediaInfo *info)
+{
+    if (!info)
+        return {};
+    for (const auto &[key, value] : info->metadata) {
+        if (key == QLatin1String("creation_time"))
+            return value;
+    }
+    return {};
+}
+
+// One entry of the view with its sort key worked out once, not on every comparison.
+struct Row
+{
+    qsizetype index;
+    QString text;
+    qint64 number = 0;
+};
+} // namespace
+
+QList<FileItem> FileListProvider::buildView() const
+{
+    const QString query = m_searchQuery.toLower();
+    const bool byText = m_sortOption == SortOption::name || m_sortOption == SortOption::nameDesc
+        || m_sortOption == SortOption::date || m_sortOption == SortOption::dateDesc;
+    const bool byName = m_sortOption == SortOption::name || m_sortOption == SortOption::nameDesc;
+    const bool bySize = m_sortOption == SortOption::size || m_sortOption == SortOption::sizeDesc;
+
+    std::vector<Row> rows;
+    rows.reserve(size_t(m_files.size()));
+    for (qsizetype i = 0; i < m_files.size(); ++i) {
+        const FileItem &item = m_files[i];
+        QString lowerName;
+        if (!query.isEmpty() || byName)
+            lowerName = item.fileName().toLower();
+        // Only the name is searched: a folder called "clips" must not match every file in it.
+        if (!query.isEmpty() && !lowerName.contains(query))
+            continue;
+        Row row{i, {}, 0};
+        const MediaInfo *info = item.mediaInfo();
+        if (byName)
+            row.text = std::move(lowerName);
+        else if (byText)
+            row.text = creationTime(info);
+        else if (bySize)
+            row.number = info ? info->fileSize : 0;
+        else
+            row.number = info ? std::chrono::duration_cast<std::chrono::milliseconds>(info->duration).count() : 0;
+        rows.push_back(std::move(row));
+    }
+
+    // QString's ordering is by UTF-16 code unit, not by locale: the order does not change
+    // with the user's language. Stable, so equal keys keep the order of addition.
+    const bool ascending = isAscending(m_sortOption);
+    if (byText) {
+        std::stable_sort(rows.begin(), rows.end(), [ascending](const Row &a, const Row &b) {
+            return ascending ? a.text < b.text : b.text < a.text;
+        });
+    } else {
+        std::stable_sort(rows.begin(), rows.end(), [ascending](const Row &a, const Row &b) {
+            return ascending ? a.number < b.number : b.number < a.number;
+        });
+    }
+
+    QList<FileItem> view;
+    view.reserve(qsizetype(rows.size()));
+    for (const Row &row : rows)
+        view.append(m_files[row.index]);
+    return view;
+}
+
+// ---- adding and probing ----
+
+QCoro::Task<> FileListProvider::addFiles(QStringList paths)
+{
+    QPointer guard(this);
+    for (const QString &path : paths) {
+        co_await addFile(path);
+        if (!guard)
+            co_return;
+    }
+}
+
+QCoro::Task<> FileListProvider::addFile(QString path)
+{
+    // Both checks and the append happen before the first suspension, so a second batch
+    // dropped while this one probes can never list the same path twice.
+    const bool listed = std::any_of(m_files.cbegin(), m_files.cend(),
+                                    [&path](const FileItem &item) { return item.path() == path; });
+    if (listed || !QFileInfo(path).isFile())
+        co_return;
+
+    const QString id = makeId(QDateTime::currentMSecsSinceEpoch(), m_files.size());
+    m_files.append(FileItem(id, path, std::nullopt, true, true));
+    commit();
+    co_await loadMediaInfo(id, path);
+}
+
+QCoro::Task<> FileListProvider::refreshMediaInfo(QString id)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        co_return;
+    const QString path = m_files[index].path();
+    m_files[index] = m_files[index].copyWith({.isLoading = true});
+    commit();
+    co_await loadMediaInfo(id, path);
+}
+
+QCoro::Task<> FileListProvider::loadMediaInfo(QString id, QString path)
+{
+    QPointer guard(this);
+    std::optional<MediaInfo> info;
+    QString failure;
+    try {
+        info = co_await m_ffprobe.probe(path);
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    } catch (...) {
+        failure = QStringLiteral("Unknown error");
+    }
+    if (!guard)
+        co_return;
+
+    // The entry may have been removed, or the list cleared, while ffprobe ran: then the
+    // result is dropped. Otherwise it lands on the entry as it is now, so a selection
+    // change made meanwhile stays.
+    const qsizetype index = indexOfEntry(id, path);
+    if (index < 0)
+        co_return;
+    const FileItem &current = m_files[index];
+    if (info)
+        m_files[index] = current.copyWith({.mediaInfo = std::move(*info), .isLoading = false});
+    else
+        m_files[index] = current.copyWith({.isLoading = false, .error = failure});
+    commit();
+}
+
+qsizetype FileListProvider::indexOf(const QString &id) const
+{
+    const auto it = std::find_if(m_files.cbegin(), m_files.cend(), [&id](const FileItem &item) { return item.id() == id; });
+    return it == m_files.cend() ? -1 : qsizetype(it - m_files.cbegin());
+}
+
+qsizetype FileListProvider::indexOfEntry(const QString &id, const QString &path) const
+{
+    // Ids are a millisecond stamp plus the list length, so removing a file and adding another
+    // within the same millisecond repeats an id; the path tells the two apart, which keeps a
+    // late probe result off a different file.
+    const auto it = std::find_if(m_files.cbegin(), m_files.cend(),
+                                 [&](const FileItem &item) { return item.id() == id && item.path() == path; });
+    return it == m_files.cend() ? -1 : qsizetype(it - m_files.cbegin());
+}
+
+// ---- changing ----
+
+void FileListProvider::commit()
+{
+    m_view.reset();
+    Q_EMIT changed();
+}
+
+void FileListProvider::removeFile(const QString &id)
+{
+    m_files.removeIf([&id](const FileItem &item) { return item.id() == id; });
+    commit();
+}
+
+void FileListProvider::toggleSelection(const QString &id)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return;
+    m_files[index] = m_files[index].copyWith({.isSelected = !m_files[index].isSelected()});
+    commit();
+}
+
+template<typename Flag>
+void FileListProvider::setEverySelection(Flag flag)
+{
+    for (FileItem &item : m_files)
+        item = item.copyWith({.isSelected = flag(item)});
+    commit();
+}
+
+void FileListProvider::selectAll()
+{
+    setEverySelection([](const FileItem &) { return true; });
+}
+
+void FileListProvider::deselectAll()
+{
+    setEverySelection([](const FileItem &) { return false; });
+}
+
+void FileListProvider::invertSelection()
+{
+    setEverySelection([](const FileItem &item) { return !item.isSelected(); });
+}
+
+void FileListProvider::removeSelectedFiles()
+{
+    m_files.removeIf([](const FileItem &item) { return item.isSelected(); });
+    commit();
+}
+
+void FileListProvider::clearFiles()
+{
+    m_files.clear();
+    commit();
+}
+
+void FileListProvider::setSortOption(SortOption option)
+{
+    m_sortOption = option;
+    commit();
+}
+
+void FileListProvider::setSearchQuery(const QString &query)
+{
+    m_searchQuery = query;
+    commit();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "models/enums.h"
+#include "models/file_item.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+class FFprobeWrapper;
+
+// The input files of the convert page: each file is probed once when it is added, carries a
+// selection flag (only selected files are converted), and is shown through a searched and
+// sorted view. The stored list keeps the order of addition; nothing of it is saved.
+class FileListProvider final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileListProvider)
+
+public:
+    explicit FileListProvider(FFprobeWrapper &ffprobe, QObject *parent = nullptr);
+
+    // Copies share their data with the list (Qt implicit sharing), so each read is cheap.
+    QList<FileItem> files() const { return m_files; }
+    QList<FileItem> selectedFiles() const;
+    int selectedCount() const;
+    QStringList selectedFilePaths() const;
+    // Searched by file name and sorted by the sort option. Kept between changes: the list
+    // view reads it on every redraw.
+    QList<FileItem> filteredFiles() const;
+    int loadingCount() const;
+    // Entries not probed (yet) add nothing.
+    std::chrono::microseconds totalDuration() const;
+    qint64 totalFileSize() const;
+    // False for an empty list.
+    bool isAllSelected() const;
+    SortOption sortOption() const { return m_sortOption; }
+    const QString &searchQuery() const { return m_searchQuery; }
+
+    // Adds and probes the paths one after another, each to its end before the next begins.
+    QCoro::Task<> addFiles(QStringList paths);
+    // Skips, without a notification, a path already listed (compared as text) and a path at
+    // which no file exists; completes when the probe's outcome has been applied.
+    QCoro::Task<> addFile(QString path);
+    // Probes the entry again; an unknown id does nothing.
+    QCoro::Task<> refreshMediaInfo(QString id);
+
+    void removeFile(const QString &id);
+    void toggleSelection(const QString &id);
+    void selectAll();
+    void deselectAll();
+    void invertSelection();
+    void removeSelectedFiles();
+    void clearFiles();
+    void setSortOption(SortOption option);
+    void setSearchQuery(const QString &query);
+
+    // Milliseconds since the epoch followed by the number of entries listed before.
+    static QString makeId(qint64 epochMillis, qsizetype countBefore);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    // Lets tests and benchmarks lay out large lists without probing every file.
+    friend struct FileListProviderTestAccess;
+
+    QCoro::Task<> loadMediaInfo(QString id, QString path);
+    qsizetype indexOf(const QString &id) const;
+    qsizetype indexOfEntry(const QString &id, const QString &path) const;
+    template<typename Flag>
+    void setEverySelection(Flag flag);
+    QList<FileItem> buildView() const;
+    // Every change of the state goes through here, so the cached view never outlives it.
+    void commit();
+
+    FFprobeWrapper &m_ffprobe;
+    QList<FileItem> m_files;
+    SortOption m_sortOption = SortOption::name;
+    QString m_searchQuery;
+    mutable std::optional<QList<FileItem>> m_view;
+};

@@ -1,0 +1,308 @@
+#include "services/task_queue_service.h"
+
+#include "core/ffmpeg/convert_run.h"
+#include "core/support/quorvel_exception.h"
+#include "services/convert_service.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+// How often a leftover run is asked to stop again while its FFmpeg may still be starting.
+constexpr std::chrono::milliseconds kStrayRetry{50};
+} // namespace
+
+QString QueueStatus::toString() const
+{
+    return QStringLiteral("QueueStatus(pending: %1, running: %2, completed: %3, failed: %4, total: %5)")
+        .arg(pending)
+        .arg(running)
+        .arg(completed)
+        .arg(failed)
+        .arg(total);
+}
+
+TaskQueueService::TaskQueueService(ConvertService &convertService, QObject *parent)
+    : QObject(parent)
+    , m_convertService(convertService)
+    , m_strayTimer(new QTimer(this))
+{
+    qRegisterMetaType<QueueStatus>();
+    m_strayTimer->setInterval(kStrayRetry);
+    connect(m_strayTimer, &QTimer::timeout, this, &TaskQueueService::stopStrays);
+}
+
+TaskQueueService::~TaskQueueService() = default;
+
+QList<TaskQueueService::TaskPtr> TaskQueueService::allTasks() const
+{
+    QList<TaskPtr> tasks = m_pendingQueue;
+    tasks.append(runningTasks());
+    tasks.append(m_finishedTasks);
+    return tasks;
+}
+
+QList<TaskQueueService::TaskPtr> TaskQueueService::runningTasks() const
+{
+    QList<TaskPtr> tasks;
+    tasks.reserve(static_cast<qsizetype>(m_runningTasks.size()));
+    for (const auto &entry : m_runningTasks)
+        tasks.append(entry.task);
+    return tasks;
+}
+
+QueueStatus TaskQueueService::status() const
+{
+    QueueStatus status;
+    status.pending = static_cast<int>(m_pendingQueue.size());
+    status.running = static_cast<int>(m_runningTasks.size());
+    for (const auto &task : m_finishedTasks) {
+        status.completed += task->status == TaskStatus::completed;
+        status.failed += task->status == TaskStatus::failed;
+        status.cancelled += task->status == TaskStatus::cancelled;
+    }
+    status.total = status.pending + status.running + status.completed + status.failed + status.cancelled;
+    return status;
+}
+
+void TaskQueueService::enqueue(TaskPtr task)
+{
+    task->status = TaskStatus::queued;
+    m_pendingQueue.append(std::move(task));
+    report();
+    startTasks();
+}
+
+void TaskQueueService::startTasks()
+{
+    // A leftover run of a cancelled task still holds a place: FFmpeg may yet be running for it.
+    while (!m_pendingQueue.isEmpty()
+           && static_cast<int>(m_runningTasks.size() + m_strays.size()) < m_maxConcurrentTasks)
+        startTask(m_pendingQueue.takeFirst());
+}
+
+void TaskQueueService::startTask(TaskPtr task)
+{
+    task->start();
+    const quint64 serial = m_nextSerial++;
+    auto run = m_convertService.convertFile(task);
+    ConvertRun *stream = run.get();
+    m_runningTasks.push_back(Running{task, std::move(run), serial});
+    report();
+    // Handlers find their task by the run's serial: by the time an event arrives, the task
+    // may have been cancelled, or cancelled, retried and started again under a new serial.
+    connect(stream, &ConvertRun::progressed, this,
+            [this, serial](const ConvertProgress &progress) { onProgress(serial, progress); });
+    connect(stream, &ConvertRun::errorOccurred, this,
+            [this, serial](std::exception_ptr error) { onError(serial, error); });
+    connect(stream, &ConvertRun::finished, this, [this, serial] { onFinished(serial); });
+    stream->start();
+}
+
+void TaskQueueService::onProgress(quint64 serial, const ConvertProgress &progress)
+{
+    Running *entry = findRunningBySerial(serial);
+    if (!entry)
+        return;
+    const TaskPtr task = entry->task;
+    task->updateProgress(progress.progress, progress.eta());
+    announce(task);
+    report();
+}
+
+void TaskQueueService::onError(quint64 serial, std::exception_ptr error)
+{
+    Running *entry = findRunningBySerial(serial);
+    if (!entry || !error)
+        return;
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &failure) {
+        text = exceptionText(failure);
+    } catch (...) {
+        text = QStringLiteral("Unknown error");
+    }
+    entry->task->fail(text);
+    // The stream's end follows at once and finishes the task.
+}
+
+void TaskQueueService::onFinished(quint64 serial)
+{
+    Running *entry = findRunningBySerial(serial);
+    if (!entry)
+        return;
+    finishTask(TaskPtr(entry->task));
+}
+
+void TaskQueueService::finishTask(const TaskPtr &task)
+{
+    if (task->status == TaskStatus::running)
+        task->complete();
+    const auto at = std::find_if(m_runningTasks.begin(), m_runningTasks.end(),
+                                 [&task](const Running &entry) { return entry.task == task; });
+    if (at != m_runningTasks.end()) {
+        // Called from the run's own end signal: it is deleted later, not here.
+        dropRun(std::move(at->run));
+        m_runningTasks.erase(at);
+    }
+    m_finishedTasks.append(task);
+    announce(task);
+    report();
+    startTasks();
+}
+
+QCoro::Task<> TaskQueueService::cancelTask(QString taskId)
+{
+    const auto waiting = std::find_if(m_pendingQueue.cbegin(), m_pendingQueue.cend(),
+                                      [&taskId](const TaskPtr &task) { return task->id == taskId; });
+    if (waiting != m_pendingQueue.cend()) {
+        const TaskPtr task = *waiting;
+        task->cancel();
+        m_pendingQueue.removeIf([&taskId](const TaskPtr &queued) { return queued->id == taskId; });
+        m_finishedTasks.append(task);
+        announce(task);
+        report();
+        co_return;
+    }
+
+    const Running *entry = findRunning(taskId);
+    if (!entry)
+        co_return;
+    const quint64 serial = entry->serial;
+    const TaskPtr task = entry->task;
+    QPointer guard(this);
+    const bool stopped = co_await m_convertService.cancelTask(taskId);
+    if (!guard)
+        co_return;
+    // While FFmpeg was being stopped the run may have ended and been finished, or a second
+    // cancel may have filed it already: either way it is in the finished list once, not twice.
+    const auto at = std::find_if(m_runningTasks.begin(), m_runningTasks.end(),
+                                 [serial](const Running &running) { return running.serial == serial; });
+    if (at == m_runningTasks.end())
+        co_return;
+    std::unique_ptr<ConvertRun> run = std::move(at->run);
+    m_runningTasks.erase(at);
+    task->cancel();
+    if (!stopped && run && !run->isFinished())
+        keepUntilEnded(taskId, std::move(run));
+    else
+        dropRun(std::move(run));
+    m_finishedTasks.append(task);
+    announce(task);
+    report();
+    startTasks();
+}
+
+void TaskQueueService::keepUntilEnded(const QString &taskId, std::unique_ptr<ConvertRun> run)
+{
+    // FFmpeg had not started when it was asked to stop; it would otherwise run to the end and
+    // overwrite the cancelled task's outcome.
+    disconnect(run.get(), nullptr, this, nullptr);
+    ConvertRun *stream = run.get();
+    connect(stream, &ConvertRun::finished, this, [this, stream] {
+        const auto at = std::find_if(m_strays.begin(), m_strays.end(),
+                                     [stream](const auto &stray) { return stray.second.get() == stream; });
+        if (at == m_strays.end())
+            return;
+        dropRun(std::move(at->second));
+        m_strays.erase(at);
+        if (m_strays.empty())
+            m_strayTimer->stop();
+        startTasks();
+    });
+    m_strays.emplace_back(taskId, std::move(run));
+    m_strayTimer->start();
+}
+
+void TaskQueueService::stopStrays()
+{
+    for (const auto &stray : m_strays)
+        stopStray(stray.first);
+}
+
+QCoro::Task<> TaskQueueService::stopStray(QString taskId)
+{
+    co_await m_convertService.cancelTask(std::move(taskId));
+}
+
+void TaskQueueService::dropRun(std::unique_ptr<ConvertRun> run)
+{
+    if (!run)
+        return;
+    disconnect(run.get(), nullptr, this, nullptr);
+    run.release()->deleteLater();
+}
+
+void TaskQueueService::retryTask(const QString &taskId)
+{
+    const auto at = std::find_if(m_finishedTasks.begin(), m_finishedTasks.end(),
+                                 [&taskId](const TaskPtr &task) { return task->id == taskId; });
+    if (at == m_finishedTasks.end())
+        return;
+    const TaskPtr task = *at;
+    if (task->status != TaskStatus::failed && task->status != TaskStatus::cancelled)
+        return;
+    m_finishedTasks.erase(at);
+    task->status = TaskStatus::queued;
+    task->progress = 0.0;
+    task->errorMessage.reset();
+    m_pendingQueue.append(task);
+    report();
+    startTasks();
+}
+
+void TaskQueueService::pauseTask(const QString &taskId)
+{
+    Running *entry = findRunning(taskId);
+    if (!entry || entry->task->status != TaskStatus::running)
+        return;
+    entry->task->pause();
+    announce(entry->task);
+    report();
+}
+
+void TaskQueueService::resumeTask(const QString &taskId)
+{
+    Running *entry = findRunning(taskId);
+    if (!entry || entry->task->status != TaskStatus::paused)
+        return;
+    entry->task->resume();
+    announce(entry->task);
+    report();
+}
+
+void TaskQueueService::reorder(int oldIndex, int newIndex)
+{
+    const qsizetype length = m_pendingQueue.size();
+    if (oldIndex < 0 || oldIndex >= length || newIndex < 0 || newIndex >= length)
+        return;
+    m_pendingQueue.move(oldIndex, newIndex);
+    report();
+}
+
+TaskQueueService::Running *TaskQueueService::findRunning(const QString &taskId)
+{
+    const auto at = std::find_if(m_runningTasks.begin(), m_runningTasks.end(),
+                                 [&taskId](const Running &entry) { return entry.task->id == taskId; });
+    return at == m_runningTasks.end() ? nullptr : &*at;
+}
+
+TaskQueueService::Running *TaskQueueService::findRunningBySerial(quint64 serial)
+{
+    const auto at = std::find_if(m_runningTasks.begin(), m_runningTasks.end(),
+                                 [serial](const Running &entry) { return entry.serial == serial; });
+    return at == m_runningTasks.end() ? nullptr : &*at;
+}
+
+void TaskQueueService::announce(const TaskPtr &task)
+{
+    Q_EMIT taskUpdated(task);
+}
+
+void TaskQueueService::report()
+{
+    Q_EMIT statusChanged(status());
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/ffmpeg/ffmpeg_wrapper.h"
+#include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/platform/tool_search.h"
+#include "core/process/platform_paths.h"
+#include "core/process/process_manager.h"
+#include "core/support/wait_for_task.h"
+#include "services/convert_presets.h"
+#include "services/convert_service.h"
+#include "services/task_queue_service.h"
+#include "standin_tool.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+// The application never puts new tasks into the queue; tests do, to drive its rules.
+class TaskQueueTestAccess
+{
+public:
+    static void enqueue(TaskQueueService &queue, std::shared_ptr<ConvertTask> task) { queue.enqueue(std::move(task)); }
+};
+
+// A stand-in ffmpeg first on PATH, running STANDIN_SCRIPT; the script can change between runs.
+class FakeFFmpeg final
+{
+public:
+    explicit FakeFFmpeg(const QString &script)
+        : m_savedPath(qgetenv("PATH"))
+    {
+        const QString path = m_bin.filePath(platform::executableFileName(QStringLiteral("ffmpeg")));
+        QFile::copy(standinPath(), path);
+        setScript(script);
+        qputenv("PATH", m_bin.path().toUtf8());
+        PlatformPaths::clearToolCache();
+    }
+    ~FakeFFmpeg()
+    {
+        qputenv("PATH", m_savedPath);
+        qunsetenv("STANDIN_SCRIPT");
+        PlatformPaths::clearToolCache();
+    }
+    Q_DISABLE_COPY_MOVE(FakeFFmpeg)
+
+    static void setScript(const QString &script) { qputenv("STANDIN_SCRIPT", script.toUtf8()); }
+
+private:
+    QTemporaryDir m_bin;
+    QByteArray m_savedPath;
+};
+
+namespace queue_scripts {
+// Hangs until killed.
+inline QString hang()
+{
+    return QStringLiteral("sleep:60000");
+}
+// Fails at once, as FFmpeg does on a bad option.
+inline QString fail()
+{
+    return QStringLiteral("err:Unrecognized option 'boom'\\n\nexit:1");
+}
+} // namespace queue_scripts
+
+// The services wired as the application wires them, plus a queue and a record of its events.
+struct QueueRig
+{
+    FFmpegWrapper ffmpeg;
+    ProcessManager probeRunner;
+    FFprobeWrapper ffprobe{probeRunner};
+    ConvertService convert{ffmpeg, ffprobe};
+    TaskQueueService queue{convert};
+    QList<QueueStatus> reports;
+    QList<std::shared_ptr<ConvertTask>> updates;
+
+    QueueRig()
+    {
+        ffmpeg.processManager().setKillGracePeriod(std::chrono::milliseconds{100});
+        QObject::connect(&queue, &TaskQueueService::statusChanged, [this](const QueueStatus &s) { reports << s; });
+        QObject::connect(&queue, &TaskQueueService::taskUpdated,
+                         [this](const std::shared_ptr<ConvertTask> &t) { updates << t; });
+    }
+    ~QueueRig()
+    {
+        waitForTask(ffmpeg.cancelAll());
+        QTest::qWait(50); // let the killed runs deliver their end
+    }
+    Q_DISABLE_COPY_MOVE(QueueRig)
+
+    void enqueue(const std::shared_ptr<ConvertTask> &task) { TaskQueueTestAccess::enqueue(queue, task); }
+    void clearRecords()
+    {
+        reports.clear();
+        updates.clear();
+    }
+    // Waits until FFmpeg (real or stand-in) runs for the task.
+    bool processRuns(const QString &taskId)
+    {
+        return QTest::qWaitFor([&] {
+            const auto entry = ffmpeg.processManager().getProcess(taskId);
+            return entry && entry->state == ProcessState::running;
+        });
+    }
+};

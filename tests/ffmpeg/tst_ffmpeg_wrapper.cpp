@@ -10,6 +10,7 @@
 #include "models/convert_task.h"
 #include "services/convert_presets.h"
 #include "standin_tool.h"
+#include "tool_environment.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -31,33 +32,6 @@ QByteArray digest(const QString &path)
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
-
-// Puts a stand-in named ffmpeg first on PATH for the lifetime of the object.
-class FakeFFmpeg final
-{
-public:
-    explicit FakeFFmpeg(const QString &script)
-        : m_savedPath(qgetenv("PATH"))
-    {
-        m_path = m_bin.filePath(platform::executableFileName(QStringLiteral("ffmpeg")));
-        QFile::copy(standinPath(), m_path);
-        qputenv("STANDIN_SCRIPT", script.toUtf8());
-        qputenv("PATH", m_bin.path().toUtf8());
-        PlatformPaths::clearToolCache();
-    }
-    ~FakeFFmpeg()
-    {
-        qputenv("PATH", m_savedPath);
-        qunsetenv("STANDIN_SCRIPT");
-        PlatformPaths::clearToolCache();
-    }
-    const QString &path() const { return m_path; }
-
-private:
-    QTemporaryDir m_bin;
-    QByteArray m_savedPath;
-    QString m_path;
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "core/process/platform_paths.h"
 #include "core/support/wait_for_task.h"
 #include "standin_tool.h"
+#include "tool_environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,37 +45,6 @@ const QString kDecoders = QStringLiteral("Decoders:\n"
                                          " ------\n"
                                          " V....D h264                 H.264 / AVC\n"
                                          " V..... h264_cuvid           Nvidia CUVID H264 decoder (codec h264)\n");
-
-// Puts a stand-in named ffmpeg first (and alone) on PATH for the lifetime of the object and
-// restores the environment afterwards.
-class FakeFFmpeg
-{
-public:
-    explicit FakeFFmpeg(const QString &script)
-        : m_savedPath(qgetenv("PATH"))
-    {
-        m_fake = m_bin.filePath(platform::executableFileName(QStringLiteral("ffmpeg")));
-        if (!QFile::copy(standinPath(), m_fake))
-            qFatal("cannot copy the stand-in tool");
-        qputenv("STANDIN_SCRIPT", script.toUtf8());
-        qputenv("PATH", m_bin.path().toUtf8());
-        PlatformPaths::clearToolCache();
-    }
-    ~FakeFFmpeg()
-    {
-        qputenv("PATH", m_savedPath);
-        qunsetenv("STANDIN_SCRIPT");
-        PlatformPaths::clearToolCache();
-    }
-    Q_DISABLE_COPY_MOVE(FakeFFmpeg)
-
-    QString file(const QString &name) const { return m_bin.filePath(name); }
-
-private:
-    QTemporaryDir m_bin;
-    QString m_fake;
-    QByteArray m_savedPath;
-};
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "services/convert_presets.h"
 #include "services/convert_service.h"
 #include "standin_tool.h"
+#include "tool_environment.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,39 +32,6 @@ Q_DECLARE_METATYPE(ConvertSettings)
 using namespace std::chrono_literals;
 
 namespace {
-
-// Hides every FFmpeg the tool search could find (system path, data folder, program folder,
-// working folder) for the lifetime of the object.
-class NoTools
-{
-public:
-    NoTools()
-        : m_savedPath(qgetenv("PATH"))
-        , m_savedAppData(qgetenv("APPDATA"))
-        , m_savedCwd(QDir::currentPath())
-    {
-        qputenv("PATH", m_empty.path().toUtf8());
-        qputenv("APPDATA", m_empty.path().toUtf8());
-        QDir::setCurrent(m_empty.path());
-        platform::setProgramDirectoryOverride(m_empty.path());
-        PlatformPaths::clearToolCache();
-    }
-    ~NoTools()
-    {
-        platform::setProgramDirectoryOverride({});
-        QDir::setCurrent(m_savedCwd);
-        qputenv("PATH", m_savedPath);
-        qputenv("APPDATA", m_savedAppData);
-        PlatformPaths::clearToolCache();
-    }
-    Q_DISABLE_COPY_MOVE(NoTools)
-
-private:
-    QTemporaryDir m_empty;
-    QByteArray m_savedPath;
-    QByteArray m_savedAppData;
-    QString m_savedCwd;
-};
 
 // Everything one run of convertFile delivered.
 struct RunRecord

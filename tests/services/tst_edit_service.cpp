@@ -1,3 +1,4 @@
+#include "tool_environment.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/platform/tool_search.h"
@@ -84,38 +85,6 @@ QByteArray digest(const QString &path)
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
-
-// Hides every FFmpeg the tool search could find for the lifetime of the object.
-class NoTools
-{
-public:
-    NoTools()
-        : m_savedPath(qgetenv("PATH"))
-        , m_savedAppData(qgetenv("APPDATA"))
-        , m_savedCwd(QDir::currentPath())
-    {
-        qputenv("PATH", m_empty.path().toUtf8());
-        qputenv("APPDATA", m_empty.path().toUtf8());
-        QDir::setCurrent(m_empty.path());
-        platform::setProgramDirectoryOverride(m_empty.path());
-        PlatformPaths::clearToolCache();
-    }
-    ~NoTools()
-    {
-        platform::setProgramDirectoryOverride({});
-        QDir::setCurrent(m_savedCwd);
-        qputenv("PATH", m_savedPath);
-        qputenv("APPDATA", m_savedAppData);
-        PlatformPaths::clearToolCache();
-    }
-    Q_DISABLE_COPY_MOVE(NoTools)
-
-private:
-    QTemporaryDir m_empty;
-    QByteArray m_savedPath;
-    QByteArray m_savedAppData;
-    QString m_savedCwd;
-};
 
 } // namespace
 

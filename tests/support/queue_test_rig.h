@@ -10,6 +10,7 @@
 #include "services/convert_service.h"
 #include "services/task_queue_service.h"
 #include "standin_tool.h"
+#include "tool_environment.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,34 +24,6 @@ class TaskQueueTestAccess
 {
 public:
     static void enqueue(TaskQueueService &queue, std::shared_ptr<ConvertTask> task) { queue.enqueue(std::move(task)); }
-};
-
-// A stand-in ffmpeg first on PATH, running STANDIN_SCRIPT; the script can change between runs.
-class FakeFFmpeg final
-{
-public:
-    explicit FakeFFmpeg(const QString &script)
-        : m_savedPath(qgetenv("PATH"))
-    {
-        const QString path = m_bin.filePath(platform::executableFileName(QStringLiteral("ffmpeg")));
-        QFile::copy(standinPath(), path);
-        setScript(script);
-        qputenv("PATH", m_bin.path().toUtf8());
-        PlatformPaths::clearToolCache();
-    }
-    ~FakeFFmpeg()
-    {
-        qputenv("PATH", m_savedPath);
-        qunsetenv("STANDIN_SCRIPT");
-        PlatformPaths::clearToolCache();
-    }
-    Q_DISABLE_COPY_MOVE(FakeFFmpeg)
-
-    static void setScript(const QString &script) { qputenv("STANDIN_SCRIPT", script.toUtf8()); }
-
-private:
-    QTemporaryDir m_bin;
-    QByteArray m_savedPath;
 };
 
 namespace queue_scripts {

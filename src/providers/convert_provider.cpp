@@ -116,6 +116,7 @@ QCoro::Task<> ConvertProvider::startTask(TaskPtr task)
     debugLog(QStringLiteral("[ConvertProvider] Input: ") + task->inputPath);
     debugLog(QStringLiteral("[ConvertProvider] Output: ") + task->outputPath);
     m_currentTask = task;
+    m_inFlight.insert(task->id);
     Q_EMIT changed();
 
     QPointer guard(this);
@@ -140,8 +141,10 @@ QCoro::Task<> ConvertProvider::startTask(TaskPtr task)
     } else {
         debugLog(QStringLiteral("[ConvertProvider] Task completed: ") + enumText(task->status));
     }
-    if (guard)
+    if (guard) {
+        m_inFlight.remove(task->id);
         Q_EMIT changed();
+    }
 }
 
 QCoro::Task<> ConvertProvider::startAllPendingTasks()
@@ -155,7 +158,7 @@ QCoro::Task<> ConvertProvider::startAllPendingTasks()
     for (const TaskPtr &task : pending) {
         if (!guard)
             co_return;
-        if (task->status != TaskStatus::pending || !m_tasks.contains(task))
+        if (task->status != TaskStatus::pending || !m_tasks.contains(task) || m_inFlight.contains(task->id))
             continue;
         co_await startTask(task);
     }

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -68,4 +69,7 @@ private:
     ConvertSettings m_settings;
     std::optional<QString> m_outputDirectory;
     std::optional<ConvertPreset> m_selectedPreset;
+    // Tasks some startTask is running now. Their status turns to running only once the
+    // conversion has really begun, so a status check alone lets two batches start one task.
+    QSet<QString> m_inFlight;
 };

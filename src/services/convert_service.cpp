@@ -95,11 +95,19 @@ QCoro::Task<bool> ConvertService::cancelTask(QString taskId)
 
 QCoro::Task<> ConvertService::cancelAllTasks()
 {
+    // Only the tasks running now are cancelled: the kills take a grace period, and a task
+    // started meanwhile (the next one of a batch) must not be marked cancelled while its
+    // FFmpeg is at work.
+    QList<std::shared_ptr<ConvertTask>> running;
+    for (const auto &task : std::as_const(m_tasks)) {
+        if (task->status == TaskStatus::running)
+            running.append(task);
+    }
     QPointer guard(this);
     co_await m_ffmpeg.cancelAll();
     if (!guard)
         co_return;
-    for (const auto &task : std::as_const(m_tasks)) {
+    for (const auto &task : running) {
         if (task->status == TaskStatus::running)
             task->cancel();
     }

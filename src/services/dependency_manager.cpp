@@ -36,13 +36,26 @@ std::optional<QString> findFile(const QString &folder, const QString &name)
     return std::nullopt;
 }
 
-void install(const QString &source, const QString &destination)
+// Copies beside the destination first: a copy that fails (a full disk) leaves the tool that
+// was installed before untouched.
+QString stage(const QString &source, const QString &destination)
+{
+    const QString staged = destination + QStringLiteral(".new");
+    QFile::remove(staged);
+    if (!QFile::copy(source, staged)) {
+        QFile::remove(staged);
+        throw InstallerException(QStringLiteral("Cannot copy %1 to %2").arg(source, destination));
+    }
+    QFile::setPermissions(staged, QFile::permissions(staged) | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup
+                                      | QFile::ExeOther);
+    return staged;
+}
+
+void swapIn(const QString &staged, const QString &destination)
 {
     QFile::remove(destination);
-    if (!QFile::copy(source, destination))
-        throw InstallerException(QStringLiteral("Cannot copy %1 to %2").arg(source, destination));
-    QFile::setPermissions(destination, QFile::permissions(destination) | QFile::ExeOwner | QFile::ExeUser
-                                           | QFile::ExeGroup | QFile::ExeOther);
+    if (!QFile::rename(staged, destination))
+        throw InstallerException(QStringLiteral("Cannot install %1").arg(destination));
 }
 
 } // namespace
@@ -109,11 +122,20 @@ QCoro::Task<> DependencyManager::downloadFFmpeg()
     const auto ffprobe = findFile(extractDir, ffprobeName);
     if (!ffprobe)
         throw InstallerException(QStringLiteral("압축 파일에서 %1 를 찾을 수 없습니다.").arg(ffprobeName));
-    for (const auto &[source, name] : {std::pair{*ffmpeg, ffmpegName}, std::pair{*ffprobe, ffprobeName}}) {
-        const QString destination = QDir(toolsDir).filePath(name);
-        install(source, destination);
-        log(tag + QStringLiteral(" Installed ") + name + QStringLiteral(" -> ") + destination);
+    const QString ffmpegDestination = QDir(toolsDir).filePath(ffmpegName);
+    const QString ffprobeDestination = QDir(toolsDir).filePath(ffprobeName);
+    const QString stagedFFmpeg = stage(*ffmpeg, ffmpegDestination);
+    QString stagedFFprobe;
+    try {
+        stagedFFprobe = stage(*ffprobe, ffprobeDestination);
+    } catch (...) {
+        QFile::remove(stagedFFmpeg);
+        throw;
     }
+    swapIn(stagedFFmpeg, ffmpegDestination);
+    log(tag + QStringLiteral(" Installed ") + ffmpegName + QStringLiteral(" -> ") + ffmpegDestination);
+    swapIn(stagedFFprobe, ffprobeDestination);
+    log(tag + QStringLiteral(" Installed ") + ffprobeName + QStringLiteral(" -> ") + ffprobeDestination);
 
     QFile::remove(archivePath);
     QDir(extractDir).removeRecursively();

@@ -96,6 +96,8 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(QStringList inputs, QStri
         outputExistedBefore = QFileInfo::exists(outputPath);
         if (viaConcatList) {
             const QString tempFolder = co_await PlatformPaths::getTempDirectory();
+            if (!guard)
+                co_return task;
             listFile = QDir(tempFolder).filePath(task->id + QStringLiteral("_concat.txt"));
             writeListFile(listFile, editargs::concatList(inputs));
         }

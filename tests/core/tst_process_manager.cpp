@@ -222,6 +222,7 @@ private Q_SLOTS:
         auto runner = std::make_unique<ProcessManager>();
         auto stream = runner->runWithStream(standinPath(), {"ignoreterm", "pidfile:" + pidFile, "sleep:30000"},
                                             QStringLiteral("t"));
+        StreamRecorder recorder(*stream);
         stream->start();
         QTRY_VERIFY(QFile::exists(pidFile) && QFileInfo(pidFile).size() > 0);
         QFile file(pidFile);
@@ -229,6 +230,8 @@ private Q_SLOTS:
         const qint64 pid = file.readAll().trimmed().toLongLong();
         runner.reset();
         QVERIFY(!processExists(pid));
+        // A listener still waiting hears the end, so nothing awaiting it hangs forever.
+        QCOMPARE(recorder.events(), (QStringList{"error: Process runner destroyed", "end"}));
     }
 };
 

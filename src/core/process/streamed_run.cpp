@@ -31,6 +31,16 @@ StreamedRun::~StreamedRun()
         m_process.kill();
         m_process.waitForFinished(2000);
     }
+    // Whoever awaits the end of the stream must still get it, or its coroutine never resumes.
+    if (!m_ended) {
+        m_ended = true;
+        if (m_entry)
+            m_entry->_complete(processExitCode(m_process));
+        if (m_stream) {
+            m_stream->deliverError(QStringLiteral("Process runner destroyed"));
+            m_stream->deliverEnd();
+        }
+    }
 }
 
 void StreamedRun::readChannel(LineType type)
@@ -92,11 +102,18 @@ void StreamedRun::onError(QProcess::ProcessError error)
             return;
         m_ended = true;
         debugLog(kTrace + QStringLiteral("taskId=%1 failed to start: %2").arg(m_taskId, m_process.errorString()));
-        if (m_stream) {
-            m_stream->deliverError(QStringLiteral("Failed to start process: ") + m_process.errorString());
-            m_stream->deliverEnd();
-        }
-        deleteLater();
+        // Qt reports some start failures from inside start() itself; the listener hears of
+        // them from the event loop, after it has begun to wait.
+        QMetaObject::invokeMethod(
+            this,
+            [this, message = QStringLiteral("Failed to start process: ") + m_process.errorString()] {
+                if (m_stream) {
+                    m_stream->deliverError(message);
+                    m_stream->deliverEnd();
+                }
+                deleteLater();
+            },
+            Qt::QueuedConnection);
         return;
     case QProcess::ReadError:
         reportError(LineType::Stdout, m_process.errorString());

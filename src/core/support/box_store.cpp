@@ -93,7 +93,8 @@ BoxStore::BoxStore(const QString &folder)
             aside = stamped + QStringLiteral("-%1").arg(n);
         if (!QFile::rename(m_filePath, aside))
             throw;
-        QFile::remove(m_filePath + QStringLiteral("-wal"));
+        // The journal belongs to the damaged copy; it goes aside with it, for inspection.
+        QFile::rename(m_filePath + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
         QFile::remove(m_filePath + QStringLiteral("-shm"));
         debugLog(QStringLiteral("[BoxStore] damaged box store moved aside to %1; starting a fresh one").arg(aside));
         open();
@@ -106,7 +107,8 @@ void BoxStore::open()
     db.setDatabaseName(m_filePath);
     if (!db.open())
         fail(QStringLiteral("Cannot open the box store"), db.lastError(), m_filePath);
-    // A read of the schema fails on a file that is not a database or is malformed.
+    // A read of the schema fails on a file that is not a database or is malformed. Only that
+    // counts as damage: a locked or unreadable file must never be moved aside.
     QSqlQuery probe(db);
     const bool readable = probe.exec(QStringLiteral("PRAGMA quick_check")) && probe.next();
     const QString verdict = readable ? probe.value(0).toString() : QString();
@@ -114,9 +116,14 @@ void BoxStore::open()
     // A statement left active holds a read transaction, in which SQLite refuses to switch
     // the journal to WAL below.
     probe.finish();
-    if (!readable || verdict != QLatin1String("ok")) {
+    const QString native = error.nativeErrorCode();
+    const bool damaged = readable ? verdict != QLatin1String("ok")
+                                  : (native == QLatin1String("26") || native == QLatin1String("11"));
+    if (damaged || !readable) {
         db.close();
-        throw FileSystemException(QStringLiteral("Damaged box store: ") + (error.isValid() ? error.text() : verdict),
+        throw FileSystemException(QStringLiteral("%1box store: ")
+                                          .arg(damaged ? QStringLiteral("Damaged ") : QStringLiteral("Unreadable "))
+                                      + (error.isValid() ? error.text() : verdict),
                                   m_filePath);
     }
     exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -188,8 +195,11 @@ void Box::putAll(const std::vector<std::pair<QString, QString>> &entries)
             fail(QStringLiteral("Box write failed"), error, m_name);
         }
     }
-    if (!db.commit())
-        fail(QStringLiteral("Box write failed"), db.lastError(), m_name);
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        db.rollback();
+        fail(QStringLiteral("Box write failed"), error, m_name);
+    }
 }
 
 void Box::remove(const QString &key)
@@ -211,8 +221,11 @@ void Box::removeAll(const QStringList &keys)
             fail(QStringLiteral("Box delete failed"), error, m_name);
         }
     }
-    if (!db.commit())
-        fail(QStringLiteral("Box delete failed"), db.lastError(), m_name);
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        db.rollback();
+        fail(QStringLiteral("Box delete failed"), error, m_name);
+    }
 }
 
 QStringList Box::keys() const

@@ -10,7 +10,10 @@ PresetService &PresetService::instance()
 
 QCoro::Task<> PresetService::init()
 {
-    if (!m_box)
+    // A handle from a store that has since been replaced is no longer open.
+    if (!m_box || m_storeGeneration != BoxStore::generation()) {
         m_box = &BoxStore::instance().openBox(QStringLiteral("presets"));
+        m_storeGeneration = BoxStore::generation();
+    }
     co_return;
 }

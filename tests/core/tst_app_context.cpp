@@ -1,13 +1,18 @@
 #include "core/support/wait_for_task.h"
 #include "core/app/app_context.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
+#include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/plugin/plugin_manager.h"
+#include "core/process/process_manager.h"
+#include "core/support/box_store.h"
 #include "media_fixtures.h"
 #include "models/convert_task.h"
 #include "providers/convert_provider.h"
-#include "core/ffmpeg/ffprobe_wrapper.h"
+#include "services/log_service.h"
+#include "services/preset_service.h"
+#include "tool_environment.h"
 #include "core/platform/tool_search.h"
 #include "core/process/platform_paths.h"
-#include "core/process/process_manager.h"
 #include "core/support/provider_registry.h"
 #include "core/support/quorvel_exception.h"
 #include "core/support/startup_sequence.h"
@@ -74,6 +79,18 @@ public:
 
 } // namespace
 
+namespace {
+QStringList failureLines(const DebugLogCapture &log)
+{
+    QStringList lines;
+    for (const QString &line : log.lines()) {
+        if (line.contains(QStringLiteral("초기화 실패: ")))
+            lines << line;
+    }
+    return lines;
+}
+} // namespace
+
 class TestAppContext : public QObject
 {
     Q_OBJECT
@@ -134,10 +151,82 @@ private Q_SLOTS:
 
     void contextStartsAndInitialises()
     {
-        AppContext context;
-        QVERIFY(context.probeRunner().runningProcesses().isEmpty());
-        waitForTask(context.initialize());
-        context.teardown();
+        QTemporaryDir boxes;
+        BoxStore::initialize(boxes.path());
+        qputenv("QUORVEL_PLUGIN_CATALOGUE_URL", "http://127.0.0.1:9/catalogue.json");
+        PluginManagerSingleton::resetForTesting();
+        DebugLogCapture log;
+        {
+            AppContext context;
+            QVERIFY(context.probeRunner().runningProcesses().isEmpty());
+            waitForTask(context.initialize());
+            QVERIFY(context.ffmpeg().ffmpegPath());
+            QVERIFY(context.ffprobe().ffprobePath());
+            QVERIFY(context.logService().isInitialized());
+            QVERIFY(PresetService::instance().box());
+            QVERIFY(PluginManagerSingleton::isInitialized());
+        }
+        QCOMPARE(failureLines(log), QStringList());
+        PluginManagerSingleton::resetForTesting();
+        BoxStore::shutdown();
+    }
+
+    // With no FFmpeg anywhere the window still opens: the FFmpeg step writes its one line and
+    // the preset and plugin steps still run.
+    void missingToolsAreLoggedAndStartUpGoesOn()
+    {
+        QTemporaryDir boxes;
+        BoxStore::initialize(boxes.path());
+        qputenv("QUORVEL_PLUGIN_CATALOGUE_URL", "http://127.0.0.1:9/catalogue.json");
+        PluginManagerSingleton::resetForTesting();
+        DebugLogCapture log;
+        {
+            NoTools noTools;
+            AppContext context;
+            waitForTask(context.initialize());
+            QVERIFY(!context.ffmpeg().ffmpegPath());
+            QVERIFY(!context.ffprobe().ffprobePath());
+            QVERIFY(PluginManagerSingleton::isInitialized());
+        }
+        QCOMPARE(failureLines(log), QStringList{"FFmpeg 초기화 실패: FFmpegException: FFmpeg not found"});
+        PluginManagerSingleton::resetForTesting();
+        BoxStore::shutdown();
+    }
+
+    // Without a box store the log step fails with its line; the others still run.
+    void logStepFailureDoesNotStopTheRest()
+    {
+        BoxStore::shutdown();
+        DebugLogCapture log;
+        {
+            AppContext context;
+            context.startupSequence().addStep(QStringLiteral("later: "), [] { return okStep(QStringLiteral("later")); });
+            waitForTask(context.initialize());
+        }
+        const QStringList failures = failureLines(log);
+        QVERIFY(!failures.isEmpty());
+        QVERIFY(failures.first().startsWith(QStringLiteral("로그 서비스 초기화 실패: ")));
+        QCOMPARE(g_trace, QStringList{"later"});
+    }
+
+    void teardownKillsARunningConversion()
+    {
+        QTemporaryDir dir;
+        MediaFixtures media(dir.path());
+        const QString input = media.grainy(QStringLiteral("long.mp4"), 20.0);
+        auto context = std::make_unique<AppContext>();
+        auto &convert = context->providers().get<ConvertProvider>();
+        convert.applyPreset(ConvertPreset::youtube);
+        convert.setOutputDirectory(dir.filePath(QStringLiteral("out")));
+        const auto task = waitForTask(convert.addTask(input));
+        [[maybe_unused]] auto running = convert.startTask(task);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(task->outputPath), 20000);
+        const auto entry = context->ffmpeg().processManager().getProcess(task->id);
+        QVERIFY(entry && entry->process);
+        const qint64 pid = entry->process->processId();
+        QVERIFY(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+        context.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), 5000);
     }
 };
 

@@ -40,9 +40,19 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &sql)
 
 } // namespace
 
+namespace {
+int g_generation = 0;
+}
+
 void BoxStore::initialize(const QString &folder)
 {
     processStore() = std::make_unique<BoxStore>(folder);
+    ++g_generation;
+}
+
+int BoxStore::generation()
+{
+    return g_generation;
 }
 
 BoxStore &BoxStore::instance()

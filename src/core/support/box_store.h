@@ -31,6 +31,8 @@ public:
     static BoxStore &instance(); // throws std::logic_error before initialize
     static bool isInitialized();
     static void shutdown(); // tests: forget the process-wide store
+    // Changes with every initialize, so a holder of a box can tell that its store is gone.
+    static int generation();
 
     // The default folder: QUORVEL_BOX_DIR when set, else the user's documents folder.
     static QString defaultFolder();

@@ -10,6 +10,7 @@
 #include "models/convert_task.h"
 #include "services/convert_presets.h"
 #include "standin_tool.h"
+#include "file_digest.h"
 #include "tool_environment.h"
 
 #include <QCryptographicHash>
@@ -22,18 +23,6 @@
 #include <csignal>
 #include <unistd.h>
 #include <memory>
-
-namespace {
-
-QByteArray digest(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
-} // namespace
 
 class TestFFmpegWrapper : public QObject
 {
@@ -120,24 +109,18 @@ private Q_SLOTS:
     {
         QFETCH(bool, withoutFFmpeg);
         QFETCH(QString, error);
-        QTemporaryDir empty;
-        const QByteArray savedPath = qgetenv("PATH");
-        const QByteArray savedAppData = qgetenv("APPDATA");
-        if (withoutFFmpeg) {
-            qputenv("PATH", empty.path().toUtf8());
-            qputenv("APPDATA", empty.path().toUtf8());
-            platform::setProgramDirectoryOverride(empty.path());
-        }
         const QString input = withoutFFmpeg ? m_video : m_dir.filePath(QStringLiteral("gone.mp4"));
         FFmpegWrapper wrapper;
         auto job = task(out(QStringLiteral("never.mp4")), toSettings(ConvertPreset::smartphone), input);
         auto run = wrapper.convert(job);
         ConvertRunRecorder recorder(*run);
-        const bool ended = recorder.runToEnd();
-        platform::setProgramDirectoryOverride({});
-        qputenv("PATH", savedPath);
-        qputenv("APPDATA", savedAppData);
-        PlatformPaths::clearToolCache();
+        bool ended = false;
+        {
+            std::optional<NoTools> noTools;
+            if (withoutFFmpeg)
+                noTools.emplace();
+            ended = recorder.runToEnd();
+        }
         QVERIFY(ended);
         QCOMPARE(recorder.error(), error.arg(input));
         QVERIFY(recorder.events().empty());
@@ -158,7 +141,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString input = dir.filePath(QStringLiteral("a.mp4"));
         QVERIFY(QFile::copy(m_video, input));
-        const QByteArray before = digest(input);
+        const QByteArray before = fileDigest(input);
         QString output;
         if (kind == QLatin1String("dot")) {
             output = dir.path() + QStringLiteral("/./a.mp4");
@@ -177,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(job->status, TaskStatus::failed);
         QCOMPARE(job->errorMessage, std::optional<QString>(QStringLiteral("Output file is the same as the input file")));
         QCOMPARE(recorder.states(), QStringList{"failed"});
-        QCOMPARE(digest(input), before);
+        QCOMPARE(fileDigest(input), before);
     }
 
     void cancelStopsAndRemovesThePartialOutput()

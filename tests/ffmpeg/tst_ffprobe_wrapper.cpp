@@ -6,6 +6,7 @@
 #include "core/support/wait_for_task.h"
 #include "media_fixtures.h"
 #include "standin_tool.h"
+#include "tool_environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,30 +183,18 @@ private Q_SLOTS:
 
     void withoutFFprobe()
     {
-        QTemporaryDir empty;
-        const QByteArray savedPath = qgetenv("PATH");
-        const QByteArray savedAppData = qgetenv("APPDATA");
-        const QString savedCwd = QDir::currentPath();
-        qputenv("PATH", empty.path().toUtf8());
-        qputenv("APPDATA", empty.path().toUtf8());
-        QDir::setCurrent(empty.path());
-        platform::setProgramDirectoryOverride(empty.path());
-        PlatformPaths::clearToolCache();
-
         FFprobeWrapper wrapper(m_runner);
         QString initFailure;
-        try {
-            waitForTask(wrapper.initialize());
-        } catch (const FFprobeException &error) {
-            initFailure = error.toString();
+        QString probeResult;
+        {
+            NoTools noTools;
+            try {
+                waitForTask(wrapper.initialize());
+            } catch (const FFprobeException &error) {
+                initFailure = error.toString();
+            }
+            probeResult = probeFailure(wrapper, m_mediaDir.filePath(QStringLiteral("video.mp4")));
         }
-        const QString probeResult = probeFailure(wrapper, m_mediaDir.filePath(QStringLiteral("video.mp4")));
-
-        platform::setProgramDirectoryOverride({});
-        QDir::setCurrent(savedCwd);
-        qputenv("PATH", savedPath);
-        qputenv("APPDATA", savedAppData);
-        PlatformPaths::clearToolCache();
         QCOMPARE(initFailure, QStringLiteral("FFprobeException: FFprobe not found"));
         QCOMPARE(probeResult, QStringLiteral("FFprobeException: FFprobe not found"));
         QVERIFY(!wrapper.ffprobePath());

@@ -181,35 +181,19 @@ private Q_SLOTS:
 
     void withoutFFmpegNothingIsStored()
     {
-        QTemporaryDir empty;
-        QTemporaryDir bin;
-        const QByteArray savedPath = qgetenv("PATH");
-        const QByteArray savedAppData = qgetenv("APPDATA");
-        const QString savedCwd = QDir::currentPath();
-        qputenv("PATH", empty.path().toUtf8());
-        qputenv("APPDATA", empty.path().toUtf8());
-        QDir::setCurrent(empty.path());
-        platform::setProgramDirectoryOverride(empty.path());
-        PlatformPaths::clearToolCache();
-
         HardwareAccelerationDetector detector;
-        const HardwareCapabilities missing = waitForTask(detector.detect());
-        const bool storedWhileMissing = detector.capabilities().has_value();
+        HardwareCapabilities missing;
+        HardwareCapabilities found;
+        bool storedWhileMissing = false;
+        {
+            NoTools noTools;
+            missing = waitForTask(detector.detect());
+            storedWhileMissing = detector.capabilities().has_value();
 
-        // FFmpeg appears (installed later): the next call must look again.
-        const QString fake = bin.filePath(platform::executableFileName(QStringLiteral("ffmpeg")));
-        QVERIFY(QFile::copy(standinPath(), fake));
-        qputenv("STANDIN_SCRIPT", (QStringLiteral("ifarg:-encoders:") + asStandinOutput(kEncoders)).toUtf8());
-        qputenv("PATH", bin.path().toUtf8());
-        PlatformPaths::clearToolCache();
-        const HardwareCapabilities found = waitForTask(detector.detect());
-
-        platform::setProgramDirectoryOverride({});
-        QDir::setCurrent(savedCwd);
-        qputenv("PATH", savedPath);
-        qputenv("APPDATA", savedAppData);
-        qunsetenv("STANDIN_SCRIPT");
-        PlatformPaths::clearToolCache();
+            // FFmpeg appears (installed later): the next call must look again.
+            FakeTool fake(QStringLiteral("ifarg:-encoders:") + asStandinOutput(kEncoders));
+            found = waitForTask(detector.detect());
+        }
 
         QVERIFY(missing.encoders.isEmpty() && missing.decoders.isEmpty());
         QVERIFY(!missing.hasNvenc && !missing.hasNvdec && !missing.hasQsv && !missing.hasAmf

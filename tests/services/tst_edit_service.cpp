@@ -1,3 +1,4 @@
+#include "file_digest.h"
 #include "tool_environment.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
@@ -76,14 +77,6 @@ int leftBandMaxLuma(const QString &path)
                                     "-frames:v", "1", "-f", "null", "-"});
     const auto match = QRegularExpression(QStringLiteral("YMAX=(\\d+)")).match(QString::fromUtf8(log));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
-QByteArray digest(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -398,13 +391,13 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("already here");
         }
-        const QByteArray inputBefore = digest(input);
+        const QByteArray inputBefore = fileDigest(input);
         const TaskPtr task = run(outputIsInput ? m_service->flip(input, output, FlipDirection::vertical)
                                                : m_service->resize(input, output, 321, 241, false));
         QVERIFY(!task->succeeded);
         QVERIFY(task->error);
         QVERIFY(QFile::exists(output));
-        QCOMPARE(digest(input), inputBefore);
+        QCOMPARE(fileDigest(input), inputBefore);
         if (outputIsInput)
             QCOMPARE(*task->error, QStringLiteral("EditServiceException: Output file is the same as an input file"));
     }

@@ -1,5 +1,7 @@
 #include "app/quorvel_app.h"
-#include "core/app/app_context.h"
+#include "context/app_context.h"
+#include "core/support/fire_and_forget.h"
+#include "quorvel_version.h"
 #include "core/support/box_store.h"
 
 #include <QApplication>
@@ -31,7 +33,7 @@ int main(int argc, char *argv[])
     root.show();
 
     // Not awaited: the window is usable while the services finish initialising.
-    [[maybe_unused]] auto initialization = context.initialize();
+    fireAndForget(context.initialize(), "main");
 
     if (parser.isSet(exitAfter))
         QTimer::singleShot(parser.value(exitAfter).toInt(), &application, &QCoreApplication::quit);

@@ -2,7 +2,7 @@
 
 #include "app/windows_app.h"
 #include "app/windows_main_window.h"
-#include "core/app/app_context.h"
+#include "context/app_context.h"
 #include "providers/settings_provider.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/support/theme_mode.h"
+#include "models/enums.h"
 
 #include <QColor>
 #include <QPalette>

@@ -1,9 +1,10 @@
 #include "cli/convert_command.h"
 
 #include "cli/convert_options.h"
-#include "core/app/app_context.h"
+#include "context/app_context.h"
 #include "core/platform/interrupt_watcher.h"
 #include "core/platform/terminal.h"
+#include "core/support/fire_and_forget.h"
 #include "core/support/quorvel_exception.h"
 #include "core/support/wait_for_task.h"
 #include "models/convert_task.h"
@@ -113,7 +114,7 @@ int runConvertCommand(AppContext &context, const QStringList &args, QTextStream 
                 convert.removeTask(task);
         }
         if (const auto &running = convert.currentTask(); running && running->status == TaskStatus::running)
-            [[maybe_unused]] auto cancelling = convert.cancelTask(running);
+            fireAndForget(convert.cancelTask(running), "quorvel convert");
     });
 
     waitForTask(convert.startAllPendingTasks());

@@ -1,6 +1,6 @@
 #include "cli/edit_command.h"
 
-#include "core/app/app_context.h"
+#include "context/app_context.h"
 #include "core/support/quorvel_exception.h"
 #include "core/support/wait_for_task.h"
 #include "providers/edit_provider.h"

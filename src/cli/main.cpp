@@ -4,9 +4,10 @@
 #include "cli/edit_command.h"
 #include "cli/plugins_command.h"
 #include "cli/tools_command.h"
-#include "core/app/app_context.h"
+#include "context/app_context.h"
 #include "core/platform/process_cpu.h"
 #include "core/support/debug_log.h"
+#include "quorvel_version.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

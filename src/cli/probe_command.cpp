@@ -1,7 +1,7 @@
 #include "cli/probe_command.h"
 
 #include "cli/cli_output.h"
-#include "core/app/app_context.h"
+#include "context/app_context.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/support/quorvel_exception.h"
 #include "core/support/wait_for_task.h"

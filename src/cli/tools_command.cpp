@@ -1,6 +1,6 @@
 #include "cli/tools_command.h"
 
-#include "core/app/app_context.h"
+#include "context/app_context.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/platform/terminal.h"
 #include "core/process/platform_paths.h"

@@ -155,6 +155,8 @@ constexpr std::array<LabelRow, 5> kPluginCategories{{
 
 } // namespace
 
+namespace quorvel {
+
 QString displayName(VideoCodec codec) { return text(row(kVideoCodecs, codec).displayName); }
 QString encoder(VideoCodec codec) { return text(row(kVideoCodecs, codec).encoder); }
 QString description(VideoCodec codec) { return text(row(kVideoCodecs, codec).description); }
@@ -244,3 +246,5 @@ bool isAscending(SortOption option) { return enumIndex(option) % 2 == 0; }
 
 QString label(PluginCategory category) { return text(row(kPluginCategories, category).first); }
 QString englishLabel(PluginCategory category) { return text(row(kPluginCategories, category).second); }
+
+} // namespace quorvel

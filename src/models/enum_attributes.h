@@ -8,6 +8,8 @@
 // The constant attributes of the enumerations: display texts (Korean or English), the names
 // FFmpeg is given, file extensions and numbers.
 
+namespace quorvel {
+
 QString displayName(VideoCodec codec);
 QString encoder(VideoCodec codec); // software encoder after "-c:v"
 QString description(VideoCodec codec);
@@ -55,3 +57,5 @@ bool isAscending(SortOption option);
 
 QString label(PluginCategory category);
 QString englishLabel(PluginCategory category);
+
+} // namespace quorvel

@@ -1,16 +1,13 @@
 #pragma once
 
-#include <QString>
-#include <QStringView>
+#include "core/support/enum_traits.h"
 
-#include <array>
-#include <cstddef>
-#include <optional>
-#include <string_view>
+// The fixed vocabularies of the media model. Attributes (display texts, FFmpeg names,
+// extensions) live in enum_attributes.h. The enumerations and their attribute functions sit
+// in the project's namespace, so that generic names such as label() or width() never collide
+// with a widget's members; the type names are also declared at global scope for brevity.
 
-// The fixed vocabularies. Each value has an index (its position, which the preference store
-// keeps, so the orders must not change), a value name (written in JSON) and a text form
-// "EnumName.value" used in debug lines. Attributes live in enum_attributes.h.
+namespace quorvel {
 
 enum class VideoCodec { h264, h265, h266, av1, vp9, prores, copy };
 enum class AudioCodec { aac, mp3, opus, flac, wav, ac3, eac3, vorbis, copy };
@@ -30,18 +27,30 @@ enum class ConvertPreset { smartphone, messenger, email, youtube, mp3Extract, fl
 enum class LogLevel { debug, info, warning, error, success };
 enum class LogCategory { system, ffmpeg, ytdlp, ui, file, network, plugin };
 enum class FFmpegErrorCode { binaryNotFound, inputNotFound };
+// How the window is coloured; stored as its index (0, 1, 2) in the preference store.
+enum class ThemeMode { system, light, dark };
 
-template<class E>
-struct EnumTraits;
+} // namespace quorvel
 
-#define QUORVEL_ENUM_TRAITS(Enum, ...)                                                                                \
-    template<>                                                                                                         \
-    struct EnumTraits<Enum>                                                                                            \
-    {                                                                                                                  \
-        static constexpr std::string_view typeName = #Enum;                                                           \
-        static constexpr std::array<std::string_view, std::initializer_list<const char *>{__VA_ARGS__}.size()> names{ \
-            __VA_ARGS__};                                                                                              \
-    };
+using quorvel::VideoCodec;
+using quorvel::AudioCodec;
+using quorvel::ContainerFormat;
+using quorvel::TaskStatus;
+using quorvel::EncodingPreset;
+using quorvel::HardwareAccel;
+using quorvel::QualityMode;
+using quorvel::ResolutionPreset;
+using quorvel::RotateAngle;
+using quorvel::FlipDirection;
+using quorvel::TrimMode;
+using quorvel::SortOption;
+using quorvel::PluginCategory;
+using quorvel::PluginStatus;
+using quorvel::ConvertPreset;
+using quorvel::LogLevel;
+using quorvel::LogCategory;
+using quorvel::FFmpegErrorCode;
+using quorvel::ThemeMode;
 
 QUORVEL_ENUM_TRAITS(VideoCodec, "h264", "h265", "h266", "av1", "vp9", "prores", "copy")
 QUORVEL_ENUM_TRAITS(AudioCodec, "aac", "mp3", "opus", "flac", "wav", "ac3", "eac3", "vorbis", "copy")
@@ -66,61 +75,4 @@ QUORVEL_ENUM_TRAITS(ConvertPreset, "smartphone", "messenger", "email", "youtube"
 QUORVEL_ENUM_TRAITS(LogLevel, "debug", "info", "warning", "error", "success")
 QUORVEL_ENUM_TRAITS(LogCategory, "system", "ffmpeg", "ytdlp", "ui", "file", "network", "plugin")
 QUORVEL_ENUM_TRAITS(FFmpegErrorCode, "binaryNotFound", "inputNotFound")
-
-#undef QUORVEL_ENUM_TRAITS
-
-template<class E>
-constexpr std::size_t enumCount()
-{
-    return EnumTraits<E>::names.size();
-}
-
-template<class E>
-constexpr int enumIndex(E value)
-{
-    return static_cast<int>(value);
-}
-
-// Every value, in index order.
-template<class E>
-constexpr std::array<E, enumCount<E>()> enumValues()
-{
-    std::array<E, enumCount<E>()> values{};
-    for (std::size_t i = 0; i < values.size(); ++i)
-        values[i] = static_cast<E>(i);
-    return values;
-}
-
-template<class E>
-QString enumName(E value)
-{
-    const auto name = EnumTraits<E>::names.at(static_cast<std::size_t>(value));
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
-
-// "VideoCodec.h264"
-template<class E>
-QString enumText(E value)
-{
-    const auto type = EnumTraits<E>::typeName;
-    return QString::fromLatin1(type.data(), static_cast<qsizetype>(type.size())) + QLatin1Char('.') + enumName(value);
-}
-
-template<class E>
-std::optional<E> enumFromName(QStringView name)
-{
-    const auto &names = EnumTraits<E>::names;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (name == QLatin1String(names[i].data(), static_cast<qsizetype>(names[i].size())))
-            return static_cast<E>(i);
-    }
-    return std::nullopt;
-}
-
-template<class E>
-std::optional<E> enumFromIndex(int index)
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= enumCount<E>())
-        return std::nullopt;
-    return static_cast<E>(index);
-}
+QUORVEL_ENUM_TRAITS(ThemeMode, "system", "light", "dark")

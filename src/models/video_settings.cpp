@@ -7,7 +7,7 @@
 
 Resolution Resolution::fromPreset(ResolutionPreset preset)
 {
-    return {::width(preset), ::height(preset)};
+    return {quorvel::width(preset), quorvel::height(preset)};
 }
 
 QString Resolution::toString() const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/process/binary_availability.h"
-#include "core/support/theme_mode.h"
+#include "models/enums.h"
 #include "models/enums.h"
 
 #include <QCoro/QCoroTask>

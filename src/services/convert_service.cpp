@@ -12,13 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-void trace(const char *operation, const QString &text)
-{
-    debugLog(QStringLiteral("[ConvertService.%1] ").arg(QLatin1String(operation)) + text);
-}
-} // namespace
-
 ConvertService::ConvertService(FFmpegWrapper &ffmpeg, FFprobeWrapper &ffprobe, QObject *parent)
     : QObject(parent)
     , m_ffmpeg(ffmpeg)
@@ -29,7 +22,7 @@ ConvertService::ConvertService(FFmpegWrapper &ffmpeg, FFprobeWrapper &ffprobe, Q
 QCoro::Task<std::shared_ptr<ConvertTask>> ConvertService::createTask(QString inputPath, QString outputPath,
                                                                      ConvertSettings settings)
 {
-    trace("createTask", QStringLiteral("input: %1, output: %2").arg(inputPath, outputPath));
+    debugLog("ConvertService.createTask", QStringLiteral("input: %1, output: %2").arg(inputPath, outputPath));
     // A folder is no input file; left to ffprobe it would only give a vaguer failure.
     if (const QFileInfo input(inputPath); !input.exists() || input.isDir())
         throw ConvertServiceException(QStringLiteral("Input file not found: ") + inputPath);
@@ -43,7 +36,7 @@ QCoro::Task<std::shared_ptr<ConvertTask>> ConvertService::createTask(QString inp
         throw ConvertServiceException(QStringLiteral("Convert service disposed"));
     auto task = std::make_shared<ConvertTask>(inputPath, outputPath, std::move(settings), std::move(info));
     m_tasks.insert(task->id, task);
-    trace("createTask", QStringLiteral("created ") + task->toString());
+    debugLog("ConvertService.createTask", QStringLiteral("created ") + task->toString());
     co_return task;
 }
 
@@ -59,12 +52,12 @@ std::unique_ptr<ConvertRun> ConvertService::convertFile(std::shared_ptr<ConvertT
 
 QCoro::Task<> ConvertService::runConvertFile(QPointer<ConvertRun> run, std::shared_ptr<ConvertTask> task)
 {
-    trace("convertFile", task->toString());
+    debugLog("ConvertService.convertFile", task->toString());
     if (!m_tasks.contains(task->id))
         m_tasks.insert(task->id, task);
     const QString folder = QFileInfo(task->outputPath).absolutePath();
     if (!QDir().mkpath(folder))
-        trace("convertFile", QStringLiteral("could not create the output folder ") + folder);
+        debugLog("ConvertService.convertFile", QStringLiteral("could not create the output folder ") + folder);
 
     auto inner = m_ffmpeg.convert(task);
     std::exception_ptr failure;
@@ -77,7 +70,7 @@ QCoro::Task<> ConvertService::runConvertFile(QPointer<ConvertRun> run, std::shar
     });
     inner->start();
     co_await qCoro(inner.get(), &ConvertRun::finished);
-    trace("convertFile", QStringLiteral("ended: ") + task->toString());
+    debugLog("ConvertService.convertFile", QStringLiteral("ended: ") + task->toString());
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -5,7 +5,7 @@
 #include "core/platform/tool_search.h"
 #include "core/process/platform_paths.h"
 #include "core/support/debug_log.h"
-#include "services/curl_download.h"
+#include "core/platform/curl_download.h"
 #include "services/installer_exception.h"
 
 #include <QDir>

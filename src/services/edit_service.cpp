@@ -22,11 +22,6 @@
 
 namespace {
 
-void trace(const QString &text)
-{
-    debugLog(QStringLiteral("[EditService] ") + text);
-}
-
 void writeListFile(const QString &path, const QString &text)
 {
     QSaveFile file(path);
@@ -102,7 +97,7 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(QStringList inputs, QStri
             writeListFile(listFile, editargs::concatList(inputs));
         }
         const QStringList args = arguments(listFile);
-        trace(QStringLiteral("ffmpeg ") + args.join(QLatin1Char(' ')));
+        debugLog("EditService", QStringLiteral("ffmpeg ") + args.join(QLatin1Char(' ')));
         const ProcessResult result = co_await m_processManager->run(*ffmpeg, args);
         if (!listFile.isEmpty())
             QFile::remove(listFile);
@@ -124,7 +119,7 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(QStringList inputs, QStri
     if (!task->succeeded && !outputExistedBefore && QFileInfo::exists(outputPath))
         QFile::remove(outputPath);
     task->finished = true;
-    trace(QStringLiteral("%1 -> %2: %3")
+    debugLog("EditService", QStringLiteral("%1 -> %2: %3")
               .arg(task->id, outputPath, task->succeeded ? QStringLiteral("ok") : task->error.value_or(QString())));
     if (guard)
         announce(task);

@@ -1,4 +1,5 @@
 #include "media_fixtures.h"
+#include "quorvel_version.h"
 
 #include <nlohmann/json.hpp>
 

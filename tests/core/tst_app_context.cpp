@@ -1,5 +1,5 @@
 #include "core/support/wait_for_task.h"
-#include "core/app/app_context.h"
+#include "context/app_context.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/plugin/plugin_manager.h"

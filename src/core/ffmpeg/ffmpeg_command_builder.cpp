@@ -8,11 +8,6 @@
 #include <cmath>
 
 namespace {
-void trace(const char *operation, const QString &text)
-{
-    debugLog(QStringLiteral("[FFmpegCommandBuilder.%1] ").arg(QLatin1String(operation)) + text);
-}
-
 QString number(qint64 value)
 {
     return QString::number(value);
@@ -104,7 +99,7 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::setAudioChannels(int channels)
 
 FFmpegCommandBuilder &FFmpegCommandBuilder::applyVideoSettings(const VideoSettings &v)
 {
-    trace("applyVideoSettings", QStringLiteral("codec: %1, qualityMode: %2, crf: %3, bitrate: %4, hwAccel: %5, "
+    debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("codec: %1, qualityMode: %2, crf: %3, bitrate: %4, hwAccel: %5, "
                                                "preset: %6, resolution: %7, copyStream: %8")
                                     .arg(enumText(v.codec), enumText(v.qualityMode))
                                     .arg(v.crf)
@@ -113,48 +108,48 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applyVideoSettings(const VideoSettin
                                          v.resolution ? v.resolution->toString() : QStringLiteral("null"),
                                          v.copyStream ? QStringLiteral("true") : QStringLiteral("false")));
     if (v.copyStream) {
-        trace("applyVideoSettings", QStringLiteral("copy mode: -c:v copy"));
+        debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("copy mode: -c:v copy"));
         setVideoCodec(QStringLiteral("copy"));
         return *this;
     }
     const QString encoderName = getHwEncoder(v.codec, v.hwAccel);
-    trace("applyVideoSettings", QStringLiteral("encoder: ") + encoderName);
+    debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("encoder: ") + encoderName);
     setVideoCodec(encoderName);
 
     switch (v.qualityMode) {
     case QualityMode::crf:
-        trace("applyVideoSettings", QStringLiteral("rate control: crf %1").arg(v.crf));
+        debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("rate control: crf %1").arg(v.crf));
         setCrf(v.crf);
         break;
     case QualityMode::bitrate:
         if (v.bitrate) {
             const qint64 b = *v.bitrate;
             const qint64 maxRate = std::llround(static_cast<double>(b) * 1.5);
-            trace("applyVideoSettings",
+            debugLog("FFmpegCommandBuilder.applyVideoSettings",
                   QStringLiteral("rate control: bitrate %1, maxrate %2, bufsize %3").arg(b).arg(maxRate).arg(b * 2));
             setVideoBitrate(b).setMaxBitrate(maxRate).setBufferSize(b * 2);
         } else {
-            trace("applyVideoSettings", QStringLiteral("rate control: bitrate mode without a bitrate, nothing added"));
+            debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("rate control: bitrate mode without a bitrate, nothing added"));
         }
         break;
     case QualityMode::targetSize:
         if (v.bitrate) {
-            trace("applyVideoSettings", QStringLiteral("rate control: target size, bitrate %1").arg(*v.bitrate));
+            debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("rate control: target size, bitrate %1").arg(*v.bitrate));
             setVideoBitrate(*v.bitrate);
         } else {
-            trace("applyVideoSettings", QStringLiteral("rate control: target size without a bitrate, nothing added"));
+            debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("rate control: target size without a bitrate, nothing added"));
         }
         break;
     }
 
     if (v.hwAccel == HardwareAccel::none) {
-        trace("applyVideoSettings", QStringLiteral("preset: ") + ffmpegName(v.preset));
+        debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("preset: ") + ffmpegName(v.preset));
         setPreset(ffmpegName(v.preset));
     } else {
-        trace("applyVideoSettings", QStringLiteral("hardware encoder: no preset"));
+        debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("hardware encoder: no preset"));
     }
     if (v.resolution) {
-        trace("applyVideoSettings", QStringLiteral("scale: ") + v.resolution->toString());
+        debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("scale: ") + v.resolution->toString());
         addScaleFilter(v.resolution->width, v.resolution->height);
     }
     enableFastStart();
@@ -163,7 +158,7 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applyVideoSettings(const VideoSettin
 
 FFmpegCommandBuilder &FFmpegCommandBuilder::applyAudioSettings(const AudioSettings &a)
 {
-    trace("applyAudioSettings", QStringLiteral("codec: %1, bitrate: %2, channels: %3, copyStream: %4")
+    debugLog("FFmpegCommandBuilder.applyAudioSettings", QStringLiteral("codec: %1, bitrate: %2, channels: %3, copyStream: %4")
                                     .arg(enumText(a.codec))
                                     .arg(a.bitrate)
                                     .arg(a.channels ? number(*a.channels) : QStringLiteral("null"),
@@ -182,7 +177,7 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applyAudioSettings(const AudioSettin
 
 FFmpegCommandBuilder &FFmpegCommandBuilder::applyConvertSettings(const ConvertSettings &settings)
 {
-    trace("applyConvertSettings", QStringLiteral("outputFormat: %1, video: %2, audio: %3")
+    debugLog("FFmpegCommandBuilder.applyConvertSettings", QStringLiteral("outputFormat: %1, video: %2, audio: %3")
                                       .arg(enumText(settings.outputFormat),
                                            settings.videoSettings ? settings.videoSettings->toString()
                                                                   : QStringLiteral("none (-vn)"),
@@ -215,6 +210,6 @@ QStringList FFmpegCommandBuilder::build() const
              << QStringLiteral("0.5");
     if (m_output)
         args << *m_output;
-    trace("build", QStringLiteral("Final args: ") + formatArgumentList(args));
+    debugLog("FFmpegCommandBuilder.build", QStringLiteral("Final args: ") + formatArgumentList(args));
     return args;
 }

@@ -13,11 +13,6 @@
 using std::chrono::microseconds;
 
 namespace {
-void trace(const char *operation, const QString &text)
-{
-    debugLog(QStringLiteral("[FFmpegProgressParser.%1] ").arg(QLatin1String(operation)) + text);
-}
-
 std::optional<qint64> integerOf(const QString &text)
 {
     return jsonread::parseInteger(text);
@@ -100,14 +95,19 @@ QString optionalText(const std::optional<microseconds> &value)
 {
     return value ? formatDuration(*value) : QStringLiteral("none");
 }
+
+QByteArray scope(const char *operation)
+{
+    return QByteArrayLiteral("FFmpegProgressParser.") + operation;
+}
 } // namespace
 
 FFmpegProgressParser::FFmpegProgressParser(QString taskId, microseconds totalDuration)
     : m_taskId(std::move(taskId))
     , m_totalDuration(totalDuration)
 {
-    trace("FFmpegProgressParser",
-          QStringLiteral("taskId: %1, totalDuration: %2").arg(m_taskId, formatDuration(m_totalDuration)));
+    debugLog("FFmpegProgressParser.FFmpegProgressParser",
+             QStringLiteral("taskId: %1, totalDuration: %2").arg(m_taskId, formatDuration(m_totalDuration)));
 }
 
 std::optional<ConvertProgress> FFmpegProgressParser::parseProgressLine(const QString &line)
@@ -219,7 +219,7 @@ double FFmpegProgressParser::fraction(const char *operation) const
 {
     // A probe can report no duration (streams, some images); a fraction of nothing is 0.
     if (!m_currentTime || m_totalDuration < microseconds{1}) {
-        trace(operation, QStringLiteral("Cannot calculate progress: currentTime: %1, totalDuration: %2")
+        debugLog(scope(operation).constData(), QStringLiteral("Cannot calculate progress: currentTime: %1, totalDuration: %2")
                              .arg(optionalText(m_currentTime), formatDuration(m_totalDuration)));
         return 0.0;
     }
@@ -229,7 +229,7 @@ double FFmpegProgressParser::fraction(const char *operation) const
 
 void FFmpegProgressParser::traceEvent(const char *operation, const ConvertProgress &progress) const
 {
-    trace(operation, QStringLiteral("progress: %1, state: %2, currentTime: %3, speed: %4, eta: %5, frame: %6, "
+    debugLog(scope(operation).constData(), QStringLiteral("progress: %1, state: %2, currentTime: %3, speed: %4, eta: %5, frame: %6, "
                                     "fps: %7, bitrate: %8, totalSize: %9")
                          .arg(QString::number(progress.progress), enumText(progress.state),
                               optionalText(progress.currentTime), optionalText(progress.speed),

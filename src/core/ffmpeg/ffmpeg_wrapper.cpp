@@ -20,11 +20,6 @@
 
 namespace {
 
-void trace(const char *operation, const QString &text)
-{
-    debugLog(QStringLiteral("[FFmpegWrapper.%1] ").arg(QLatin1String(operation)) + text);
-}
-
 FFmpegException notFound()
 {
     return FFmpegException(QStringLiteral("FFmpeg not found"), FFmpegErrorCode::binaryNotFound);
@@ -37,7 +32,7 @@ void removePartialOutput(const ConvertTask &task, bool outputExistedBefore)
     if (outputExistedBefore || !QFileInfo::exists(task.outputPath))
         return;
     if (QFile::remove(task.outputPath))
-        trace("convert", QStringLiteral("removed the partial output ") + task.outputPath);
+        debugLog("FFmpegWrapper.convert", QStringLiteral("removed the partial output ") + task.outputPath);
 }
 
 } // namespace
@@ -63,23 +58,23 @@ QCoro::Task<std::optional<QString>> FFmpegWrapper::locateFFmpeg()
 QCoro::Task<> FFmpegWrapper::initialize()
 {
     QPointer guard(this);
-    trace("initialize", QStringLiteral("===== START ====="));
+    debugLog("FFmpegWrapper.initialize", QStringLiteral("===== START ====="));
     const auto path = co_await PlatformPaths::getFFmpegPath();
     if (!guard)
         co_return;
     if (!path)
         throw notFound();
     m_ffmpegPath = path;
-    trace("initialize", QStringLiteral("ffmpeg: ") + *path);
+    debugLog("FFmpegWrapper.initialize", QStringLiteral("ffmpeg: ") + *path);
     const FFmpegVersion version = co_await getVersion();
     if (!guard)
         co_return;
-    trace("initialize", version.toString());
+    debugLog("FFmpegWrapper.initialize", version.toString());
     co_await m_hardwareDetector->detect();
     if (!guard)
         co_return;
     co_await m_ffprobe->initialize();
-    trace("initialize", QStringLiteral("===== END ====="));
+    debugLog("FFmpegWrapper.initialize", QStringLiteral("===== END ====="));
 }
 
 QCoro::Task<FFmpegVersion> FFmpegWrapper::getVersion()
@@ -110,12 +105,12 @@ QStringList FFmpegWrapper::buildArguments(const ConvertTask &task)
     FFmpegCommandBuilder builder;
     builder.setInput(task.inputPath).setOutput(task.outputPath).applyConvertSettings(task.settings);
     if (const auto cap = sizeTargetCap(task.settings, task.mediaInfo)) {
-        trace("convert", QStringLiteral("size target %1 MB: crf %2 capped at %3 bit/s")
+        debugLog("FFmpegWrapper.convert", QStringLiteral("size target %1 MB: crf %2 capped at %3 bit/s")
                              .arg(*task.settings.videoSettings->targetSizeMb)
                              .arg(task.settings.videoSettings->crf)
                              .arg(cap->maxRate));
         if (!cap->reachable)
-            trace("convert", QStringLiteral("the size target cannot be met even at the lowest rate; "
+            debugLog("FFmpegWrapper.convert", QStringLiteral("the size target cannot be met even at the lowest rate; "
                                              "the output will be larger than the target"));
         builder.setCrf(task.settings.videoSettings->crf).setMaxBitrate(cap->maxRate).setBufferSize(cap->bufferSize);
     }
@@ -135,8 +130,8 @@ std::unique_ptr<ConvertRun> FFmpegWrapper::convert(std::shared_ptr<ConvertTask> 
 QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared_ptr<ConvertTask> task)
 {
     QPointer guard(this);
-    trace("convert", QStringLiteral("===== START ====="));
-    trace("convert", task->toString());
+    debugLog("FFmpegWrapper.convert", QStringLiteral("===== START ====="));
+    debugLog("FFmpegWrapper.convert", task->toString());
 
     const auto path = co_await locateFFmpeg();
     if (!guard)
@@ -150,7 +145,7 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
     // FFmpeg only notices an output that is its input when the two texts are equal; any other
     // spelling of the same file (./a.mp4, a link, another letter case) would destroy the input.
     if (isSameFile(task->inputPath, task->outputPath)) {
-        trace("convert", QStringLiteral("refused: the output is the input file"));
+        debugLog("FFmpegWrapper.convert", QStringLiteral("refused: the output is the input file"));
         task->fail(QStringLiteral("Output file is the same as the input file"));
         if (run)
             run->deliver(parser.failed());
@@ -160,14 +155,14 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
     const QStringList arguments = buildArguments(*task);
     const bool outputExistedBefore = QFileInfo::exists(task->outputPath);
     task->start();
-    trace("convert", QStringLiteral("Full command: ") + *path + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+    debugLog("FFmpegWrapper.convert", QStringLiteral("Full command: ") + *path + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
 
     auto lines = m_processManager->runWithStream(*path, arguments, task->id);
     QString stderrText;
     std::optional<QString> streamError;
     bool listenerGone = false;
     connect(lines.get(), &ProcessLineStream::errorOccurred, lines.get(), [&](const QString &message) {
-        trace("convert", QStringLiteral("line stream error: ") + message);
+        debugLog("FFmpegWrapper.convert", QStringLiteral("line stream error: ") + message);
         if (!streamError)
             streamError = message;
     });
@@ -199,7 +194,7 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
     co_await qCoro(lines.get(), &ProcessLineStream::finished);
     if (!guard || listenerGone || !run) {
         if (guard)
-            trace("convert", QStringLiteral("the listener has gone away"));
+            debugLog("FFmpegWrapper.convert", QStringLiteral("the listener has gone away"));
         co_return;
     }
 
@@ -210,7 +205,7 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
             task->fail(streamError.value());
             run->deliver(parser.failed());
         } else {
-            trace("convert", QStringLiteral("WARNING: runningProcess is null"));
+            debugLog("FFmpegWrapper.convert", QStringLiteral("WARNING: runningProcess is null"));
         }
         co_return;
     }
@@ -237,8 +232,8 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
         run->deliver(parser.failed());
         break;
     }
-    trace("convert", task->toString());
-    trace("convert", QStringLiteral("===== END ====="));
+    debugLog("FFmpegWrapper.convert", task->toString());
+    debugLog("FFmpegWrapper.convert", QStringLiteral("===== END ====="));
 }
 
 QCoro::Task<bool> FFmpegWrapper::cancel(QString taskId)

@@ -1,5 +1,7 @@
 #include "core/platform/archive_extractor.h"
 
+#include "core/platform/path_containment.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -28,14 +30,6 @@ QString libraryError(archive *a)
 {
     const char *text = archive_error_string(a);
     return text ? QString::fromUtf8(text) : QStringLiteral("unknown archive error");
-}
-
-// Inside `root` by whole components: a prefix test would let "../tools-evil" pass for "tools".
-bool isInside(const QString &root, const QString &path)
-{
-    const QString base = QDir::cleanPath(root);
-    const QString candidate = QDir::cleanPath(path);
-    return candidate.startsWith(base + QLatin1Char('/')) && candidate.size() > base.size() + 1;
 }
 
 } // namespace
@@ -103,7 +97,7 @@ void extractArchive(const QString &archivePath, const QString &destination, cons
         // already exists; only a folder may name it.
         if (type == AE_IFDIR && QDir::cleanPath(target) == QDir::cleanPath(root))
             continue;
-        if (!isInside(root, target))
+        if (!platform::isPathInside(root, target))
             refuse(QStringLiteral("entry would land outside the folder: ") + name);
 
         archive_entry_set_pathname_utf8(entry, QFile::encodeName(target).constData());

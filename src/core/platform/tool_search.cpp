@@ -4,10 +4,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#ifdef Q_OS_WIN
-#include "core/process/process_manager.h"
-#endif
-
 namespace platform {
 
 namespace {
@@ -59,25 +55,36 @@ bool isUsableExecutable(const QString &path)
     return info.exists() && !info.isDir();
 }
 
-QCoro::Task<std::optional<QString>> searchSystemPath(QString tool)
+std::optional<QString> findOnSystemPath(const QString &tool)
 {
 #ifdef Q_OS_WIN
-    // `where` is a program of its own; started directly, the tool name is never read by a shell.
-    ProcessManager runner;
-    const ProcessResult result = co_await runner.run(QStringLiteral("where"), QStringList{tool},
-                                                     std::chrono::seconds{10});
-    if (result.exitCode != 0)
-        co_return std::nullopt;
-    const QString first = result.stdoutText.trimmed().split(QLatin1Char('\n')).value(0).trimmed();
-    if (first.isEmpty() || !isUsableExecutable(first))
-        co_return std::nullopt;
-    co_return first;
+    Q_UNUSED(tool);
+    return std::nullopt;
 #else
     const QString found = QStandardPaths::findExecutable(tool);
     if (found.isEmpty() || !isUsableExecutable(found))
-        co_return std::nullopt;
-    co_return found;
+        return std::nullopt;
+    return found;
 #endif
+}
+
+std::optional<QStringList> pathSearchCommand(const QString &tool)
+{
+#ifdef Q_OS_WIN
+    // `where` is a program of its own; started directly, the tool name is never read by a shell.
+    return QStringList{QStringLiteral("where"), tool};
+#else
+    Q_UNUSED(tool);
+    return std::nullopt;
+#endif
+}
+
+std::optional<QString> firstFoundPath(const QString &output)
+{
+    const QString first = output.trimmed().split(QLatin1Char('\n')).value(0).trimmed();
+    if (first.isEmpty() || !isUsableExecutable(first))
+        return std::nullopt;
+    return first;
 }
 
 } // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,8 +21,15 @@ void setProgramDirectoryOverride(const QString &directory);
 // started from.
 QString appDataBase();
 
-// Searches the system's executable path for a tool, without a shell. Never fails.
-QCoro::Task<std::optional<QString>> searchSystemPath(QString tool);
+// Searches the system's executable path for a tool directly, without a shell. Where the
+// platform's search is a program of its own (Windows `where`), this finds nothing and
+// pathSearchCommand() names the program for the process layer to run.
+std::optional<QString> findOnSystemPath(const QString &tool);
+
+// The program and arguments that search the executable path, where that takes a program.
+std::optional<QStringList> pathSearchCommand(const QString &tool);
+// The first usable path that such a program printed.
+std::optional<QString> firstFoundPath(const QString &output);
 
 // Whether a file exists at the path; any error counts as no.
 bool isUsableExecutable(const QString &path);

@@ -1,12 +1,14 @@
 #include "core/plugin/plugin_manager.h"
 
 #include "core/platform/archive_extractor.h"
+#include "core/platform/path_containment.h"
 #include "core/platform/plugin_platform.h"
 #include "core/plugin/plugin_catalogue.h"
 #include "core/process/platform_paths.h"
+#include "core/support/fire_and_forget.h"
 #include "core/support/debug_log.h"
 #include "core/support/json_read.h"
-#include "services/curl_download.h"
+#include "core/platform/curl_download.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -79,19 +81,6 @@ void copyTree(const QString &source, const QString &target)
             copyFile(entry.filePath(), destination);
         }
     }
-}
-
-QString cleanAbsolute(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath());
-}
-
-// Strictly below `root`, compared by whole path components.
-bool isBelow(const QString &root, const QString &path)
-{
-    const QString base = cleanAbsolute(root);
-    const QString candidate = cleanAbsolute(path);
-    return candidate.size() > base.size() + 1 && candidate.startsWith(base + QLatin1Char('/'));
 }
 
 QString sha256Of(const QString &path)
@@ -182,7 +171,7 @@ QCoro::Task<> PluginManager::initialize()
     makeFolder(m_pluginDirectory);
     loadInstalledPlugins();
     // Not awaited: the catalogue may take a while, and the built-in list stands in meanwhile.
-    [[maybe_unused]] auto loading = loadAvailablePlugins();
+    fireAndForget(loadAvailablePlugins(), "PluginManager.initialize");
 }
 
 std::optional<InstalledPlugin> PluginManager::installedPlugin(const QString &id) const
@@ -451,10 +440,10 @@ void PluginManager::saveInstalledPlugins() const
 
 bool PluginManager::isOwnedPluginFolder(const QString &path) const
 {
-    if (isBelow(m_pluginDirectory, path))
+    if (platform::isPathInside(m_pluginDirectory, path))
         return true;
     const auto legacy = platform::legacyPluginDirectory();
-    return legacy && isBelow(*legacy, path);
+    return legacy && platform::isPathInside(*legacy, path);
 }
 
 void PluginManager::report(const QString &id, double progress, const QString &message)

@@ -1,6 +1,7 @@
 #include "core/process/platform_paths.h"
 
 #include "core/platform/tool_search.h"
+#include "core/process/process_manager.h"
 #include "core/support/quorvel_exception.h"
 
 #include <QDir>
@@ -35,6 +36,20 @@ QStringList besideProgramCandidates(const QString &tool)
         candidates << joinPath(joinPath(tools, QStringLiteral("ytdlp")), file);
     candidates << joinPath(tools, file);
     return candidates;
+}
+
+// The system's executable path: searched directly where the platform allows it, otherwise by
+// the platform's search program, started without a shell. Never fails.
+QCoro::Task<std::optional<QString>> searchSystemPath(QString tool)
+{
+    if (const auto command = platform::pathSearchCommand(tool)) {
+        ProcessManager runner;
+        const ProcessResult result = co_await runner.run(command->first(), command->mid(1), std::chrono::seconds{10});
+        if (result.exitCode != 0)
+            co_return std::nullopt;
+        co_return platform::firstFoundPath(result.stdoutText);
+    }
+    co_return platform::findOnSystemPath(tool);
 }
 
 QString ensureFolder(const QString &path)
@@ -99,7 +114,7 @@ QCoro::Task<std::optional<QString>> PlatformPaths::findTool(QString tool, std::o
         co_return std::optional<QString>(**cache);
     std::optional<QString> found = co_await localSearch(tool);
     if (!found)
-        found = co_await platform::searchSystemPath(tool);
+        found = co_await searchSystemPath(tool);
     if (found)
         *cache = found;
     co_return found;

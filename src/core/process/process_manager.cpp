@@ -1,5 +1,6 @@
 #include "core/process/process_manager.h"
 
+#include "core/platform/child_process.h"
 #include "core/platform/process_exit.h"
 #include "core/process/process_line_stream.h"
 #include "core/process/streamed_run.h"
@@ -93,16 +94,17 @@ QCoro::Task<ProcessResult> ProcessManager::run(QString executable, QStringList a
     const auto started = std::chrono::steady_clock::now();
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    prepareChildProcess(process);
     ProcessEndWatch watch(&process);
     process.start(executable, arguments);
 
     const bool ended = co_await watch.waitForEnd(toWaitLimit(timeout));
     if (!ended) {
-        process.terminate();
+        terminateProcessTree(process);
         // Reap the child before the frame (and the QProcess) goes away; a tool that ignores
         // the terminate signal is force-killed rather than left behind.
         if (!co_await watch.waitForEnd(std::chrono::seconds{1})) {
-            process.kill();
+            killProcessTree(process);
             co_await watch.waitForEnd(std::chrono::seconds{5});
         }
         const QString message = QStringLiteral("Process timed out after ") + formatDuration(timeout);
@@ -171,11 +173,11 @@ QCoro::Task<bool> ProcessManager::kill(QString taskId)
     entry->_cancel();
     const QPointer<QProcess> process = entry->process;
     if (process)
-        process->terminate();
+        terminateProcessTree(*process);
     co_await sleepPrecisely(m_killGrace);
     // The process has usually ended by now and its QProcess may be gone with it.
     if (process && process->state() != QProcess::NotRunning)
-        process->kill();
+        killProcessTree(*process);
     co_return true;
 }
 

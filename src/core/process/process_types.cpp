@@ -2,26 +2,6 @@
 
 #include "core/support/duration_format.h"
 
-QString lineTypeName(LineType type)
-{
-    return type == LineType::Stdout ? QStringLiteral("stdout") : QStringLiteral("stderr");
-}
-
-QString processStateName(ProcessState state)
-{
-    switch (state) {
-    case ProcessState::running:
-        return QStringLiteral("running");
-    case ProcessState::completed:
-        return QStringLiteral("completed");
-    case ProcessState::failed:
-        return QStringLiteral("failed");
-    case ProcessState::cancelled:
-        return QStringLiteral("cancelled");
-    }
-    return {};
-}
-
 QString ProcessResult::toString() const
 {
     return QStringLiteral("ProcessResult(exitCode: %1, duration: %2)").arg(exitCode).arg(formatDuration(duration));
@@ -29,7 +9,7 @@ QString ProcessResult::toString() const
 
 QString ProcessLine::toString() const
 {
-    return QStringLiteral("[LineType.%1] %2").arg(lineTypeName(type), text);
+    return QStringLiteral("[%1] %2").arg(enumText(type), text);
 }
 
 void RunningProcess::_complete(int code)

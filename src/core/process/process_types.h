@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/support/enum_traits.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -15,8 +17,8 @@ enum class LineType { Stdout, Stderr };
 
 enum class ProcessState { running, completed, failed, cancelled };
 
-QString lineTypeName(LineType type);
-QString processStateName(ProcessState state);
+QUORVEL_ENUM_TRAITS(LineType, "stdout", "stderr")
+QUORVEL_ENUM_TRAITS(ProcessState, "running", "completed", "failed", "cancelled")
 
 // Outcome of ProcessManager::run. `exitCode` is -1 after a time-out or a failure, and
 // `stderrText` then explains what happened.

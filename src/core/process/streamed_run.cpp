@@ -15,7 +15,7 @@ StreamedRun::StreamedRun(QObject *parent, ProcessLineStream *stream, QString tas
     , m_taskId(std::move(taskId))
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    useOwnProcessGroup(m_process);
+    prepareChildProcess(m_process);
     connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { readChannel(LineType::Stdout); });
     connect(&m_process, &QProcess::readyReadStandardError, this, [this] { readChannel(LineType::Stderr); });
     connect(&m_process, &QProcess::finished, this, &StreamedRun::onFinished);
@@ -28,7 +28,7 @@ StreamedRun::~StreamedRun()
     // and reap it so nothing outlives the program.
     m_process.disconnect(this);
     if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
+        killProcessTree(m_process);
         m_process.waitForFinished(2000);
     }
     // Whoever awaits the end of the stream must still get it, or its coroutine never resumes.
@@ -62,7 +62,7 @@ void StreamedRun::deliver(LineType type, const LineSplitter::Line &line)
 
 void StreamedRun::reportError(LineType type, const QString &message)
 {
-    debugLog(kTrace + lineTypeName(type) + QStringLiteral(" error: ") + message);
+    debugLog(kTrace + enumName(type) + QStringLiteral(" error: ") + message);
     if (m_stream)
         m_stream->deliverError(message);
 }

@@ -21,6 +21,11 @@ void debugLog(const QString &line)
     std::fflush(stderr);
 }
 
+void debugLog(const char *scope, const QString &text)
+{
+    debugLog(QLatin1Char('[') + QLatin1String(scope) + QStringLiteral("] ") + text);
+}
+
 DebugLogSink setDebugLogSink(DebugLogSink sink)
 {
     DebugLogSink previous = std::move(currentSink());

@@ -7,6 +7,8 @@
 // The one sink for the application's debug lines. Lines go to standard error unless a
 // capture is installed (tests install one to assert on what the system reported).
 void debugLog(const QString &line);
+// "[scope] text", the usual shape: debugLog("FFmpegWrapper.convert", "...").
+void debugLog(const char *scope, const QString &text);
 
 using DebugLogSink = std::function<void(const QString &)>;
 

@@ -1,4 +1,4 @@
-#include "core/app/app_context.h"
+#include "context/app_context.h"
 
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"

@@ -1,5 +1,6 @@
 #include "cli/convert_command.h"
 
+#include "cli/command_table.h"
 #include "cli/convert_options.h"
 #include "context/app_context.h"
 #include "core/platform/interrupt_watcher.h"
@@ -38,19 +39,18 @@ QString progressLine(const ConvertTask &task, int position, int total)
         .arg(remaining(task.eta));
 }
 
-} // namespace
-
 // The command line takes the same road as the convert page: the files enter the file list
 // (checked and probed), all are selected, each becomes a task of the conversion state, and
 // the pending tasks run one after another.
-int runConvertCommand(AppContext &context, const QStringList &args, QTextStream &out, QTextStream &err)
+int runConvert(CommandInvocation &invocation)
 {
     QString error;
-    const auto options = parseConvertOptions(args, error);
-    if (!options) {
-        err << "quorvel convert: " << error << "\n\n" << kConvertUsage;
-        return 2;
-    }
+    const auto options = readConvertOptions(invocation.parser, invocation.positionals, error);
+    if (!options)
+        return invocation.usageError(error);
+    AppContext &context = invocation.context();
+    QTextStream &out = invocation.out;
+    QTextStream &err = invocation.err;
     auto &files = context.providers().get<FileListProvider>();
     auto &convert = context.providers().get<ConvertProvider>();
     convert.applySettings(options->settings);
@@ -141,4 +141,21 @@ int runConvertCommand(AppContext &context, const QStringList &args, QTextStream 
     if (interrupted)
         exitCode = 1;
     return exitCode;
+}
+
+} // namespace
+
+CliCommand convertCommand()
+{
+    CliCommand command;
+    command.name = QStringLiteral("convert");
+    command.synopsis = QStringLiteral("[OPTIONS] FILE...");
+    command.summary = QStringLiteral("Convert each file in turn, with live progress.");
+    command.details = QStringLiteral("Without --output-dir each output is written beside its input under a new name.\n"
+                                     "Ctrl-C cancels the running conversion and removes its partial output.\n");
+    command.options = convertOptionList();
+    command.minPositionals = 1;
+    command.missingArguments = QStringLiteral("no input files");
+    command.run = runConvert;
+    return command;
 }

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QStringList>
-
-class AppContext;
-class QTextStream;
+struct CliCommand;
 
 // quorvel convert [OPTIONS] FILE...: converts each file in turn with live progress. Exit code
 // 0 when every task completed, 1 otherwise, 2 for a usage error.
-int runConvertCommand(AppContext &context, const QStringList &args, QTextStream &out, QTextStream &err);
+CliCommand convertCommand();

@@ -1,242 +1,181 @@
 #include "cli/convert_options.h"
 
+#include "cli/argument_readers.h"
 #include "models/enum_attributes.h"
+#include "models/format_rules.h"
 #include "services/convert_presets.h"
 
-#include <QRegularExpression>
-
-const char *const kConvertUsage = R"(Usage: quorvel convert [OPTIONS] FILE...
-
-  --preset NAME          smartphone, messenger, email, youtube, mp3Extract, flacExtract, lossless
-  --format NAME          output container: mp4 mkv webm avi mov ts flv mp3 m4a flac wav ogg gif
-  --video-codec NAME     h264 h265 h266 av1 vp9 prores copy
-  --crf N                quality (0-51, lower is better)
-  --video-bitrate BPS    video bitrate in bit/s (k and M suffixes allowed)
-  --target-size MB       aim the output at this size
-  --resolution WxH       output frame size
-  --speed-preset NAME    ultrafast ... veryslow
-  --hw NAME              none nvenc qsv amf videotoolbox
-  --audio-codec NAME     aac mp3 opus flac wav ac3 eac3 vorbis copy
-  --audio-bitrate BPS    audio bitrate in bit/s (k suffix allowed)
-  --channels N           output audio channels
-  --video-copy           copy the video stream as it is
-  --audio-copy           copy the audio stream as it is
-  --no-video             drop the video
-  --output-dir DIR       write outputs here instead of beside each input
-  --json                 print each task as JSON at the end
-)";
+#include <QCommandLineParser>
 
 namespace {
 
-template<class E>
-std::optional<E> enumArgument(const QString &value, QString &error, const char *option)
+QCommandLineOption valued(const char *name, const char *valueName, const char *description)
 {
-    if (const auto parsed = enumFromName<E>(value))
-        return parsed;
-    QStringList names;
-    for (E candidate : enumValues<E>())
-        names << enumName(candidate);
-    error = QStringLiteral("%1: unknown value '%2' (one of: %3)").arg(QLatin1String(option), value, names.join(QLatin1Char(' ')));
-    return std::nullopt;
+    return QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(description), QString::fromLatin1(valueName));
 }
 
-std::optional<qint64> bitrateArgument(const QString &value)
+QCommandLineOption flag(const char *name, const char *description)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d+(?:\\.\\d+)?)([kKmM]?)$"));
-    const auto match = pattern.match(value.trimmed());
-    if (!match.hasMatch())
-        return std::nullopt;
-    double number = match.captured(1).toDouble();
-    const QString unit = match.captured(2).toLower();
-    if (unit == QLatin1String("k"))
-        number *= 1000.0;
-    else if (unit == QLatin1String("m"))
-        number *= 1'000'000.0;
-    if (!(number > 0.0) || number > 1e12)
-        return std::nullopt;
-    return static_cast<qint64>(number);
+    return QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(description));
 }
 
-// The audio codec a container can actually hold, for a format chosen without a codec.
-AudioCodec defaultAudioCodec(ContainerFormat format)
+QString names(auto values)
 {
-    switch (format) {
-    case ContainerFormat::mp3:
-        return AudioCodec::mp3;
-    case ContainerFormat::flac:
-        return AudioCodec::flac;
-    case ContainerFormat::wav:
-        return AudioCodec::wav;
-    case ContainerFormat::ogg:
-        return AudioCodec::vorbis;
-    case ContainerFormat::webm:
-        return AudioCodec::opus;
-    default:
-        return AudioCodec::aac;
-    }
+    QStringList list;
+    for (const auto value : values)
+        list << enumName(value);
+    return list.join(QLatin1Char(' '));
 }
 
 } // namespace
 
-std::optional<ConvertOptions> parseConvertOptions(const QStringList &args, QString &error)
+QList<QCommandLineOption> convertOptionList()
+{
+    static const QByteArray presets = names(enumValues<ConvertPreset>()).toUtf8();
+    static const QByteArray formats = ("output container: " + names(enumValues<ContainerFormat>())).toUtf8();
+    static const QByteArray videoCodecs = names(enumValues<VideoCodec>()).toUtf8();
+    static const QByteArray audioCodecs = names(enumValues<AudioCodec>()).toUtf8();
+    static const QByteArray speeds = names(enumValues<EncodingPreset>()).toUtf8();
+    static const QByteArray accels = names(enumValues<HardwareAccel>()).toUtf8();
+    return {
+        valued("preset", "NAME", presets.constData()),
+        valued("format", "NAME", formats.constData()),
+        valued("video-codec", "NAME", videoCodecs.constData()),
+        valued("crf", "N", "quality (0-51, lower is better)"),
+        valued("video-bitrate", "BPS", "video bitrate in bit/s (k and M suffixes allowed)"),
+        valued("target-size", "MB", "aim the output at this size in megabytes"),
+        valued("resolution", "WxH", "output frame size"),
+        valued("speed-preset", "NAME", speeds.constData()),
+        valued("hw", "NAME", accels.constData()),
+        valued("audio-codec", "NAME", audioCodecs.constData()),
+        valued("audio-bitrate", "BPS", "audio bitrate in bit/s (k suffix allowed)"),
+        valued("channels", "N", "output audio channels (1-16)"),
+        flag("video-copy", "copy the video stream as it is"),
+        flag("audio-copy", "copy the audio stream as it is"),
+        flag("no-video", "drop the video"),
+        valued("output-dir", "DIR", "write outputs here instead of beside each input"),
+        flag("json", "print each task as JSON at the end"),
+    };
+}
+
+std::optional<ConvertOptions> readConvertOptions(const QCommandLineParser &parser, const QStringList &files,
+                                                 QString &error)
 {
     ConvertOptions options;
-    ConvertSettings &settings = options.settings;
+    options.files = files;
+    options.json = parser.isSet(QStringLiteral("json"));
+    if (parser.isSet(QStringLiteral("output-dir")))
+        options.outputDirectory = parser.value(QStringLiteral("output-dir"));
 
-    std::optional<ContainerFormat> format;
-    std::optional<AudioCodec> audioCodec;
-    std::optional<VideoCodec> videoCodec;
-    bool videoTouched = false;
-    bool noVideo = false;
-    bool optionsEnded = false;
+    const auto has = [&](const char *name) { return parser.isSet(QString::fromLatin1(name)); };
+    const auto value = [&](const char *name) { return parser.value(QString::fromLatin1(name)); };
+    const auto fail = [&](const QString &message) {
+        error = message;
+        return std::nullopt;
+    };
 
-    VideoSettings video = VideoSettings::standard();
-    AudioSettings audio;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (optionsEnded || !arg.startsWith(QLatin1String("--"))) {
-            options.files << arg;
-            continue;
-        }
-        if (arg == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        const auto flag = [&](const char *name) { return arg == QLatin1String(name); };
-        if (flag("--json")) {
-            options.json = true;
-            continue;
-        }
-        if (flag("--video-copy")) {
-            video.copyStream = true;
-            videoTouched = true;
-            continue;
-        }
-        if (flag("--audio-copy")) {
-            audio.copyStream = true;
-            continue;
-        }
-        if (flag("--no-video")) {
-            noVideo = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            error = arg + QStringLiteral(": a value is missing");
+    ConvertSettings recipe;
+    recipe.videoSettings = VideoSettings::standard();
+    bool noVideo = has("no-video");
+    if (has("preset")) {
+        const auto preset = cliargs::enumValue<ConvertPreset>(QStringLiteral("preset"), value("preset"), error);
+        if (!preset)
             return std::nullopt;
-        }
-        const QString value = args[++i];
-        if (flag("--preset")) {
-            const auto preset = enumArgument<ConvertPreset>(value, error, "--preset");
-            if (!preset)
-                return std::nullopt;
-            const ConvertSettings recipe = toSettings(*preset);
-            format = recipe.outputFormat;
-            noVideo = !recipe.videoSettings;
-            video = recipe.videoSettings.value_or(VideoSettings::standard());
-            audio = recipe.audioSettings;
-            audioCodec = audio.codec;
-            videoTouched = recipe.videoSettings.has_value();
-        } else if (flag("--format")) {
-            if (!(format = enumArgument<ContainerFormat>(value, error, "--format")))
-                return std::nullopt;
-        } else if (flag("--video-codec")) {
-            if (!(videoCodec = enumArgument<VideoCodec>(value, error, "--video-codec")))
-                return std::nullopt;
-            video.codec = *videoCodec;
-            videoTouched = true;
-        } else if (flag("--crf")) {
-            bool ok = false;
-            const int crf = value.toInt(&ok);
-            if (!ok || crf < 0 || crf > 51) {
-                error = QStringLiteral("--crf: expected a number from 0 to 51");
-                return std::nullopt;
-            }
-            video.crf = crf;
-            videoTouched = true;
-        } else if (flag("--video-bitrate")) {
-            const auto bitrate = bitrateArgument(value);
-            if (!bitrate) {
-                error = QStringLiteral("--video-bitrate: expected bits per second, such as 5000000 or 5M");
-                return std::nullopt;
-            }
-            video.qualityMode = QualityMode::bitrate;
-            video.bitrate = bitrate;
-            videoTouched = true;
-        } else if (flag("--target-size")) {
-            bool ok = false;
-            const double megabytes = value.toDouble(&ok);
-            if (!ok || !(megabytes > 0.0)) {
-                error = QStringLiteral("--target-size: expected a size in megabytes");
-                return std::nullopt;
-            }
-            video.qualityMode = QualityMode::targetSize;
-            video.targetSizeMb = megabytes;
-            video.bitrate.reset();
-            videoTouched = true;
-        } else if (flag("--resolution")) {
-            static const QRegularExpression size(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
-            const auto match = size.match(value);
-            if (!match.hasMatch() || match.captured(1).toInt() < 2 || match.captured(2).toInt() < 2) {
-                error = QStringLiteral("--resolution: expected WIDTHxHEIGHT, such as 1280x720");
-                return std::nullopt;
-            }
-            video.resolution = Resolution{match.captured(1).toInt(), match.captured(2).toInt()};
-            videoTouched = true;
-        } else if (flag("--speed-preset")) {
-            const auto preset = enumArgument<EncodingPreset>(value, error, "--speed-preset");
-            if (!preset)
-                return std::nullopt;
-            video.preset = *preset;
-            videoTouched = true;
-        } else if (flag("--hw")) {
-            const auto accel = enumArgument<HardwareAccel>(value, error, "--hw");
-            if (!accel)
-                return std::nullopt;
-            video.hwAccel = *accel;
-            videoTouched = true;
-        } else if (flag("--audio-codec")) {
-            if (!(audioCodec = enumArgument<AudioCodec>(value, error, "--audio-codec")))
-                return std::nullopt;
-            audio.codec = *audioCodec;
-        } else if (flag("--audio-bitrate")) {
-            const auto bitrate = bitrateArgument(value);
-            if (!bitrate) {
-                error = QStringLiteral("--audio-bitrate: expected bits per second, such as 128000 or 128k");
-                return std::nullopt;
-            }
-            audio.bitrate = *bitrate;
-        } else if (flag("--channels")) {
-            bool ok = false;
-            const int channels = value.toInt(&ok);
-            if (!ok || channels < 1 || channels > 16) {
-                error = QStringLiteral("--channels: expected a number from 1 to 16");
-                return std::nullopt;
-            }
-            audio.channels = channels;
-        } else if (flag("--output-dir")) {
-            options.outputDirectory = value;
-        } else {
-            error = QStringLiteral("unknown option '%1'").arg(arg);
-            return std::nullopt;
-        }
+        recipe = toSettings(*preset);
+        noVideo = noVideo || !recipe.videoSettings;
     }
+    VideoSettings video = recipe.videoSettings.value_or(VideoSettings::standard());
+    AudioSettings audio = recipe.audioSettings;
+    ContainerFormat format = recipe.outputFormat;
 
-    settings.outputFormat = format.value_or(ContainerFormat::mp4);
-    if (!audioCodec) {
-        audio.codec = defaultAudioCodec(settings.outputFormat);
-        if (audio.codec == AudioCodec::flac || audio.codec == AudioCodec::wav)
+    if (has("format")) {
+        const auto chosen = cliargs::enumValue<ContainerFormat>(QStringLiteral("format"), value("format"), error);
+        if (!chosen)
+            return std::nullopt;
+        format = *chosen;
+        // A container named without codecs gets the codecs it is usually filled with.
+        if (!has("audio-codec")) {
+            audio.codec = quorvel::defaultAudioCodec(format);
+            if (quorvel::isLossless(audio.codec))
+                audio.bitrate = 0;
+        }
+        if (!has("video-codec"))
+            video.codec = quorvel::defaultVideoCodec(format);
+    }
+    if (has("video-codec")) {
+        const auto codec = cliargs::enumValue<VideoCodec>(QStringLiteral("video-codec"), value("video-codec"), error);
+        if (!codec)
+            return std::nullopt;
+        video.codec = *codec;
+    }
+    if (has("crf")) {
+        const auto crf = cliargs::integerIn(value("crf"), 0, 51);
+        if (!crf)
+            return fail(QStringLiteral("--crf: expected a number from 0 to 51"));
+        video.crf = *crf;
+    }
+    if (has("video-bitrate")) {
+        const auto bitrate = cliargs::bitrate(value("video-bitrate"));
+        if (!bitrate)
+            return fail(QStringLiteral("--video-bitrate: expected bits per second, such as 5000000 or 5M"));
+        video.qualityMode = QualityMode::bitrate;
+        video.bitrate = bitrate;
+    }
+    if (has("target-size")) {
+        const auto megabytes = cliargs::decimalIn(value("target-size"), 0.001, 1e6);
+        if (!megabytes)
+            return fail(QStringLiteral("--target-size: expected a size in megabytes, more than 0 and at most 1000000"));
+        video.qualityMode = QualityMode::targetSize;
+        video.targetSizeMb = megabytes;
+        video.bitrate.reset();
+    }
+    if (has("resolution")) {
+        const auto size = cliargs::frameSize(value("resolution"));
+        if (!size)
+            return fail(QStringLiteral("--resolution: expected WIDTHxHEIGHT, such as 1280x720"));
+        video.resolution = Resolution{size->first, size->second};
+    }
+    if (has("speed-preset")) {
+        const auto preset = cliargs::enumValue<EncodingPreset>(QStringLiteral("speed-preset"), value("speed-preset"), error);
+        if (!preset)
+            return std::nullopt;
+        video.preset = *preset;
+    }
+    if (has("hw")) {
+        const auto accel = cliargs::enumValue<HardwareAccel>(QStringLiteral("hw"), value("hw"), error);
+        if (!accel)
+            return std::nullopt;
+        video.hwAccel = *accel;
+    }
+    if (has("video-copy"))
+        video.copyStream = true;
+    if (has("audio-codec")) {
+        const auto codec = cliargs::enumValue<AudioCodec>(QStringLiteral("audio-codec"), value("audio-codec"), error);
+        if (!codec)
+            return std::nullopt;
+        audio.codec = *codec;
+        if (quorvel::isLossless(audio.codec))
             audio.bitrate = 0;
     }
-    settings.audioSettings = audio;
-    // WebM holds only VP8/VP9/AV1 video.
-    if (settings.outputFormat == ContainerFormat::webm && !videoCodec && video.codec == VideoCodec::h264)
-        video.codec = VideoCodec::vp9;
-    // An audio container gets no video unless video options ask for it explicitly.
-    const bool dropVideo = noVideo || (isAudioOnly(settings.outputFormat) && !videoTouched);
-    settings.videoSettings = dropVideo ? std::nullopt : std::optional<VideoSettings>(video);
-    if (options.files.isEmpty()) {
-        error = QStringLiteral("no input files");
-        return std::nullopt;
+    if (has("audio-bitrate")) {
+        const auto bitrate = cliargs::bitrate(value("audio-bitrate"));
+        if (!bitrate)
+            return fail(QStringLiteral("--audio-bitrate: expected bits per second, such as 128000 or 128k"));
+        audio.bitrate = *bitrate;
     }
+    if (has("channels")) {
+        const auto channels = cliargs::integerIn(value("channels"), 1, 16);
+        if (!channels)
+            return fail(QStringLiteral("--channels: expected a number from 1 to 16"));
+        audio.channels = channels;
+    }
+    if (has("audio-copy"))
+        audio.copyStream = true;
+
+    options.settings.outputFormat = format;
+    options.settings.audioSettings = audio;
+    // A container without video never gets a video stream, whatever else was asked.
+    const bool dropVideo = noVideo || !quorvel::takesVideo(format);
+    options.settings.videoSettings = dropVideo ? std::nullopt : std::optional<VideoSettings>(video);
     return options;
 }

@@ -2,9 +2,13 @@
 
 #include "models/convert_settings.h"
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QStringList>
 
 #include <optional>
+
+class QCommandLineParser;
 
 // What `quorvel convert` was asked to do.
 struct ConvertOptions
@@ -15,7 +19,10 @@ struct ConvertOptions
     QStringList files;
 };
 
-// Parses the arguments after "convert". On a usage error returns nothing and sets `error`.
-std::optional<ConvertOptions> parseConvertOptions(const QStringList &args, QString &error);
+// The options `quorvel convert` takes.
+QList<QCommandLineOption> convertOptionList();
 
-extern const char *const kConvertUsage;
+// Reads the parsed options into settings: a preset first, then each detailed option over it.
+// On a bad value returns nothing and sets `error`.
+std::optional<ConvertOptions> readConvertOptions(const QCommandLineParser &parser, const QStringList &files,
+                                                 QString &error);

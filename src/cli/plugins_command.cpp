@@ -1,5 +1,6 @@
 #include "cli/plugins_command.h"
 
+#include "cli/command_table.h"
 #include "core/plugin/plugin_manager.h"
 #include "core/support/quorvel_exception.h"
 #include "core/support/wait_for_task.h"
@@ -9,17 +10,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-
-const char *const kPluginsUsage = R"(Usage: quorvel plugins list
-       quorvel plugins install ID
-       quorvel plugins update ID
-       quorvel plugins remove ID
-
-Lists the available plugins (from the catalogue, or the built-in list when it cannot be
-fetched) and installs, updates or removes one. Plugins are only downloaded and unpacked,
-never run. QUORVEL_PLUGIN_CATALOGUE_URL and QUORVEL_PLUGIN_DOWNLOAD_BASE_URL pick other
-addresses.
-)";
 
 namespace {
 
@@ -88,35 +78,62 @@ int runOperation(PluginManager &manager, const QString &operation, const QString
     return code;
 }
 
-} // namespace
-
-int runPluginsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+// The manager is only complete once the catalogue, or the built-in pair in its place, is in.
+PluginManager *readyManager(QTextStream &err)
 {
-    const QString operation = args.value(0);
-    if (operation == QLatin1String("--help") || operation == QLatin1String("-h")) {
-        out << kPluginsUsage;
-        return 0;
-    }
-    const bool list = operation == QLatin1String("list") && args.size() == 1;
-    const bool withId = (operation == QLatin1String("install") || operation == QLatin1String("update")
-                         || operation == QLatin1String("remove"))
-        && args.size() == 2 && !args.at(1).isEmpty();
-    if (!list && !withId) {
-        err << kPluginsUsage;
-        return 2;
-    }
-
     try {
         waitForTask(PluginManagerSingleton::initialize());
     } catch (const std::exception &failure) {
         err << exceptionText(failure) << '\n';
-        return 1;
+        return nullptr;
     }
     PluginManager &manager = PluginManagerSingleton::instance();
-    // The list is only complete once the catalogue, or the built-in pair in its place, is in.
     waitForTask(manager.waitForCatalogue());
+    return &manager;
+}
 
-    if (list)
-        return listPlugins(manager, out);
-    return runOperation(manager, operation, args.at(1), out, err);
+int runList(CommandInvocation &invocation)
+{
+    PluginManager *manager = readyManager(invocation.err);
+    return manager ? listPlugins(*manager, invocation.out) : 1;
+}
+
+int runWithId(CommandInvocation &invocation, const QString &operation)
+{
+    const QString id = invocation.positionals.first();
+    if (id.isEmpty())
+        return invocation.usageError(QStringLiteral("an empty ID"));
+    PluginManager *manager = readyManager(invocation.err);
+    return manager ? runOperation(*manager, operation, id, invocation.out, invocation.err) : 1;
+}
+
+CliCommand withId(const char *name, const char *summary)
+{
+    CliCommand command;
+    command.name = QStringLiteral("plugins ") + QLatin1String(name);
+    command.synopsis = QStringLiteral("ID");
+    command.summary = QString::fromUtf8(summary);
+    command.minPositionals = 1;
+    command.maxPositionals = 1;
+    command.missingArguments = QStringLiteral("a plugin ID is missing");
+    const QString operation = QString::fromLatin1(name);
+    command.run = [operation](CommandInvocation &invocation) { return runWithId(invocation, operation); };
+    return command;
+}
+
+} // namespace
+
+QList<CliCommand> pluginsCommands()
+{
+    CliCommand list;
+    list.name = QStringLiteral("plugins list");
+    list.summary = QStringLiteral("List the plugins and which are installed.");
+    list.details = QStringLiteral("The list comes from the catalogue, or the built-in list when it cannot be fetched.\n"
+                                  "Plugins are only downloaded and unpacked, never run. QUORVEL_PLUGIN_CATALOGUE_URL and\n"
+                                  "QUORVEL_PLUGIN_DOWNLOAD_BASE_URL pick other addresses.\n");
+    list.maxPositionals = 0;
+    list.run = runList;
+    return {list, withId("install", "Download, verify and install a plugin."),
+            withId("update", "Install the catalogue's newer version of a plugin."),
+            withId("remove", "Remove an installed plugin.")};
 }

@@ -1,6 +1,7 @@
 #include "cli/probe_command.h"
 
 #include "cli/cli_output.h"
+#include "cli/command_table.h"
 #include "context/app_context.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/support/quorvel_exception.h"
@@ -36,33 +37,16 @@ QString summary(const MediaInfo &info)
     return info.fileName + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
 }
 
-} // namespace
-
-int runProbeCommand(AppContext &context, const QStringList &args, QTextStream &out, QTextStream &err)
+int runProbe(CommandInvocation &invocation)
 {
-    bool json = false;
-    QStringList files;
-    bool optionsEnded = false;
-    for (const QString &arg : args) {
-        if (!optionsEnded && arg == QLatin1String("--json"))
-            json = true;
-        else if (!optionsEnded && arg == QLatin1String("--"))
-            optionsEnded = true;
-        else if (!optionsEnded && arg.startsWith(QLatin1String("--"))) {
-            err << "quorvel probe: unknown option '" << arg << "'\n";
-            return 2;
-        } else
-            files << arg;
-    }
-    if (files.isEmpty()) {
-        err << "Usage: quorvel probe [--json] FILE...\n";
-        return 2;
-    }
-
+    const bool json = invocation.isSet(QStringLiteral("json"));
+    QTextStream &out = invocation.out;
+    QTextStream &err = invocation.err;
+    FFprobeWrapper &ffprobe = invocation.context().ffprobe();
     int exitCode = 0;
-    for (const QString &file : files) {
+    for (const QString &file : invocation.positionals) {
         try {
-            const MediaInfo info = waitForTask(context.ffprobe().probe(file));
+            const MediaInfo info = waitForTask(ffprobe.probe(file));
             if (json)
                 out << QString::fromStdString(info.toJson().dump()) << '\n';
             else
@@ -75,4 +59,19 @@ int runProbeCommand(AppContext &context, const QStringList &args, QTextStream &o
         err.flush();
     }
     return exitCode;
+}
+
+} // namespace
+
+CliCommand probeCommand()
+{
+    CliCommand command;
+    command.name = QStringLiteral("probe");
+    command.synopsis = QStringLiteral("[--json] FILE...");
+    command.summary = QStringLiteral("Show each file's media information.");
+    command.options = {QCommandLineOption(QStringLiteral("json"), QStringLiteral("one JSON object per line"))};
+    command.minPositionals = 1;
+    command.missingArguments = QStringLiteral("no input files");
+    command.run = runProbe;
+    return command;
 }

@@ -1,5 +1,6 @@
 #include "cli/tools_command.h"
 
+#include "cli/command_table.h"
 #include "context/app_context.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/platform/terminal.h"
@@ -10,8 +11,13 @@
 
 #include <QTextStream>
 
-int runToolsCommand(AppContext &context, QTextStream &out, QTextStream &err)
+namespace {
+
+int runTools(CommandInvocation &invocation)
 {
+    AppContext &context = invocation.context();
+    QTextStream &out = invocation.out;
+    QTextStream &err = invocation.err;
     const BinaryAvailability availability = waitForTask(PlatformPaths::checkBinaryAvailability());
     out << availability.toString() << '\n';
     if (!availability.ffmpeg) {
@@ -28,8 +34,10 @@ int runToolsCommand(AppContext &context, QTextStream &out, QTextStream &err)
     return availability.ffprobe ? 0 : 1;
 }
 
-int runInstallFFmpegCommand(QTextStream &out, QTextStream &err)
+int runInstallFFmpeg(CommandInvocation &invocation)
 {
+    QTextStream &out = invocation.out;
+    QTextStream &err = invocation.err;
     DependencyManager installer;
     const bool live = isTerminal(stderr);
     QObject::connect(&installer, &DependencyManager::downloadProgress, &installer, [&](double fraction) {
@@ -58,4 +66,27 @@ int runInstallFFmpegCommand(QTextStream &out, QTextStream &err)
     out << "설치 완료: " << availability.ffmpeg.value_or(QStringLiteral("?")) << ", "
         << availability.ffprobe.value_or(QStringLiteral("?")) << '\n';
     return 0;
+}
+
+} // namespace
+
+CliCommand toolsCommand()
+{
+    CliCommand command;
+    command.name = QStringLiteral("tools");
+    command.summary = QStringLiteral("Show where ffmpeg, ffprobe and yt-dlp were found, and FFmpeg's version.");
+    command.maxPositionals = 0;
+    command.run = runTools;
+    return command;
+}
+
+CliCommand installFFmpegCommand()
+{
+    CliCommand command;
+    command.name = QStringLiteral("install-ffmpeg");
+    command.summary = QStringLiteral("Download FFmpeg and FFprobe into the tools folder.");
+    command.details = QStringLiteral("QUORVEL_FFMPEG_ARCHIVE_URL picks another archive (a mirror).\n");
+    command.maxPositionals = 0;
+    command.run = runInstallFFmpeg;
+    return command;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-class AppContext;
-class QTextStream;
+struct CliCommand;
 
 // quorvel tools: where each tool was found and FFmpeg's version.
-int runToolsCommand(AppContext &context, QTextStream &out, QTextStream &err);
+CliCommand toolsCommand();
 // quorvel install-ffmpeg: downloads and installs FFmpeg and FFprobe into the tools folder.
-int runInstallFFmpegCommand(QTextStream &out, QTextStream &err);
+CliCommand installFFmpegCommand();

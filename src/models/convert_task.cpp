@@ -26,6 +26,21 @@ void ConvertTask::start()
     errorMessage.reset();
 }
 
+void ConvertTask::enqueue()
+{
+    status = TaskStatus::queued;
+}
+
+void ConvertTask::requeue()
+{
+    status = TaskStatus::queued;
+    progress = 0.0;
+    eta.reset();
+    errorMessage.reset();
+    startedAt.reset();
+    completedAt.reset();
+}
+
 void ConvertTask::updateProgress(double fraction, std::optional<std::chrono::microseconds> remaining)
 {
     progress = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);

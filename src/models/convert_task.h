@@ -30,6 +30,10 @@ public:
     std::optional<LocalTime> completedAt;
 
     void start();
+    // Waiting in the queue for its turn.
+    void enqueue();
+    // Back into the queue after a failure or a cancel, as if never run.
+    void requeue();
     void updateProgress(double fraction, std::optional<std::chrono::microseconds> remaining);
     void complete();
     void fail(const QString &message);

@@ -69,7 +69,7 @@ QueueStatus TaskQueueService::status() const
 
 void TaskQueueService::enqueue(TaskPtr task)
 {
-    task->status = TaskStatus::queued;
+    task->enqueue();
     m_pendingQueue.append(std::move(task));
     report();
     startTasks();
@@ -246,9 +246,7 @@ void TaskQueueService::retryTask(const QString &taskId)
     if (task->status != TaskStatus::failed && task->status != TaskStatus::cancelled)
         return;
     m_finishedTasks.erase(at);
-    task->status = TaskStatus::queued;
-    task->progress = 0.0;
-    task->errorMessage.reset();
+    task->requeue();
     m_pendingQueue.append(task);
     report();
     startTasks();

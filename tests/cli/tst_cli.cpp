@@ -1,3 +1,5 @@
+#include "cli/command_table.h"
+#include "loopback_http_server.h"
 #include "media_fixtures.h"
 #include "quorvel_version.h"
 
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +71,63 @@ private Q_SLOTS:
         QVERIFY2(stderrStart.isEmpty() || err.startsWith(stderrStart), qPrintable(err));
         if (stdoutStart.isEmpty())
             QCOMPARE(out, QString());
+    }
+
+    // Every command answers --help and refuses an unknown option, and neither does any work:
+    // nothing is downloaded, nothing is written, not even the data folder.
+    void everyCommandAnswersHelpAndRefusesUnknownOptions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("extra");
+        for (const CliCommand &command : commandTable()) {
+            const QByteArray name = command.name.toUtf8();
+            QTest::newRow((name + " --help").constData()) << command.name << QStringLiteral("--help");
+            QTest::newRow((name + " -h").constData()) << command.name << QStringLiteral("-h");
+            QTest::newRow((name + " --bogus").constData()) << command.name << QStringLiteral("--bogus");
+        }
+        QTest::newRow("edit --help") << QStringLiteral("edit") << QStringLiteral("--help");
+        QTest::newRow("plugins -h") << QStringLiteral("plugins") << QStringLiteral("-h");
+    }
+
+    void everyCommandAnswersHelpAndRefusesUnknownOptions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, extra);
+        QTemporaryDir home;
+        LoopbackHttpServer server;
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APPDATA"), home.filePath(QStringLiteral("appdata")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("QUORVEL_FFMPEG_ARCHIVE_URL"), server.url(QStringLiteral("/ffmpeg.tar.xz")).toString());
+        env.insert(QStringLiteral("QUORVEL_PLUGIN_CATALOGUE_URL"), server.url(QStringLiteral("/plugins.json")).toString());
+        cli.setProcessEnvironment(env);
+        cli.setWorkingDirectory(home.path());
+        QStringList args = name.split(QLatin1Char(' '));
+        // Arguments a command would otherwise act on, placed before the option under test.
+        if (name == QLatin1String("plugins install"))
+            args << QStringLiteral("whisper");
+        args << extra << QStringLiteral("input.mp4");
+        if (name.startsWith(QLatin1String("tools")) || name.startsWith(QLatin1String("install-ffmpeg"))
+            || name == QLatin1String("plugins list") || name == QLatin1String("plugins"))
+            args.removeLast();
+        QSignalSpy finished(&cli, &QProcess::finished);
+        cli.start(QStringLiteral(QUORVEL_CLI_PATH), args);
+        QVERIFY(finished.wait(30000));
+        const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        if (extra == QLatin1String("--bogus")) {
+            QCOMPARE(cli.exitCode(), 2);
+            QVERIFY2(err.startsWith(QStringLiteral("quorvel %1: Unknown option 'bogus'.\nUsage: quorvel %1").arg(name)),
+                     qPrintable(err));
+            QCOMPARE(out, QString());
+        } else {
+            QCOMPARE(cli.exitCode(), 0);
+            QVERIFY2(out.startsWith(QStringLiteral("Usage: quorvel %1").arg(name)), qPrintable(out));
+            QCOMPARE(err, QString());
+        }
+        QCOMPARE(server.requests(), QStringList());
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void probePrintsOneJsonObjectPerFile()
@@ -137,7 +197,9 @@ private Q_SLOTS:
         QTest::newRow("bad resolution") << QStringList{"--resolution", "big", "a.mp4"} << "--resolution: expected";
         QTest::newRow("crf out of range") << QStringList{"--crf", "70", "a.mp4"} << "--crf: expected";
         QTest::newRow("no files") << QStringList{"--preset", "email"} << "no input files";
-        QTest::newRow("value missing") << QStringList{"a.mp4", "--format"} << "--format: a value is missing";
+        QTest::newRow("value missing") << QStringList{"a.mp4", "--format"} << "Missing value after '--format'.";
+        QTest::newRow("infinite target size") << QStringList{"--target-size", "inf", "a.mp4"} << "--target-size: expected";
+        QTest::newRow("negative target size") << QStringList{"--target-size", "-5", "a.mp4"} << "--target-size: expected";
     }
 
     void convertOptionsAreChecked()
@@ -174,7 +236,8 @@ private Q_SLOTS:
     {
         const CliRun run = runCli({"probe", "--json"});
         QCOMPARE(run.exitCode, 2);
-        QVERIFY(run.err.startsWith(QStringLiteral("Usage: quorvel probe")));
+        QCOMPARE(run.err, QStringLiteral("quorvel probe: no input files\nUsage: quorvel probe [--json] FILE...\n"
+                                         "Try 'quorvel probe --help'.\n"));
     }
 
     void editCommand_data()
@@ -184,7 +247,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outcome"); // done, json, or else the start of standard error
         // {clip} and {other} are one-second fixtures in {dir}, the working folder of the run;
         // {existing} is a file that is already there.
-        const QString usage = QStringLiteral("quorvel edit: ");
         QTest::newRow("trim") << QStringList{"trim", "--start", "00:00:00.200", "--end", "00:00:00.800", "--mode",
                                              "precise", "{clip}"}
                               << 0 << "done";
@@ -193,18 +255,25 @@ private Q_SLOTS:
         QTest::newRow("resize") << QStringList{"resize", "--size", "160x120", "{clip}"} << 0 << "done";
         QTest::newRow("rotate") << QStringList{"rotate", "--angle", "cw90", "{clip}"} << 0 << "done";
         QTest::newRow("flip") << QStringList{"flip", "--direction", "vertical", "{clip}"} << 0 << "done";
-        QTest::newRow("relative name with a leading dash")
-            << QStringList{"flip", "--direction", "none", "-leading-dash.mp4"} << 0 << "done";
+        QTest::newRow("relative name with a leading dash, after --")
+            << QStringList{"flip", "--direction", "none", "--", "-leading-dash.mp4"} << 0 << "done";
+        QTest::newRow("relative name with a leading dash, read as an option")
+            << QStringList{"flip", "--direction", "none", "-leading-dash.mp4"} << 2
+            << "quorvel edit flip: Unknown option 'leading-dash.mp4'.";
         QTest::newRow("json") << QStringList{"rotate", "--angle", "none", "--json", "{clip}"} << 0 << "json";
         QTest::newRow("speed factor 9") << QStringList{"speed", "--factor", "9", "{clip}"} << 2
-                                        << usage + "--factor must be a number from 0.25 to 4.0";
+                                        << "quorvel edit speed: --factor must be a number from 0.25 to 4.0";
         QTest::newRow("trim start after end")
-            << QStringList{"trim", "--start", "00:00:00.800", "--end", "00:00:00.200", "{clip}"} << 2 << usage + "--start";
+            << QStringList{"trim", "--start", "00:00:00.800", "--end", "00:00:00.200", "{clip}"} << 2
+            << "quorvel edit trim: --start";
+        QTest::newRow("option of another operation")
+            << QStringList{"trim", "--angle", "cw90", "--start", "0", "--end", "1", "{clip}"} << 2
+            << "quorvel edit trim: Unknown option 'angle'.";
         QTest::newRow("merge of one file") << QStringList{"merge", "--output", "{dir}/one.mp4", "{clip}", "{clip}"} << 2
-                                           << usage + "merge needs at least two different files";
+                                           << "quorvel edit merge: merge needs at least two different files";
         QTest::newRow("merge onto an existing file")
             << QStringList{"merge", "--output", "{existing}", "{clip}", "{other}"} << 2
-            << usage + "the output already exists: ";
+            << "quorvel edit merge: the output already exists: ";
         QTest::newRow("missing input") << QStringList{"rotate", "--angle", "cw90", "{dir}/missing.mp4"} << 1
                                        << "EditServiceException: Input file not found: ";
         // Refused by the edit service itself: reported, not a crash.

@@ -1,5 +1,5 @@
 #include "../plugins/plugin_fixture.h"
-#include "cli/plugins_command.h"
+#include "cli/command_table.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -20,7 +20,7 @@ Run run(const QStringList &args)
     Run result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
-    result.code = runPluginsCommand(args, out, err);
+    result.code = runCommandLine(QStringList{QStringLiteral("plugins")} + args, out, err);
     out.flush();
     err.flush();
     return result;
@@ -111,9 +111,12 @@ private Q_SLOTS:
                                         << "PluginException: Download failed: ";
         QTest::newRow("remove what is not there")
             << QStringList{"remove", "whisper"} << 1 << "quorvel plugins: 'whisper' is not installed\n";
-        QTest::newRow("no operation") << QStringList{} << 2 << "Usage: quorvel plugins";
-        QTest::newRow("missing id") << QStringList{"install"} << 2 << "Usage: quorvel plugins";
-        QTest::newRow("unknown operation") << QStringList{"run", "whisper"} << 2 << "Usage: quorvel plugins";
+        QTest::newRow("no operation") << QStringList{} << 2
+                                      << "quorvel plugins: an operation is missing\nUsage: quorvel plugins OPERATION";
+        QTest::newRow("missing id") << QStringList{"install"} << 2
+                                    << "quorvel plugins install: a plugin ID is missing\nUsage: quorvel plugins install ID\n";
+        QTest::newRow("unknown operation") << QStringList{"run", "whisper"} << 2
+                                           << "quorvel plugins: unknown operation 'run'\nUsage: quorvel plugins";
     }
 
     void failures()

@@ -177,12 +177,8 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
         if (!event)
             return;
         task->updateProgress(event->progress, event->eta());
-        if (event->state == TaskStatus::completed && QFileInfo::exists(task->outputPath)) {
-            task->status = TaskStatus::completed;
-            task->completedAt = localNow();
-            task->progress = 1.0;
-            task->eta.reset();
-        }
+        if (event->state == TaskStatus::completed && QFileInfo::exists(task->outputPath))
+            task->complete();
         if (!run) {
             listenerGone = true;
             return;

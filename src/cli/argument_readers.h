@@ -1,0 +1,39 @@
+#pragma once
+
+#include "models/enums.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+// Readers for the values the commands take. Each gives nothing when the text does not read,
+// and the command reports the option with what it expected.
+namespace cliargs {
+
+// "5000000", "5M", "128k", "2.5M": bits per second, more than 0 and at most 10^12.
+std::optional<qint64> bitrate(const QString &text);
+// "1280x720" (also "X"): each side from 2 to 99999.
+std::optional<std::pair<int, int>> frameSize(const QString &text);
+// "HH:MM:SS(.fraction)", "MM:SS(.fraction)" or plain seconds, up to microseconds.
+std::optional<std::chrono::microseconds> time(const QString &text);
+// A whole number within [low, high].
+std::optional<int> integerIn(const QString &text, int low, int high);
+// A finite decimal within [low, high].
+std::optional<double> decimalIn(const QString &text, double low, double high);
+
+// The value of an enumeration by its name; `error` says which names there are.
+template<class E>
+std::optional<E> enumValue(const QString &option, const QString &text, QString &error)
+{
+    if (const auto parsed = enumFromName<E>(text))
+        return parsed;
+    QStringList names;
+    for (E candidate : enumValues<E>())
+        names << enumName(candidate);
+    error = QStringLiteral("--%1: unknown value '%2' (one of: %3)").arg(option, text, names.join(QLatin1Char(' ')));
+    return std::nullopt;
+}
+
+} // namespace cliargs

@@ -33,12 +33,10 @@ void ConvertTask::enqueue()
 
 void ConvertTask::requeue()
 {
+    // The times of the earlier run stay, as the queue has always kept them.
     status = TaskStatus::queued;
     progress = 0.0;
-    eta.reset();
     errorMessage.reset();
-    startedAt.reset();
-    completedAt.reset();
 }
 
 void ConvertTask::updateProgress(double fraction, std::optional<std::chrono::microseconds> remaining)

@@ -32,7 +32,7 @@ public:
     void start();
     // Waiting in the queue for its turn.
     void enqueue();
-    // Back into the queue after a failure or a cancel, as if never run.
+    // Back into the queue after a failure or a cancel: no progress, no error.
     void requeue();
     void updateProgress(double fraction, std::optional<std::chrono::microseconds> remaining);
     void complete();

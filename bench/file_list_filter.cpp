@@ -31,7 +31,7 @@ namespace {
 QList<FileItem> syntheticEntries(int count)
 {
     std::mt19937 random(42);
-    static const QStringList words{QStringLiteral("Holiday"), QStringLiteral("clip"), QStringLiteral("Meeting"),
+    static const QStringList words{QStringLiteral("Holiday"),   QStringLiteral("clip"),   QStringLiteral("Meeting"),
                                    QStringLiteral("여름 영상"), QStringLiteral("render"), QStringLiteral("IMG")};
     QList<FileItem> files;
     files.reserve(count);
@@ -83,8 +83,8 @@ int main(int argc, char **argv)
 
     double worstFirst = 0;
     double worstRepeat = 0;
-    const QList<SortOption> options{SortOption::name,     SortOption::nameDesc, SortOption::date,
-                                    SortOption::dateDesc, SortOption::size,     SortOption::sizeDesc,
+    const QList<SortOption> options{SortOption::name,     SortOption::nameDesc,    SortOption::date,
+                                    SortOption::dateDesc, SortOption::size,        SortOption::sizeDesc,
                                     SortOption::duration, SortOption::durationDesc};
     for (const QString &query : {QString(), QStringLiteral("CLIP")}) {
         for (SortOption option : options) {

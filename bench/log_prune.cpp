@@ -68,7 +68,8 @@ int main(int argc, char **argv)
     }
 
     std::sort(millis.begin(), millis.end());
-    std::printf("log prune: %d entries -> %d kept; median %.1f ms (goal: under 1 s), min %.1f ms, max %.1f ms, %d rounds\n",
-                kEntries, kept, millis[kRounds / 2], millis.front(), millis.back(), kRounds);
+    std::printf(
+        "log prune: %d entries -> %d kept; median %.1f ms (goal: under 1 s), min %.1f ms, max %.1f ms, %d rounds\n",
+        kEntries, kept, millis[kRounds / 2], millis.front(), millis.back(), kRounds);
     return kept == LogService::kKeepNewest ? 0 : 1;
 }

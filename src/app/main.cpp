@@ -1,8 +1,8 @@
 #include "app/quorvel_app.h"
 #include "context/app_context.h"
+#include "core/support/box_store.h"
 #include "core/support/fire_and_forget.h"
 #include "quorvel_version.h"
-#include "core/support/box_store.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -54,7 +54,8 @@ QString commandHelp(const CliCommand &command)
         width = std::max(width, optionHead(option).size());
     text += QStringLiteral("\nOptions:\n");
     for (const auto &option : options)
-        text += QStringLiteral("  ") + optionHead(option).leftJustified(width + 2) + option.description() + QLatin1Char('\n');
+        text += QStringLiteral("  ") + optionHead(option).leftJustified(width + 2) + option.description()
+            + QLatin1Char('\n');
     if (!command.details.isEmpty())
         text += QLatin1Char('\n') + command.details;
     return text;
@@ -75,8 +76,7 @@ QString groupHelp(const QString &group)
 
 int usageFailure(QTextStream &err, const QString &name, const QString &message, const QString &usage)
 {
-    err << "quorvel " << name << ": " << message << '\n' << usage << '\n'
-        << "Try 'quorvel " << name << " --help'.\n";
+    err << "quorvel " << name << ": " << message << '\n' << usage << '\n' << "Try 'quorvel " << name << " --help'.\n";
     return 2;
 }
 
@@ -130,7 +130,8 @@ AppContext &CommandInvocation::context()
 
 int CommandInvocation::usageError(const QString &message) const
 {
-    return usageFailure(err, commandName, message, QStringLiteral("Usage: quorvel %1 %2").arg(commandName, synopsis).trimmed());
+    return usageFailure(err, commandName, message,
+                        QStringLiteral("Usage: quorvel %1 %2").arg(commandName, synopsis).trimmed());
 }
 
 const QList<CliCommand> &commandTable()

@@ -48,8 +48,8 @@ struct CliCommand
 {
     QString name;
     QString synopsis; // after "quorvel NAME"
-    QString summary;  // one line, for the overview
-    QString details;  // printed after the options in --help
+    QString summary; // one line, for the overview
+    QString details; // printed after the options in --help
     QList<QCommandLineOption> options;
     int minPositionals = 0;
     int maxPositionals = -1; // -1: no limit

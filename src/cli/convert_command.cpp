@@ -26,7 +26,9 @@ QString remaining(const std::optional<std::chrono::microseconds> &eta)
     if (!eta || eta->count() < 0)
         return QStringLiteral("--:--");
     const qint64 seconds = eta->count() / 1'000'000;
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString progressLine(const ConvertTask &task, int position, int total)
@@ -76,9 +78,8 @@ int runConvert(CommandInvocation &invocation)
     }
 
     for (const QString &path : files.selectedFilePaths()) {
-        const bool probed = std::any_of(files.files().cbegin(), files.files().cend(), [&](const FileItem &item) {
-            return item.path() == path && item.mediaInfo();
-        });
+        const bool probed = std::any_of(files.files().cbegin(), files.files().cend(),
+                                        [&](const FileItem &item) { return item.path() == path && item.mediaInfo(); });
         if (!probed)
             continue;
         try {

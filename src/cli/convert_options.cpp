@@ -11,7 +11,8 @@ namespace {
 
 QCommandLineOption valued(const char *name, const char *valueName, const char *description)
 {
-    return QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(description), QString::fromLatin1(valueName));
+    return QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(description),
+                              QString::fromLatin1(valueName));
 }
 
 QCommandLineOption flag(const char *name, const char *description)
@@ -136,7 +137,8 @@ std::optional<ConvertOptions> readConvertOptions(const QCommandLineParser &parse
         video.resolution = Resolution{size->first, size->second};
     }
     if (has("speed-preset")) {
-        const auto preset = cliargs::enumValue<EncodingPreset>(QStringLiteral("speed-preset"), value("speed-preset"), error);
+        const auto preset = cliargs::enumValue<EncodingPreset>(QStringLiteral("speed-preset"), value("speed-preset"),
+                                                               error);
         if (!preset)
             return std::nullopt;
         video.preset = *preset;

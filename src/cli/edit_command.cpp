@@ -29,7 +29,8 @@ Started prepareTrim(EditProvider &edit, CommandInvocation &invocation, QString &
         return std::nullopt;
     }
     if (invocation.isSet(QStringLiteral("mode"))) {
-        const auto mode = cliargs::enumValue<TrimMode>(QStringLiteral("mode"), invocation.value(QStringLiteral("mode")), error);
+        const auto mode = cliargs::enumValue<TrimMode>(QStringLiteral("mode"), invocation.value(QStringLiteral("mode")),
+                                                       error);
         if (!mode)
             return std::nullopt;
         edit.setTrimMode(*mode);
@@ -83,7 +84,8 @@ Started prepareResize(EditProvider &edit, CommandInvocation &invocation, QString
 
 Started prepareRotate(EditProvider &edit, CommandInvocation &invocation, QString &error)
 {
-    const auto angle = cliargs::enumValue<RotateAngle>(QStringLiteral("angle"), invocation.value(QStringLiteral("angle")), error);
+    const auto angle = cliargs::enumValue<RotateAngle>(QStringLiteral("angle"),
+                                                       invocation.value(QStringLiteral("angle")), error);
     if (!angle)
         return std::nullopt;
     edit.setCurrentFile(invocation.positionals.first());
@@ -167,7 +169,8 @@ QList<CliCommand> editCommands()
 {
     const QString time = QStringLiteral("TIME");
     return {
-        operation("trim", "--start TIME --end TIME [--mode lossless|precise] FILE", "Cut out the part between two times.",
+        operation("trim", "--start TIME --end TIME [--mode lossless|precise] FILE",
+                  "Cut out the part between two times.",
                   {valued(QStringLiteral("start"), time, QStringLiteral("start, HH:MM:SS.mmm, MM:SS or seconds")),
                    valued(QStringLiteral("end"), time, QStringLiteral("end, in the same forms")),
                    valued(QStringLiteral("mode"), QStringLiteral("MODE"),
@@ -179,13 +182,16 @@ QList<CliCommand> editCommands()
         operation("speed", "--factor X FILE", "Play faster or slower (0.25 to 4.0).",
                   {valued(QStringLiteral("factor"), QStringLiteral("X"), QStringLiteral("speed factor, 0.25 to 4.0"))},
                   {QStringLiteral("factor")}, prepareSpeed),
-        operation("resize", "--size WxH [--stretch] FILE", "Change the frame size.",
-                  {valued(QStringLiteral("size"), QStringLiteral("WxH"), QStringLiteral("new frame size, such as 1280x720")),
-                   QCommandLineOption(QStringLiteral("stretch"), QStringLiteral("fill the size instead of keeping the shape"))},
-                  {QStringLiteral("size")}, prepareResize),
-        operation("rotate", "--angle none|cw90|cw180|ccw90 FILE", "Turn the picture.",
-                  {valued(QStringLiteral("angle"), QStringLiteral("ANGLE"), QStringLiteral("none, cw90, cw180 or ccw90"))},
-                  {QStringLiteral("angle")}, prepareRotate),
+        operation(
+            "resize", "--size WxH [--stretch] FILE", "Change the frame size.",
+            {valued(QStringLiteral("size"), QStringLiteral("WxH"), QStringLiteral("new frame size, such as 1280x720")),
+             QCommandLineOption(QStringLiteral("stretch"),
+                                QStringLiteral("fill the size instead of keeping the shape"))},
+            {QStringLiteral("size")}, prepareResize),
+        operation(
+            "rotate", "--angle none|cw90|cw180|ccw90 FILE", "Turn the picture.",
+            {valued(QStringLiteral("angle"), QStringLiteral("ANGLE"), QStringLiteral("none, cw90, cw180 or ccw90"))},
+            {QStringLiteral("angle")}, prepareRotate),
         operation("flip", "--direction none|horizontal|vertical|both FILE", "Mirror the picture.",
                   {valued(QStringLiteral("direction"), QStringLiteral("DIRECTION"),
                           QStringLiteral("none, horizontal, vertical or both"))},

@@ -63,8 +63,8 @@ int runOperation(PluginManager &manager, const QString &operation, const QString
     int code = 0;
     try {
         if (operation == QLatin1String("install") || operation == QLatin1String("update")) {
-            const InstalledPlugin plugin
-                = waitForTask(operation == QLatin1String("install") ? manager.install(id) : manager.update(id));
+            const InstalledPlugin plugin = waitForTask(operation == QLatin1String("install") ? manager.install(id)
+                                                                                             : manager.update(id));
             out << plugin.manifest.id << ' ' << plugin.manifest.version << ": " << plugin.installPath << '\n';
         } else {
             waitForTask(manager.uninstall(id));
@@ -128,9 +128,10 @@ QList<CliCommand> pluginsCommands()
     CliCommand list;
     list.name = QStringLiteral("plugins list");
     list.summary = QStringLiteral("List the plugins and which are installed.");
-    list.details = QStringLiteral("The list comes from the catalogue, or the built-in list when it cannot be fetched.\n"
-                                  "Plugins are only downloaded and unpacked, never run. QUORVEL_PLUGIN_CATALOGUE_URL and\n"
-                                  "QUORVEL_PLUGIN_DOWNLOAD_BASE_URL pick other addresses.\n");
+    list.details = QStringLiteral(
+        "The list comes from the catalogue, or the built-in list when it cannot be fetched.\n"
+        "Plugins are only downloaded and unpacked, never run. QUORVEL_PLUGIN_CATALOGUE_URL and\n"
+        "QUORVEL_PLUGIN_DOWNLOAD_BASE_URL pick other addresses.\n");
     list.maxPositionals = 0;
     list.run = runList;
     return {list, withId("install", "Download, verify and install a plugin."),

@@ -45,8 +45,8 @@ int runInstallFFmpeg(CommandInvocation &invocation)
             return;
         const int width = 40;
         const int filled = static_cast<int>(fraction * width);
-        err << '\r' << "FFmpeg 다운로드 [" << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char(' '))
-            << "] " << QString::number(fraction * 100.0, 'f', 1) << "%";
+        err << '\r' << "FFmpeg 다운로드 [" << QString(filled, QLatin1Char('#'))
+            << QString(width - filled, QLatin1Char(' ')) << "] " << QString::number(fraction * 100.0, 'f', 1) << "%";
         err.flush();
     });
     out << "FFmpeg 설치: " << DependencyManager::archiveUrl() << '\n';

@@ -2,15 +2,15 @@
 
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/plugin/plugin_manager.h"
 #include "core/process/process_manager.h"
 #include "core/support/startup_sequence.h"
-#include "core/plugin/plugin_manager.h"
 #include "providers/convert_provider.h"
 #include "providers/edit_provider.h"
 #include "providers/file_list_provider.h"
+#include "providers/log_provider.h"
 #include "providers/plugin_provider.h"
 #include "providers/queue_provider.h"
-#include "providers/log_provider.h"
 #include "providers/settings_provider.h"
 #include "services/convert_service.h"
 #include "services/edit_service.h"
@@ -55,8 +55,7 @@ void AppContext::registerProviders()
     FFprobeWrapper *ffprobe = m_ffprobe;
     m_providers.add<FileListProvider>([ffprobe] { return std::make_unique<FileListProvider>(*ffprobe); });
     ConvertService *convertService = m_convertService;
-    m_providers.add<ConvertProvider>(
-        [convertService] { return std::make_unique<ConvertProvider>(*convertService); });
+    m_providers.add<ConvertProvider>([convertService] { return std::make_unique<ConvertProvider>(*convertService); });
     EditService *editService = m_editService;
     m_providers.add<EditProvider>([editService] { return std::make_unique<EditProvider>(*editService); });
     TaskQueueService *taskQueue = m_taskQueue;
@@ -90,7 +89,8 @@ void AppContext::addStartupSteps()
     m_startup->addStep(QStringLiteral("FFmpeg 초기화 실패: "),
                        [ffmpeg, ffprobe] { return initializeTools(ffmpeg, ffprobe); });
     m_startup->addStep(QStringLiteral("프리셋 서비스 초기화 실패: "), [] { return initializePresets(); });
-    m_startup->addStep(QStringLiteral("플러그인 매니저 초기화 실패: "), [] { return PluginManagerSingleton::initialize(); });
+    m_startup->addStep(QStringLiteral("플러그인 매니저 초기화 실패: "),
+                       [] { return PluginManagerSingleton::initialize(); });
 }
 
 QCoro::Task<> AppContext::initialize()

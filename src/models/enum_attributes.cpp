@@ -157,9 +157,18 @@ constexpr std::array<LabelRow, 5> kPluginCategories{{
 
 namespace quorvel {
 
-QString displayName(VideoCodec codec) { return text(row(kVideoCodecs, codec).displayName); }
-QString encoder(VideoCodec codec) { return text(row(kVideoCodecs, codec).encoder); }
-QString description(VideoCodec codec) { return text(row(kVideoCodecs, codec).description); }
+QString displayName(VideoCodec codec)
+{
+    return text(row(kVideoCodecs, codec).displayName);
+}
+QString encoder(VideoCodec codec)
+{
+    return text(row(kVideoCodecs, codec).encoder);
+}
+QString description(VideoCodec codec)
+{
+    return text(row(kVideoCodecs, codec).description);
+}
 
 QString getHwEncoder(VideoCodec codec, HardwareAccel accel)
 {
@@ -195,12 +204,27 @@ QString getHwEncoder(VideoCodec codec, HardwareAccel accel)
     return encoder(codec);
 }
 
-QString displayName(AudioCodec codec) { return text(row(kAudioCodecs, codec).displayName); }
-QString encoder(AudioCodec codec) { return text(row(kAudioCodecs, codec).encoder); }
-QString description(AudioCodec codec) { return text(row(kAudioCodecs, codec).description); }
+QString displayName(AudioCodec codec)
+{
+    return text(row(kAudioCodecs, codec).displayName);
+}
+QString encoder(AudioCodec codec)
+{
+    return text(row(kAudioCodecs, codec).encoder);
+}
+QString description(AudioCodec codec)
+{
+    return text(row(kAudioCodecs, codec).description);
+}
 
-QString displayName(ContainerFormat format) { return text(row(kContainers, format).displayName); }
-QString ffmpegFormat(ContainerFormat format) { return text(row(kContainers, format).ffmpegFormat); }
+QString displayName(ContainerFormat format)
+{
+    return text(row(kContainers, format).displayName);
+}
+QString ffmpegFormat(ContainerFormat format)
+{
+    return text(row(kContainers, format).ffmpegFormat);
+}
 
 QStringList extensions(ContainerFormat format)
 {
@@ -212,39 +236,111 @@ QStringList extensions(ContainerFormat format)
     return list;
 }
 
-QString primaryExtension(ContainerFormat format) { return text(row(kContainers, format).extensions[0]); }
-bool isVideoFormat(ContainerFormat format) { return row(kContainers, format).isVideo; }
-bool isAudioOnly(ContainerFormat format) { return !isVideoFormat(format); }
+QString primaryExtension(ContainerFormat format)
+{
+    return text(row(kContainers, format).extensions[0]);
+}
+bool isVideoFormat(ContainerFormat format)
+{
+    return row(kContainers, format).isVideo;
+}
+bool isAudioOnly(ContainerFormat format)
+{
+    return !isVideoFormat(format);
+}
 
-QString label(TaskStatus status) { return text(row(kTaskStatuses, status).first); }
-QString icon(TaskStatus status) { return text(row(kTaskStatuses, status).second); }
+QString label(TaskStatus status)
+{
+    return text(row(kTaskStatuses, status).first);
+}
+QString icon(TaskStatus status)
+{
+    return text(row(kTaskStatuses, status).second);
+}
 
-QString ffmpegName(EncodingPreset preset) { return text(row(kEncodingPresets, preset).first); }
-QString label(EncodingPreset preset) { return text(row(kEncodingPresets, preset).second); }
-int speedLevel(EncodingPreset preset) { return enumIndex(preset) + 1; }
+QString ffmpegName(EncodingPreset preset)
+{
+    return text(row(kEncodingPresets, preset).first);
+}
+QString label(EncodingPreset preset)
+{
+    return text(row(kEncodingPresets, preset).second);
+}
+int speedLevel(EncodingPreset preset)
+{
+    return enumIndex(preset) + 1;
+}
 
-QString displayName(HardwareAccel accel) { return text(row(kHardwareAccels, accel).first); }
-QString description(HardwareAccel accel) { return text(row(kHardwareAccels, accel).second); }
+QString displayName(HardwareAccel accel)
+{
+    return text(row(kHardwareAccels, accel).first);
+}
+QString description(HardwareAccel accel)
+{
+    return text(row(kHardwareAccels, accel).second);
+}
 
-QString label(QualityMode mode) { return text(row(kQualityModes, mode).first); }
-QString description(QualityMode mode) { return text(row(kQualityModes, mode).second); }
+QString label(QualityMode mode)
+{
+    return text(row(kQualityModes, mode).first);
+}
+QString description(QualityMode mode)
+{
+    return text(row(kQualityModes, mode).second);
+}
 
-QString label(ResolutionPreset preset) { return text(row(kResolutions, preset).label); }
-int width(ResolutionPreset preset) { return row(kResolutions, preset).width; }
-int height(ResolutionPreset preset) { return row(kResolutions, preset).height; }
+QString label(ResolutionPreset preset)
+{
+    return text(row(kResolutions, preset).label);
+}
+int width(ResolutionPreset preset)
+{
+    return row(kResolutions, preset).width;
+}
+int height(ResolutionPreset preset)
+{
+    return row(kResolutions, preset).height;
+}
 
-QString label(RotateAngle angle) { return text(row(kRotations, angle).label); }
-int degrees(RotateAngle angle) { return row(kRotations, angle).degrees; }
+QString label(RotateAngle angle)
+{
+    return text(row(kRotations, angle).label);
+}
+int degrees(RotateAngle angle)
+{
+    return row(kRotations, angle).degrees;
+}
 
-QString label(FlipDirection direction) { return text(row(kFlips, direction)); }
+QString label(FlipDirection direction)
+{
+    return text(row(kFlips, direction));
+}
 
-QString label(TrimMode mode) { return text(row(kTrimModes, mode).first); }
-QString description(TrimMode mode) { return text(row(kTrimModes, mode).second); }
+QString label(TrimMode mode)
+{
+    return text(row(kTrimModes, mode).first);
+}
+QString description(TrimMode mode)
+{
+    return text(row(kTrimModes, mode).second);
+}
 
-QString label(SortOption option) { return text(row(kSortOptions, option)); }
-bool isAscending(SortOption option) { return enumIndex(option) % 2 == 0; }
+QString label(SortOption option)
+{
+    return text(row(kSortOptions, option));
+}
+bool isAscending(SortOption option)
+{
+    return enumIndex(option) % 2 == 0;
+}
 
-QString label(PluginCategory category) { return text(row(kPluginCategories, category).first); }
-QString englishLabel(PluginCategory category) { return text(row(kPluginCategories, category).second); }
+QString label(PluginCategory category)
+{
+    return text(row(kPluginCategories, category).first);
+}
+QString englishLabel(PluginCategory category)
+{
+    return text(row(kPluginCategories, category).second);
+}
 
 } // namespace quorvel

@@ -32,44 +32,42 @@ enum class ThemeMode { system, light, dark };
 
 } // namespace quorvel
 
-using quorvel::VideoCodec;
 using quorvel::AudioCodec;
 using quorvel::ContainerFormat;
-using quorvel::TaskStatus;
+using quorvel::ConvertPreset;
 using quorvel::EncodingPreset;
+using quorvel::FFmpegErrorCode;
+using quorvel::FlipDirection;
 using quorvel::HardwareAccel;
+using quorvel::LogCategory;
+using quorvel::LogLevel;
+using quorvel::PluginCategory;
+using quorvel::PluginStatus;
 using quorvel::QualityMode;
 using quorvel::ResolutionPreset;
 using quorvel::RotateAngle;
-using quorvel::FlipDirection;
-using quorvel::TrimMode;
 using quorvel::SortOption;
-using quorvel::PluginCategory;
-using quorvel::PluginStatus;
-using quorvel::ConvertPreset;
-using quorvel::LogLevel;
-using quorvel::LogCategory;
-using quorvel::FFmpegErrorCode;
+using quorvel::TaskStatus;
 using quorvel::ThemeMode;
+using quorvel::TrimMode;
+using quorvel::VideoCodec;
 
 QUORVEL_ENUM_TRAITS(VideoCodec, "h264", "h265", "h266", "av1", "vp9", "prores", "copy")
 QUORVEL_ENUM_TRAITS(AudioCodec, "aac", "mp3", "opus", "flac", "wav", "ac3", "eac3", "vorbis", "copy")
 QUORVEL_ENUM_TRAITS(ContainerFormat, "mp4", "mkv", "webm", "avi", "mov", "ts", "flv", "mp3", "m4a", "flac", "wav",
                     "ogg", "gif")
 QUORVEL_ENUM_TRAITS(TaskStatus, "pending", "queued", "running", "paused", "completed", "failed", "cancelled")
-QUORVEL_ENUM_TRAITS(EncodingPreset, "ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow",
-                    "slower", "veryslow")
+QUORVEL_ENUM_TRAITS(EncodingPreset, "ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower",
+                    "veryslow")
 QUORVEL_ENUM_TRAITS(HardwareAccel, "none", "nvenc", "qsv", "amf", "videotoolbox")
 QUORVEL_ENUM_TRAITS(QualityMode, "crf", "bitrate", "targetSize")
 QUORVEL_ENUM_TRAITS(ResolutionPreset, "uhd4k", "fhd", "hd", "sd")
 QUORVEL_ENUM_TRAITS(RotateAngle, "none", "cw90", "cw180", "ccw90")
 QUORVEL_ENUM_TRAITS(FlipDirection, "none", "horizontal", "vertical", "both")
 QUORVEL_ENUM_TRAITS(TrimMode, "lossless", "precise")
-QUORVEL_ENUM_TRAITS(SortOption, "name", "nameDesc", "date", "dateDesc", "size", "sizeDesc", "duration",
-                    "durationDesc")
+QUORVEL_ENUM_TRAITS(SortOption, "name", "nameDesc", "date", "dateDesc", "size", "sizeDesc", "duration", "durationDesc")
 QUORVEL_ENUM_TRAITS(PluginCategory, "speechToText", "audioSeparation", "videoProcessing", "imageProcessing", "other")
-QUORVEL_ENUM_TRAITS(PluginStatus, "notInstalled", "downloading", "installing", "installed", "updateAvailable",
-                    "error")
+QUORVEL_ENUM_TRAITS(PluginStatus, "notInstalled", "downloading", "installing", "installed", "updateAvailable", "error")
 QUORVEL_ENUM_TRAITS(ConvertPreset, "smartphone", "messenger", "email", "youtube", "mp3Extract", "flacExtract",
                     "lossless")
 QUORVEL_ENUM_TRAITS(LogLevel, "debug", "info", "warning", "error", "success")

@@ -19,7 +19,7 @@ MediaInfo MediaInfo::fromFFprobeJson(const Json &json, const QString &filePath)
     const Json &format = formatPtr ? *formatPtr : kEmptyObject;
     info.fileSize = integerFromText(format, "size");
     info.duration = find(format, "duration") ? secondsToMicros(decimalFromText(format, "duration"))
-                                              : std::chrono::microseconds{0};
+                                             : std::chrono::microseconds{0};
     info.bitrate = integerFromText(format, "bit_rate");
     info.formatName = text(format, "format_name").value_or(QString());
     info.formatLongName = text(format, "format_long_name").value_or(QString());

@@ -202,8 +202,7 @@ nlohmann::ordered_json SubtitleStreamInfo::toJson() const
 ChapterInfo ChapterInfo::fromJson(const Json &json)
 {
     const Json *timeBaseValue = find(json, "time_base");
-    const double timeBase
-        = parseTimeBase(timeBaseValue ? textForm(*timeBaseValue) : QStringLiteral("1/1000000000"));
+    const double timeBase = parseTimeBase(timeBaseValue ? textForm(*timeBaseValue) : QStringLiteral("1/1000000000"));
     ChapterInfo chapter;
     chapter.id = integer(json, "id").value_or(0);
     chapter.start = secondsToMicros(number(json, "start").value_or(0.0) * timeBase);

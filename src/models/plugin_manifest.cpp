@@ -37,7 +37,8 @@ Json textListJson(const QStringList &values)
 }
 
 // Enumerations are matched by value name; a value of another type is simply not a match.
-template<class E> std::optional<E> enumByName(const Json &json, const char *key)
+template<class E>
+std::optional<E> enumByName(const Json &json, const char *key)
 {
     const Json *value = jsonread::find(json, key);
     if (!value || !value->is_string())

@@ -13,14 +13,16 @@
 #include <optional>
 
 // A failure of the plugin subsystem; the message is what the user is shown.
-class PluginException final : public QuorvelException {
+class PluginException final : public QuorvelException
+{
 public:
     using QuorvelException::QuorvelException;
     QString className() const override { return QStringLiteral("PluginException"); }
 };
 
 // The description of a plugin as the catalogue or the built-in list offers it.
-struct PluginManifest {
+struct PluginManifest
+{
     QString id;
     QString name;
     QString version = QStringLiteral("1.0.0");
@@ -69,7 +71,8 @@ struct PluginManifest {
 size_t qHash(const PluginManifest &manifest, size_t seed = 0) noexcept;
 
 // The local record of an installed plugin, one entry of "installed.json".
-struct InstalledPlugin {
+struct InstalledPlugin
+{
     PluginManifest manifest;
     QString installPath;
     LocalTime installedAt;

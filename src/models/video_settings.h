@@ -30,7 +30,7 @@ struct VideoSettings
     VideoCodec codec = VideoCodec::h264;
     QualityMode qualityMode = QualityMode::crf;
     int crf = 23;
-    std::optional<qint64> bitrate;       // bits per second
+    std::optional<qint64> bitrate; // bits per second
     std::optional<double> targetSizeMb;
     std::optional<Resolution> resolution; // absent keeps the input's size
     std::optional<double> frameRate;

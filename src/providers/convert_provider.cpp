@@ -129,7 +129,8 @@ QCoro::Task<> ConvertProvider::startTask(TaskPtr task)
         if (guard)
             Q_EMIT guard->changed();
     });
-    connect(run.get(), &ConvertRun::errorOccurred, run.get(), [&failure](std::exception_ptr error) { failure = error; });
+    connect(run.get(), &ConvertRun::errorOccurred, run.get(),
+            [&failure](std::exception_ptr error) { failure = error; });
     run->start();
     co_await qCoro(run.get(), &ConvertRun::finished);
     if (failure) {

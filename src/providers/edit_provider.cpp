@@ -138,8 +138,8 @@ QCoro::Task<EditProvider::TaskPtr> EditProvider::executeTrim()
 {
     if (!m_currentFile || !(m_trimStart < m_trimEnd))
         return nothing();
-    return finish(m_service.trim(*m_currentFile, outputFor(QStringLiteral("trimmed")), m_trimStart, m_trimEnd,
-                                 m_trimMode));
+    return finish(
+        m_service.trim(*m_currentFile, outputFor(QStringLiteral("trimmed")), m_trimStart, m_trimEnd, m_trimMode));
 }
 
 QCoro::Task<EditProvider::TaskPtr> EditProvider::executeRotate()
@@ -160,8 +160,8 @@ QCoro::Task<EditProvider::TaskPtr> EditProvider::executeResize()
 {
     if (!m_currentFile)
         return nothing();
-    return finish(m_service.resize(*m_currentFile, outputFor(QStringLiteral("resized")), m_targetWidth,
-                                   m_targetHeight, m_maintainAspectRatio));
+    return finish(m_service.resize(*m_currentFile, outputFor(QStringLiteral("resized")), m_targetWidth, m_targetHeight,
+                                   m_maintainAspectRatio));
 }
 
 QCoro::Task<EditProvider::TaskPtr> EditProvider::executeSpeedChange()

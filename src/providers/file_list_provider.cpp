@@ -228,7 +228,8 @@ QCoro::Task<> FileListProvider::loadMediaInfo(QString id, QString path)
 
 qsizetype FileListProvider::indexOf(const QString &id) const
 {
-    const auto it = std::find_if(m_files.cbegin(), m_files.cend(), [&id](const FileItem &item) { return item.id() == id; });
+    const auto it = std::find_if(m_files.cbegin(), m_files.cend(),
+                                 [&id](const FileItem &item) { return item.id() == id; });
     return it == m_files.cend() ? -1 : qsizetype(it - m_files.cbegin());
 }
 

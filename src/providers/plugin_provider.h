@@ -15,7 +15,8 @@
 // The state behind the plugin page: the search text and category filter, the filtered list
 // of available plugins, the latest progress of each running operation, and the page's
 // buttons as manager calls that report success as a boolean.
-class PluginProvider final : public QObject {
+class PluginProvider final : public QObject
+{
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PluginProvider)
 

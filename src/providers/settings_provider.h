@@ -2,7 +2,6 @@
 
 #include "core/process/binary_availability.h"
 #include "models/enums.h"
-#include "models/enums.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -65,9 +65,8 @@ QCoro::Task<> ConvertService::runConvertFile(QPointer<ConvertRun> run, std::shar
         if (run)
             run->deliver(progress);
     });
-    connect(inner.get(), &ConvertRun::errorOccurred, inner.get(), [&failure](std::exception_ptr error) {
-        failure = error;
-    });
+    connect(inner.get(), &ConvertRun::errorOccurred, inner.get(),
+            [&failure](std::exception_ptr error) { failure = error; });
     inner->start();
     co_await qCoro(inner.get(), &ConvertRun::finished);
     debugLog("ConvertService.convertFile", QStringLiteral("ended: ") + task->toString());

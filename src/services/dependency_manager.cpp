@@ -1,11 +1,11 @@
 #include "services/dependency_manager.h"
 
 #include "core/platform/archive_extractor.h"
+#include "core/platform/curl_download.h"
 #include "core/platform/ffmpeg_download.h"
 #include "core/platform/tool_search.h"
 #include "core/process/platform_paths.h"
 #include "core/support/debug_log.h"
-#include "core/platform/curl_download.h"
 #include "services/installer_exception.h"
 
 #include <QDir>
@@ -46,8 +46,8 @@ QString stage(const QString &source, const QString &destination)
         QFile::remove(staged);
         throw InstallerException(QStringLiteral("Cannot copy %1 to %2").arg(source, destination));
     }
-    QFile::setPermissions(staged, QFile::permissions(staged) | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup
-                                      | QFile::ExeOther);
+    QFile::setPermissions(
+        staged, QFile::permissions(staged) | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther);
     return staged;
 }
 
@@ -144,6 +144,7 @@ QCoro::Task<> DependencyManager::downloadFFmpeg()
 
 QCoro::Task<> DependencyManager::downloadFFprobe()
 {
-    log(QStringLiteral(" %1: FFprobe already extracted with FFmpeg archive").arg(platform::platformLogTag().mid(1).chopped(1)));
+    log(QStringLiteral(" %1: FFprobe already extracted with FFmpeg archive")
+            .arg(platform::platformLogTag().mid(1).chopped(1)));
     co_return;
 }

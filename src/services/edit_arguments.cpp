@@ -67,15 +67,17 @@ QString concatList(const QStringList &absolutePaths)
 {
     QStringList lines;
     for (QString path : absolutePaths)
-        lines << QStringLiteral("file '") + path.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+        lines << QStringLiteral("file '") + path.replace(QLatin1Char('\''), QStringLiteral("'\\''"))
+                + QLatin1Char('\'');
     return lines.join(QLatin1Char('\n'));
 }
 
-QStringList trim(const QString &in, const QString &out, std::chrono::microseconds start,
-                 std::chrono::microseconds end, TrimMode mode)
+QStringList trim(const QString &in, const QString &out, std::chrono::microseconds start, std::chrono::microseconds end,
+                 TrimMode mode)
 {
-    QStringList args{QStringLiteral("-y"), QStringLiteral("-hide_banner"), QStringLiteral("-ss"), formatTimestamp(start),
-                     QStringLiteral("-i"), in, QStringLiteral("-to"), formatTimestamp(end - start)};
+    QStringList args{QStringLiteral("-y"),   QStringLiteral("-hide_banner"), QStringLiteral("-ss"),
+                     formatTimestamp(start), QStringLiteral("-i"),           in,
+                     QStringLiteral("-to"),  formatTimestamp(end - start)};
     if (mode == TrimMode::lossless)
         args << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-avoid_negative_ts")
              << QStringLiteral("make_zero");
@@ -87,9 +89,17 @@ QStringList trim(const QString &in, const QString &out, std::chrono::microsecond
 
 QStringList merge(const QString &listFile, const QString &out)
 {
-    return {QStringLiteral("-y"), QStringLiteral("-hide_banner"), QStringLiteral("-f"), QStringLiteral("concat"),
-            QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"), listFile,
-            QStringLiteral("-c"), QStringLiteral("copy"), out};
+    return {QStringLiteral("-y"),
+            QStringLiteral("-hide_banner"),
+            QStringLiteral("-f"),
+            QStringLiteral("concat"),
+            QStringLiteral("-safe"),
+            QStringLiteral("0"),
+            QStringLiteral("-i"),
+            listFile,
+            QStringLiteral("-c"),
+            QStringLiteral("copy"),
+            out};
 }
 
 QStringList changeSpeed(const QString &in, const QString &out, double speed)

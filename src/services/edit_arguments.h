@@ -12,13 +12,13 @@ namespace editargs {
 
 // hours:minutes:seconds.milliseconds with two-digit fields, fractions of a millisecond dropped.
 QString formatTimestamp(std::chrono::microseconds time);
-QString setptsFilter(double speed);  // "setpts=0.5000*PTS"
-QString atempoChain(double speed);   // "atempo=2.0,atempo=1.5"
+QString setptsFilter(double speed); // "setpts=0.5000*PTS"
+QString atempoChain(double speed); // "atempo=2.0,atempo=1.5"
 // One line per input, quotes escaped the way the concat demuxer reads them.
 QString concatList(const QStringList &absolutePaths);
 
-QStringList trim(const QString &in, const QString &out, std::chrono::microseconds start,
-                 std::chrono::microseconds end, TrimMode mode);
+QStringList trim(const QString &in, const QString &out, std::chrono::microseconds start, std::chrono::microseconds end,
+                 TrimMode mode);
 QStringList merge(const QString &listFile, const QString &out);
 QStringList changeSpeed(const QString &in, const QString &out, double speed);
 QStringList resize(const QString &in, const QString &out, int width, int height, bool maintainAspectRatio);

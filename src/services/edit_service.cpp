@@ -107,8 +107,9 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(QStringList inputs, QStri
             task->succeeded = true;
         } else {
             task->error = FFmpegErrorParser::parseError(result.stderrText)
-                              .value_or(result.exitCode == 0 ? QStringLiteral("Output file was not created")
-                                                             : QStringLiteral("Edit failed: ") + result.stderrText.trimmed());
+                              .value_or(result.exitCode == 0
+                                            ? QStringLiteral("Output file was not created")
+                                            : QStringLiteral("Edit failed: ") + result.stderrText.trimmed());
         }
     } catch (const std::exception &failure) {
         if (!listFile.isEmpty())
@@ -119,8 +120,9 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(QStringList inputs, QStri
     if (!task->succeeded && !outputExistedBefore && QFileInfo::exists(outputPath))
         QFile::remove(outputPath);
     task->finished = true;
-    debugLog("EditService", QStringLiteral("%1 -> %2: %3")
-              .arg(task->id, outputPath, task->succeeded ? QStringLiteral("ok") : task->error.value_or(QString())));
+    debugLog("EditService",
+             QStringLiteral("%1 -> %2: %3")
+                 .arg(task->id, outputPath, task->succeeded ? QStringLiteral("ok") : task->error.value_or(QString())));
     if (guard)
         announce(task);
     co_return task;
@@ -150,7 +152,8 @@ QCoro::Task<EditService::TaskPtr> EditService::merge(QStringList inputPaths, QSt
     // Awaited inside, so that a refusal above fails the returned task instead of escaping from
     // the call itself, where a caller that only awaits would never catch it. (The edit is a
     // named local: GCC 12 mishandles temporaries inside a co_await expression.)
-    auto edit = runEdit(inputs, out, [out](const QString &listFile) { return editargs::merge(listFile, out); }, true);
+    auto edit = runEdit(
+        inputs, out, [out](const QString &listFile) { return editargs::merge(listFile, out); }, true);
     TaskPtr task = co_await edit;
     co_return task;
 }
@@ -172,7 +175,8 @@ QCoro::Task<EditService::TaskPtr> EditService::resize(QString inputPath, QString
 {
     const QString in = toolPathArgument(inputPath);
     const QString out = toolPathArgument(outputPath);
-    return runEdit({in}, out, [=](const QString &) { return editargs::resize(in, out, width, height, maintainAspectRatio); });
+    return runEdit({in}, out,
+                   [=](const QString &) { return editargs::resize(in, out, width, height, maintainAspectRatio); });
 }
 
 QCoro::Task<EditService::TaskPtr> EditService::rotate(QString inputPath, QString outputPath, RotateAngle angle)

@@ -32,8 +32,7 @@ public:
                               std::chrono::microseconds endTime, TrimMode mode);
     QCoro::Task<TaskPtr> merge(QStringList inputPaths, QString outputPath);
     QCoro::Task<TaskPtr> changeSpeed(QString inputPath, QString outputPath, double speed);
-    QCoro::Task<TaskPtr> resize(QString inputPath, QString outputPath, int width, int height,
-                                bool maintainAspectRatio);
+    QCoro::Task<TaskPtr> resize(QString inputPath, QString outputPath, int width, int height, bool maintainAspectRatio);
     QCoro::Task<TaskPtr> rotate(QString inputPath, QString outputPath, RotateAngle angle);
     QCoro::Task<TaskPtr> flip(QString inputPath, QString outputPath, FlipDirection direction);
     QCoro::Task<> dispose();

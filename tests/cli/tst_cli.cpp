@@ -51,10 +51,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stdoutStart");
         QTest::addColumn<QString>("stderrStart");
 
-        QTest::newRow("version") << QStringList{"--version"} << 0 << "quorvel " QUORVEL_VERSION "\n" << "";
-        QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: quorvel" << "";
-        QTest::newRow("no command") << QStringList{} << 2 << "" << "Usage: quorvel";
-        QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "" << "quorvel: unknown command 'frobnicate'";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "quorvel " QUORVEL_VERSION "\n"
+                                 << "";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: quorvel"
+                              << "";
+        QTest::newRow("no command") << QStringList{} << 2 << ""
+                                    << "Usage: quorvel";
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << ""
+                                         << "quorvel: unknown command 'frobnicate'";
     }
 
     void commands()
@@ -99,8 +103,10 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APPDATA"), home.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("QUORVEL_FFMPEG_ARCHIVE_URL"), server.url(QStringLiteral("/ffmpeg.tar.xz")).toString());
-        env.insert(QStringLiteral("QUORVEL_PLUGIN_CATALOGUE_URL"), server.url(QStringLiteral("/plugins.json")).toString());
+        env.insert(QStringLiteral("QUORVEL_FFMPEG_ARCHIVE_URL"),
+                   server.url(QStringLiteral("/ffmpeg.tar.xz")).toString());
+        env.insert(QStringLiteral("QUORVEL_PLUGIN_CATALOGUE_URL"),
+                   server.url(QStringLiteral("/plugins.json")).toString());
         cli.setProcessEnvironment(env);
         cli.setWorkingDirectory(home.path());
         QStringList args = name.split(QLatin1Char(' '));
@@ -160,9 +166,10 @@ private Q_SLOTS:
         QVERIFY2(run.out.startsWith(QStringLiteral("한국어 영상.mp4: 00:02, 320x240, h264/aac, 10 fps, "))
                      && run.out.endsWith(QStringLiteral(" KB\n")) && run.out.count(QLatin1Char('\n')) == 1,
                  qPrintable(run.out));
-        QCOMPARE(run.err, QStringLiteral("FFprobeException: File not found\n%1\n"
-                                         "FFprobeException: Failed to probe file\nExit code: 1\n")
-                              .arg(missing));
+        QCOMPARE(run.err,
+                 QStringLiteral("FFprobeException: File not found\n%1\n"
+                                "FFprobeException: Failed to probe file\nExit code: 1\n")
+                     .arg(missing));
     }
 
     void convertRunsEachFileAndReportsJson()
@@ -172,7 +179,8 @@ private Q_SLOTS:
         const QString video = media.videoWithAudio(QStringLiteral("clip.mov"), 1.0);
         const QString missing = dir.filePath(QStringLiteral("missing.mp4"));
         const QString outDir = dir.filePath(QStringLiteral("converted"));
-        const CliRun run = runCli({"convert", "--preset", "mp3Extract", "--output-dir", outDir, "--json", missing, video});
+        const CliRun run = runCli(
+            {"convert", "--preset", "mp3Extract", "--output-dir", outDir, "--json", missing, video});
         QCOMPARE(run.exitCode, 1); // one input was missing
         QCOMPARE(run.err, QStringLiteral("ConvertServiceException: Input file not found: %1\n").arg(missing));
         const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -181,8 +189,8 @@ private Q_SLOTS:
         QCOMPARE(task["status"].get<std::string>(), std::string("completed"));
         QCOMPARE(task["progress"].get<double>(), 1.0);
         const QString output = QString::fromStdString(task["output_path"].get<std::string>());
-        QVERIFY2(QRegularExpression(QStringLiteral("^%1/clip_converted_\\d{13}\\.mp3$")
-                                        .arg(QRegularExpression::escape(outDir)))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^%1/clip_converted_\\d{13}\\.mp3$").arg(QRegularExpression::escape(outDir)))
                      .match(output)
                      .hasMatch(),
                  qPrintable(output));
@@ -198,8 +206,10 @@ private Q_SLOTS:
         QTest::newRow("crf out of range") << QStringList{"--crf", "70", "a.mp4"} << "--crf: expected";
         QTest::newRow("no files") << QStringList{"--preset", "email"} << "no input files";
         QTest::newRow("value missing") << QStringList{"a.mp4", "--format"} << "Missing value after '--format'.";
-        QTest::newRow("infinite target size") << QStringList{"--target-size", "inf", "a.mp4"} << "--target-size: expected";
-        QTest::newRow("negative target size") << QStringList{"--target-size", "-5", "a.mp4"} << "--target-size: expected";
+        QTest::newRow("infinite target size")
+            << QStringList{"--target-size", "inf", "a.mp4"} << "--target-size: expected";
+        QTest::newRow("negative target size")
+            << QStringList{"--target-size", "-5", "a.mp4"} << "--target-size: expected";
     }
 
     void convertOptionsAreChecked()
@@ -236,8 +246,9 @@ private Q_SLOTS:
     {
         const CliRun run = runCli({"probe", "--json"});
         QCOMPARE(run.exitCode, 2);
-        QCOMPARE(run.err, QStringLiteral("quorvel probe: no input files\nUsage: quorvel probe [--json] FILE...\n"
-                                         "Try 'quorvel probe --help'.\n"));
+        QCOMPARE(run.err,
+                 QStringLiteral("quorvel probe: no input files\nUsage: quorvel probe [--json] FILE...\n"
+                                "Try 'quorvel probe --help'.\n"));
     }
 
     void editCommand_data()
@@ -247,10 +258,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outcome"); // done, json, or else the start of standard error
         // {clip} and {other} are one-second fixtures in {dir}, the working folder of the run;
         // {existing} is a file that is already there.
-        QTest::newRow("trim") << QStringList{"trim", "--start", "00:00:00.200", "--end", "00:00:00.800", "--mode",
-                                             "precise", "{clip}"}
+        QTest::newRow("trim") << QStringList{"trim",         "--start", "00:00:00.200", "--end",
+                                             "00:00:00.800", "--mode",  "precise",      "{clip}"}
                               << 0 << "done";
-        QTest::newRow("merge") << QStringList{"merge", "--output", "{dir}/merged.mp4", "{clip}", "{other}"} << 0 << "done";
+        QTest::newRow("merge") << QStringList{"merge", "--output", "{dir}/merged.mp4", "{clip}", "{other}"} << 0
+                               << "done";
         QTest::newRow("speed") << QStringList{"speed", "--factor", "2", "{clip}"} << 0 << "done";
         QTest::newRow("resize") << QStringList{"resize", "--size", "160x120", "{clip}"} << 0 << "done";
         QTest::newRow("rotate") << QStringList{"rotate", "--angle", "cw90", "{clip}"} << 0 << "done";
@@ -291,8 +303,8 @@ private Q_SLOTS:
         MediaFixtures media(dir.path());
         const QString clip = media.videoWithAudio(QStringLiteral("clip.mp4"), 1.0);
         const QString other = args.contains(QStringLiteral("{other}"))
-                                  ? media.videoWithAudio(QStringLiteral("other.mp4"), 1.0)
-                                  : QString();
+            ? media.videoWithAudio(QStringLiteral("other.mp4"), 1.0)
+            : QString();
         if (args.contains(QStringLiteral("-leading-dash.mp4")))
             QVERIFY(QFile::copy(clip, dir.filePath(QStringLiteral("-leading-dash.mp4"))));
         const QString existing = media.textAsMp4(QStringLiteral("existing.mp4"));
@@ -312,7 +324,8 @@ private Q_SLOTS:
         QDir::setCurrent(savedCwd);
         qputenv("APPDATA", savedAppData);
 
-        QVERIFY2(run.exitCode == exitCode, qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.exitCode).arg(run.out, run.err)));
+        QVERIFY2(run.exitCode == exitCode,
+                 qPrintable(QStringLiteral("exit %1\n%2%3").arg(run.exitCode).arg(run.out, run.err)));
         QStringList newFiles = QDir(dir.path()).entryList(QDir::Files);
         for (const QString &file : filesBefore)
             newFiles.removeAll(file);

@@ -9,7 +9,8 @@ using namespace pluginfixture;
 
 namespace {
 
-struct Run {
+struct Run
+{
     int code = -1;
     QString out;
     QString err;
@@ -37,7 +38,8 @@ QStringList rows(const QString &listing)
 
 } // namespace
 
-class TestPluginsCommand : public QObject {
+class TestPluginsCommand : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<World> m_world;
@@ -113,10 +115,10 @@ private Q_SLOTS:
             << QStringList{"remove", "whisper"} << 1 << "quorvel plugins: 'whisper' is not installed\n";
         QTest::newRow("no operation") << QStringList{} << 2
                                       << "quorvel plugins: an operation is missing\nUsage: quorvel plugins OPERATION";
-        QTest::newRow("missing id") << QStringList{"install"} << 2
-                                    << "quorvel plugins install: a plugin ID is missing\nUsage: quorvel plugins install ID\n";
-        QTest::newRow("unknown operation") << QStringList{"run", "whisper"} << 2
-                                           << "quorvel plugins: unknown operation 'run'\nUsage: quorvel plugins";
+        QTest::newRow("missing id") << QStringList{
+            "install"} << 2 << "quorvel plugins install: a plugin ID is missing\nUsage: quorvel plugins install ID\n";
+        QTest::newRow("unknown operation")
+            << QStringList{"run", "whisper"} << 2 << "quorvel plugins: unknown operation 'run'\nUsage: quorvel plugins";
     }
 
     void failures()

@@ -1,22 +1,22 @@
-#include "core/support/wait_for_task.h"
 #include "context/app_context.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/platform/tool_search.h"
 #include "core/plugin/plugin_manager.h"
+#include "core/process/platform_paths.h"
 #include "core/process/process_manager.h"
 #include "core/support/box_store.h"
+#include "core/support/provider_registry.h"
+#include "core/support/quorvel_exception.h"
+#include "core/support/startup_sequence.h"
+#include "core/support/wait_for_task.h"
+#include "debug_log_capture.h"
 #include "media_fixtures.h"
 #include "models/convert_task.h"
 #include "providers/convert_provider.h"
 #include "services/log_service.h"
 #include "services/preset_service.h"
 #include "tool_environment.h"
-#include "core/platform/tool_search.h"
-#include "core/process/platform_paths.h"
-#include "core/support/provider_registry.h"
-#include "core/support/quorvel_exception.h"
-#include "core/support/startup_sequence.h"
-#include "debug_log_capture.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFileInfo>
@@ -105,12 +105,14 @@ private Q_SLOTS:
         sequence.addStep(QStringLiteral("로그 서비스 초기화 실패: "), [] { return okStep(QStringLiteral("log")); });
         sequence.addStep(QStringLiteral("FFmpeg 초기화 실패: "), [] { return failingStep(QStringLiteral("ffmpeg")); });
         sequence.addStep(QStringLiteral("프리셋 서비스 초기화 실패: "), [] { return throwsForeign(); });
-        sequence.addStep(QStringLiteral("플러그인 매니저 초기화 실패: "), [] { return okStep(QStringLiteral("plugins")); });
+        sequence.addStep(QStringLiteral("플러그인 매니저 초기화 실패: "),
+                         [] { return okStep(QStringLiteral("plugins")); });
         waitForTask(sequence.run());
 
         QCOMPARE(g_trace, (QStringList{"log", "ffmpeg", "foreign", "plugins"}));
-        QCOMPARE(log.lines(), (QStringList{QStringLiteral("FFmpeg 초기화 실패: StepFailure: no tool"),
-                                           QStringLiteral("프리셋 서비스 초기화 실패: disk full")}));
+        QCOMPARE(log.lines(),
+                 (QStringList{QStringLiteral("FFmpeg 초기화 실패: StepFailure: no tool"),
+                              QStringLiteral("프리셋 서비스 초기화 실패: disk full")}));
     }
 
     void stepsRunOneAfterAnother()
@@ -130,9 +132,18 @@ private Q_SLOTS:
         int created = 0;
         {
             ProviderRegistry registry;
-            registry.add<ProviderA>([&] { ++created; return std::make_unique<ProviderA>(); });
-            registry.add<ProviderB>([&] { ++created; return std::make_unique<ProviderB>(); });
-            registry.add<ProviderC>([&] { ++created; return std::make_unique<ProviderC>(); });
+            registry.add<ProviderA>([&] {
+                ++created;
+                return std::make_unique<ProviderA>();
+            });
+            registry.add<ProviderB>([&] {
+                ++created;
+                return std::make_unique<ProviderB>();
+            });
+            registry.add<ProviderC>([&] {
+                ++created;
+                return std::make_unique<ProviderC>();
+            });
             QCOMPARE(created, 0);
             ProviderB &b = registry.get<ProviderB>();
             QCOMPARE(&registry.get<ProviderB>(), &b);
@@ -200,7 +211,8 @@ private Q_SLOTS:
         DebugLogCapture log;
         {
             AppContext context;
-            context.startupSequence().addStep(QStringLiteral("later: "), [] { return okStep(QStringLiteral("later")); });
+            context.startupSequence().addStep(QStringLiteral("later: "),
+                                              [] { return okStep(QStringLiteral("later")); });
             waitForTask(context.initialize());
         }
         const QStringList failures = failureLines(log);

@@ -176,12 +176,10 @@ private Q_SLOTS:
     {
         QFETCH(bool, zip);
         const QString archivePath = path(zip ? "a.zip" : "a.tar.gz");
-        writeArchive(archivePath, {folder("./"),
-                                   folder("./pkg/"),
-                                   folder("./pkg/bin/"),
-                                   file("./pkg/bin/ffmpeg", "#!/bin/sh\necho ffmpeg\n", 0755),
-                                   file("./pkg/README", "read me", 0644),
-                                   file("./pkg/empty", {})});
+        writeArchive(archivePath,
+                     {folder("./"), folder("./pkg/"), folder("./pkg/bin/"),
+                      file("./pkg/bin/ffmpeg", "#!/bin/sh\necho ffmpeg\n", 0755), file("./pkg/README", "read me", 0644),
+                      file("./pkg/empty", {})});
         const QString out = path("out");
         extractArchive(archivePath, out);
         QCOMPARE(tree(out), QStringList({"pkg/", "pkg/README", "pkg/bin/", "pkg/bin/ffmpeg", "pkg/empty"}));
@@ -206,21 +204,17 @@ private Q_SLOTS:
         const Entry first = file("ok.txt", "fine");
 
         QTest::newRow("parent folder") << QList<Entry>{first, file("../evil", "x")} << "unsafe entry name";
-        QTest::newRow("parent deeper")
-            << QList<Entry>{first, file("a/../../evil", "x")} << "unsafe entry name";
+        QTest::newRow("parent deeper") << QList<Entry>{first, file("a/../../evil", "x")} << "unsafe entry name";
         QTest::newRow("absolute") << QList<Entry>{first, file(absolute, "x")} << "unsafe entry name";
         QTest::newRow("backslash") << QList<Entry>{first, file("..\\evil", "x")} << "unsafe entry name";
         QTest::newRow("colon") << QList<Entry>{first, file("c:evil", "x")} << "unsafe entry name";
-        QTest::newRow("control character")
-            << QList<Entry>{first, file("ev\x01il", "x")} << "unsafe entry name";
-        QTest::newRow("symlink out")
-            << QList<Entry>{first, linkEntry(Entry::Symlink, "link", "@outside")}
-            << "not a plain file or folder";
-        QTest::newRow("symlink inside")
-            << QList<Entry>{first, linkEntry(Entry::Symlink, "link", "ok.txt")} << "not a plain file or folder";
-        QTest::newRow("hard link out")
-            << QList<Entry>{first, linkEntry(Entry::Hardlink, "hard", "@victim")}
-            << "not a plain file or folder";
+        QTest::newRow("control character") << QList<Entry>{first, file("ev\x01il", "x")} << "unsafe entry name";
+        QTest::newRow("symlink out") << QList<Entry>{first, linkEntry(Entry::Symlink, "link", "@outside")}
+                                     << "not a plain file or folder";
+        QTest::newRow("symlink inside") << QList<Entry>{first, linkEntry(Entry::Symlink, "link", "ok.txt")}
+                                        << "not a plain file or folder";
+        QTest::newRow("hard link out") << QList<Entry>{first, linkEntry(Entry::Hardlink, "hard", "@victim")}
+                                       << "not a plain file or folder";
         QTest::newRow("hard link inside")
             << QList<Entry>{first, linkEntry(Entry::Hardlink, "hard", "ok.txt")} << "not a plain file or folder";
         QTest::newRow("device") << QList<Entry>{first, device("null")} << "not a plain file or folder";
@@ -333,7 +327,9 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ArchiveError, extractArchive(archivePath, path("out"), ExtractLimits{100, cap}));
         // libarchive gives the refused file its declared length when it closes it, as a hole;
         // what counts is the disk space written.
-        struct stat info{};
+        struct stat info
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(path("out/zeros")).constData(), &info), 0);
         QVERIFY2(qint64(info.st_blocks) * 512 <= cap + 64 * 1024, qPrintable(QString::number(info.st_blocks)));
     }

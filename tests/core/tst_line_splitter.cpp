@@ -15,8 +15,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
 
         QTest::newRow("crlf, lone cr, no final terminator") << QByteArray("a\r\nb\rc") << QStringList{"a", "b", "c"};
-        QTest::newRow("one byte per chunk")
-            << QByteArray("a|\r|\n|b|\r|c") << QStringList{"a", "b", "c"};
+        QTest::newRow("one byte per chunk") << QByteArray("a|\r|\n|b|\r|c") << QStringList{"a", "b", "c"};
         QTest::newRow("cr at chunk end, lf in next chunk") << QByteArray("a\r|\nb\n") << QStringList{"a", "b"};
         QTest::newRow("cr at chunk end, text in next chunk") << QByteArray("a\r|b") << QStringList{"a", "b"};
         QTest::newRow("empty lines are kept") << QByteArray("\n\r\n\r") << QStringList{"", "", ""};

@@ -1,6 +1,6 @@
-#include "core/support/wait_for_task.h"
 #include "core/process/process_line_stream.h"
 #include "core/process/process_manager.h"
+#include "core/support/wait_for_task.h"
 #include "standin_tool.h"
 #include "stream_recorder.h"
 

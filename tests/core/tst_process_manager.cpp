@@ -1,6 +1,6 @@
-#include "core/support/wait_for_task.h"
 #include "core/process/process_line_stream.h"
 #include "core/process/process_manager.h"
+#include "core/support/wait_for_task.h"
 #include "debug_log_capture.h"
 #include "standin_tool.h"
 #include "stream_recorder.h"
@@ -42,15 +42,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
 
-        QTest::newRow("both outputs") << QStringList{"out:hello\\n", "err:warn"} << 0 << "hello\n" << "warn";
+        QTest::newRow("both outputs") << QStringList{"out:hello\\n", "err:warn"} << 0 << "hello\n"
+                                      << "warn";
         QTest::newRow("non-zero exit is not an error of the runner")
-            << QStringList{"out:partial", "exit:3"} << 3 << "partial" << "";
+            << QStringList{"out:partial", "exit:3"} << 3 << "partial"
+            << "";
         QTest::newRow("korean text") << QStringList{"out:\\xED\\x95\\x9C"} << 0 << QString::fromUtf8("한") << "";
-        QTest::newRow("invalid UTF-8 on stdout")
-            << QStringList{"out:\\xFF\\xFE"} << -1 << "" << "Process failed: Invalid UTF-8 in standard output";
-        QTest::newRow("invalid UTF-8 on stderr")
-            << QStringList{"err:\\xC3"} << -1 << "" << "Process failed: Invalid UTF-8 in standard error";
-        QTest::newRow("killed by a signal") << QStringList{"out:x", "crash"} << -9 << "x" << "";
+        QTest::newRow("invalid UTF-8 on stdout") << QStringList{"out:\\xFF\\xFE"} << -1 << ""
+                                                 << "Process failed: Invalid UTF-8 in standard output";
+        QTest::newRow("invalid UTF-8 on stderr") << QStringList{"err:\\xC3"} << -1 << ""
+                                                 << "Process failed: Invalid UTF-8 in standard error";
+        QTest::newRow("killed by a signal") << QStringList{"out:x", "crash"} << -9 << "x"
+                                            << "";
     }
 
     void runCollectsOutcome()
@@ -91,8 +94,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString pidFile = dir.filePath(QStringLiteral("pid"));
         ProcessManager runner;
-        const ProcessResult result
-            = runNow(runner, standinPath(), script + QStringList{"pidfile:" + pidFile, "sleep:30000"}, 1s);
+        const ProcessResult result = runNow(runner, standinPath(),
+                                            script + QStringList{"pidfile:" + pidFile, "sleep:30000"}, 1s);
         QCOMPARE(result.exitCode, -1);
         QCOMPARE(result.stdoutText, QString());
         QCOMPARE(result.stderrText, QStringLiteral("Process timed out: Process timed out after 0:00:01.000000"));
@@ -109,7 +112,8 @@ private Q_SLOTS:
     {
         QCOMPARE((ProcessResult{0, {}, {}, 600s}).toString(),
                  QStringLiteral("ProcessResult(exitCode: 0, duration: 0:10:00.000000)"));
-        QCOMPARE((ProcessLine{LineType::Stderr, QStringLiteral("x")}).toString(), QStringLiteral("[LineType.stderr] x"));
+        QCOMPARE((ProcessLine{LineType::Stderr, QStringLiteral("x")}).toString(),
+                 QStringLiteral("[LineType.stderr] x"));
         QCOMPARE((ProcessLine{LineType::Stdout, QString()}).toString(), QStringLiteral("[LineType.stdout] "));
     }
 
@@ -123,8 +127,8 @@ private Q_SLOTS:
             << QStringList{"[LineType.stdout] a", "[LineType.stdout] b", "[LineType.stdout] c", "end"};
         QTest::newRow("arrival order across outputs")
             << QStringList{"out:1\\n", "sleep:100", "err:2\\n", "sleep:100", "out:3\\n", "sleep:100", "err:4"}
-            << QStringList{"[LineType.stdout] 1", "[LineType.stderr] 2", "[LineType.stdout] 3",
-                           "[LineType.stderr] 4", "end"};
+            << QStringList{"[LineType.stdout] 1", "[LineType.stderr] 2", "[LineType.stdout] 3", "[LineType.stderr] 4",
+                           "end"};
         QTest::newRow("last line of each output before the end")
             << QStringList{"err:e", "out:o", "exit:1"}
             << QStringList{"[LineType.stdout] o", "[LineType.stderr] e", "end"};

@@ -13,7 +13,12 @@ const QString kIn = QStringLiteral("/in/a.mov");
 
 QStringList standardArgs(const ConvertSettings &settings, const QString &output)
 {
-    return FFmpegCommandBuilder().setInput(kIn).setOutput(output).applyConvertSettings(settings).enableProgress().build();
+    return FFmpegCommandBuilder()
+        .setInput(kIn)
+        .setOutput(output)
+        .applyConvertSettings(settings)
+        .enableProgress()
+        .build();
 }
 
 ConvertSettings withVideo(const VideoSettings &video, const AudioSettings &audio = {})
@@ -42,10 +47,10 @@ private Q_SLOTS:
                "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mp4";
 
         VideoSettings nvenc = VideoSettings::standard().copyWith({.codec = VideoCodec::h265,
-                                                                 .qualityMode = QualityMode::bitrate,
-                                                                 .bitrate = 5'000'000,
-                                                                 .resolution = Resolution{1280, 720},
-                                                                 .hwAccel = HardwareAccel::nvenc});
+                                                                  .qualityMode = QualityMode::bitrate,
+                                                                  .bitrate = 5'000'000,
+                                                                  .resolution = Resolution{1280, 720},
+                                                                  .hwAccel = HardwareAccel::nvenc});
         QTest::newRow("h265 bitrate nvenc 720p; aac stereo")
             << withVideo(nvenc, AudioSettings{}.copyWith({.channels = 2})) << "/out/a.mp4"
             << "-hide_banner -y -i /in/a.mov -vf scale=1280:720 -c:v hevc_nvenc -b:v 5000000 -maxrate 7500000 "
@@ -70,51 +75,57 @@ private Q_SLOTS:
             << "-hide_banner -y -i /in/a.mov -vn -c:a flac -progress pipe:1 -stats_period 0.5 /out/a.flac";
 
         QTest::newRow("target size without bitrate: no rate control")
-            << withVideo(VideoSettings::standard().copyWith({.qualityMode = QualityMode::targetSize, .targetSizeMb = 25.0}))
+            << withVideo(
+                   VideoSettings::standard().copyWith({.qualityMode = QualityMode::targetSize, .targetSizeMb = 25.0}))
             << "/out/a.mp4"
             << "-hide_banner -y -i /in/a.mov -c:v libx264 -preset medium -c:a aac -b:a 128000 "
                "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mp4";
 
         QTest::newRow("target size with bitrate: bitrate alone")
-            << withVideo(VideoSettings::standard().copyWith({.qualityMode = QualityMode::targetSize, .bitrate = 800'000}))
+            << withVideo(
+                   VideoSettings::standard().copyWith({.qualityMode = QualityMode::targetSize, .bitrate = 800'000}))
             << "/out/a.mp4"
             << "-hide_banner -y -i /in/a.mov -c:v libx264 -b:v 800000 -preset medium -c:a aac -b:a 128000 "
                "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mp4";
 
         QTest::newRow("bitrate mode without bitrate: nothing")
-            << withVideo(VideoSettings::standard().copyWith({.qualityMode = QualityMode::bitrate}))
-            << "/out/a.mp4"
+            << withVideo(VideoSettings::standard().copyWith({.qualityMode = QualityMode::bitrate})) << "/out/a.mp4"
             << "-hide_banner -y -i /in/a.mov -c:v libx264 -preset medium -c:a aac -b:a 128000 "
                "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mp4";
 
         QTest::newRow("odd bitrate rounds the maximum rate up")
-            << withVideo(VideoSettings::standard().copyWith({.qualityMode = QualityMode::bitrate, .bitrate = 1'000'001}))
+            << withVideo(
+                   VideoSettings::standard().copyWith({.qualityMode = QualityMode::bitrate, .bitrate = 1'000'001}))
             << "/out/a.mp4"
             << "-hide_banner -y -i /in/a.mov -c:v libx264 -b:v 1000001 -maxrate 1500002 -bufsize 2000002 "
                "-preset medium -c:a aac -b:a 128000 -movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mp4";
 
         QTest::newRow("videotoolbox av1 falls back, still no preset")
-            << withVideo(VideoSettings::standard().copyWith({.codec = VideoCodec::av1, .hwAccel = HardwareAccel::videotoolbox}))
+            << withVideo(VideoSettings::standard().copyWith(
+                   {.codec = VideoCodec::av1, .hwAccel = HardwareAccel::videotoolbox}))
             << "/out/a.mkv"
             << "-hide_banner -y -i /in/a.mov -c:v libsvtav1 -crf 23 -c:a aac -b:a 128000 "
                "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mkv";
 
         QTest::newRow("copy codec without copy mode is an ordinary codec")
-            << withVideo(VideoSettings::standard().copyWith({.codec = VideoCodec::copy, .resolution = Resolution{854, 480}}))
+            << withVideo(
+                   VideoSettings::standard().copyWith({.codec = VideoCodec::copy, .resolution = Resolution{854, 480}}))
             << "/out/a.mp4"
             << "-hide_banner -y -i /in/a.mov -vf scale=854:480 -c:v copy -crf 23 -preset medium -c:a aac -b:a 128000 "
                "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mp4";
 
         QTest::newRow("fast start regardless of container and flag")
-            << [] {
-                   VideoSettings v = VideoSettings::standard().copyWith({.codec = VideoCodec::vp9, .crf = 31});
-                   v.fastStart = false;
-                   v.twoPass = true;
-                   v.rotate = RotateAngle::cw90;
-                   ConvertSettings s = withVideo(v, AudioSettings{}.copyWith({.codec = AudioCodec::opus, .bitrate = 96'000}));
-                   s.outputFormat = ContainerFormat::webm;
-                   return s;
-               }()
+            <<
+            [] {
+                VideoSettings v = VideoSettings::standard().copyWith({.codec = VideoCodec::vp9, .crf = 31});
+                v.fastStart = false;
+                v.twoPass = true;
+                v.rotate = RotateAngle::cw90;
+                ConvertSettings s = withVideo(v,
+                                              AudioSettings{}.copyWith({.codec = AudioCodec::opus, .bitrate = 96'000}));
+                s.outputFormat = ContainerFormat::webm;
+                return s;
+            }()
             << "/out/a.webm"
             << "-hide_banner -y -i /in/a.mov -c:v libvpx-vp9 -crf 31 -preset medium -c:a libopus -b:a 96000 "
                "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.webm";

@@ -35,14 +35,18 @@ private Q_SLOTS:
         row("1 no such file", "/in/missing.mov: No such file or directory", "No such file or directory");
         row("2 invalid data", "/in/broken.mp4: Invalid data found when processing input",
             "Invalid data found when processing input");
-        row("3 no stream", "[out#0/mp4 @ 0x55d] Output file does not contain any stream", "does not contain any stream");
+        row("3 no stream", "[out#0/mp4 @ 0x55d] Output file does not contain any stream",
+            "does not contain any stream");
         row("4 is shadowed by 3", "Output file #0 does not contain any stream", "does not contain any stream");
         row("5 unknown encoder", "[vost#0:0 @ 0x55d] Unknown encoder 'libfoo'", "Unknown encoder 'libfoo'");
-        row("6 encoder not found", "Encoder (codec hevc) not found for output stream #0:0", "Encoder (codec hevc) not found");
+        row("6 encoder not found", "Encoder (codec hevc) not found for output stream #0:0",
+            "Encoder (codec hevc) not found");
         row("7 unknown decoder", "Unknown decoder 'bar'", "Unknown decoder 'bar'");
-        row("8 decoder not found", "Decoder (codec av1) not found for input stream #0:0", "Decoder (codec av1) not found");
+        row("8 decoder not found", "Decoder (codec av1) not found for input stream #0:0",
+            "Decoder (codec av1) not found");
         row("9 codec not supported",
-            "[mp4 @ 0x1] Could not find tag for codec pcm_s16le in stream #1, codec not currently supported in container",
+            "[mp4 @ 0x1] Could not find tag for codec pcm_s16le in stream #1, codec not currently supported in "
+            "container",
             "codec not currently supported");
         row("10 unrecognized option", "Unrecognized option 'frobnicate'.", "Unrecognized option 'frobnicate'");
         row("11 option not found", "Option frobnicate not found.", "Option frobnicate not found");
@@ -78,22 +82,22 @@ private Q_SLOTS:
         QTest::newRow("list order beats text order: 1 after 2")
             << "/in/a.mp4: Invalid data found when processing input\n/in/b.srt: No such file or directory\n"
             << QVariant("No such file or directory");
-        QTest::newRow("lower case keeps its case")
-            << "in.mp4: no such file or directory\nConversion failed!\n" << QVariant("no such file or directory");
-        QTest::newRow("upper case keeps its case, quotes included")
-            << "UNKNOWN ENCODER 'LIBFOO'\n" << QVariant("UNKNOWN ENCODER 'LIBFOO'");
+        QTest::newRow("lower case keeps its case") << "in.mp4: no such file or directory\nConversion failed!\n"
+                                                   << QVariant("no such file or directory");
+        QTest::newRow("upper case keeps its case, quotes included") << "UNKNOWN ENCODER 'LIBFOO'\n"
+                                                                    << QVariant("UNKNOWN ENCODER 'LIBFOO'");
         QTest::newRow("greedy to the last ' not found' of the line")
             << "Encoder foo not found, Encoder bar not found here\nnot found\n"
             << QVariant("Encoder foo not found, Encoder bar not found");
-        QTest::newRow("a phrase never spans two lines")
-            << "Encoder libfoo\nbar not found\nConversion failed!\n" << QVariant("Conversion failed!");
+        QTest::newRow("a phrase never spans two lines") << "Encoder libfoo\nbar not found\nConversion failed!\n"
+                                                        << QVariant("Conversion failed!");
         QTest::newRow("error line runs to the end of its line only")
             << "Error opening output files: Invalid argument\r\nnext line\n"
             << QVariant("Error opening output files: Invalid argument");
-        QTest::newRow("error inside a longer word")
-            << "[out] TerminalError while flushing\n" << QVariant("Error while flushing");
-        QTest::newRow("av_error phrase comes before an error line")
-            << "Error muxing a packet\nAv_error: broken pipe\n" << QVariant("Av_error: broken pipe");
+        QTest::newRow("error inside a longer word") << "[out] TerminalError while flushing\n"
+                                                    << QVariant("Error while flushing");
+        QTest::newRow("av_error phrase comes before an error line") << "Error muxing a packet\nAv_error: broken pipe\n"
+                                                                    << QVariant("Av_error: broken pipe");
     }
 
     void matching()
@@ -110,20 +114,22 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("expected");
 
         QTest::newRow("error: needs a blank after the word for 19, so the last line wins")
-            << "frame=1 fps=0\nError: bad value\nConversion failed!\n" << QVariant("Conversion failed!");
-        QTest::newRow("trailing blank lines are skipped")
-            << "Error: bad value\n\n   \n\t\n" << QVariant("Error: bad value");
+            << "frame=1 fps=0\nError: bad value\nConversion failed!\n"
+            << QVariant("Conversion failed!");
+        QTest::newRow("trailing blank lines are skipped") << "Error: bad value\n\n   \n\t\n"
+                                                          << QVariant("Error: bad value");
         QTest::newRow("invalid, trimmed, later lines without the words")
-            << "  Invalid argument  \nExiting normally, received signal 2.\n" << QVariant("Invalid argument");
-        QTest::newRow("any case, in the middle of the line")
-            << "first\nthe muxer FAILED badly\nlast\n" << QVariant("the muxer FAILED badly");
-        QTest::newRow("error followed by a blank at the line end")
-            << "Error \nall fine\n" << QVariant("Error");
+            << "  Invalid argument  \nExiting normally, received signal 2.\n"
+            << QVariant("Invalid argument");
+        QTest::newRow("any case, in the middle of the line") << "first\nthe muxer FAILED badly\nlast\n"
+                                                             << QVariant("the muxer FAILED badly");
+        QTest::newRow("error followed by a blank at the line end") << "Error \nall fine\n" << QVariant("Error");
         QTest::newRow("windows line ends") << "Something failed\r\nok\r\n" << QVariant("Something failed");
         QTest::newRow("empty text") << "" << kAbsent;
         QTest::newRow("blank lines only") << "\n  \n\t\r\n" << kAbsent;
         QTest::newRow("nothing error-like")
-            << "ffmpeg version 6.0\nframe=  240 fps= 48 q=28.0 size=    2048kB time=00:00:10.00\n" << kAbsent;
+            << "ffmpeg version 6.0\nframe=  240 fps= 48 q=28.0 size=    2048kB time=00:00:10.00\n"
+            << kAbsent;
     }
 
     void backwardWalk()
@@ -140,15 +146,15 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("details");
         QTest::addColumn<QString>("text");
 
-        QTest::newRow("no details: one line")
-            << "FFmpeg not found" << std::optional(FFmpegErrorCode::binaryNotFound) << kAbsent
-            << "FFmpegException: FFmpeg not found";
+        QTest::newRow("no details: one line") << "FFmpeg not found" << std::optional(FFmpegErrorCode::binaryNotFound)
+                                              << kAbsent << "FFmpegException: FFmpeg not found";
         QTest::newRow("details on a second line")
             << "Input file not found" << std::optional(FFmpegErrorCode::inputNotFound) << QVariant("/in/a.mov")
             << "FFmpegException: Input file not found\n/in/a.mov";
         QTest::newRow("no code, multi-line details")
             << "Failed to get FFmpeg version" << std::optional<FFmpegErrorCode>()
-            << QVariant("libavutil missing\nexit 1") << "FFmpegException: Failed to get FFmpeg version\nlibavutil missing\nexit 1";
+            << QVariant("libavutil missing\nexit 1")
+            << "FFmpegException: Failed to get FFmpeg version\nlibavutil missing\nexit 1";
         QTest::newRow("empty details still break the line")
             << "x" << std::optional<FFmpegErrorCode>() << QVariant(QString()) << "FFmpegException: x\n";
     }

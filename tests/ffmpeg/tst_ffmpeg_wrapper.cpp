@@ -6,11 +6,11 @@
 #include "core/platform/tool_search.h"
 #include "core/process/platform_paths.h"
 #include "core/process/process_manager.h"
+#include "file_digest.h"
 #include "media_fixtures.h"
 #include "models/convert_task.h"
 #include "services/convert_presets.h"
 #include "standin_tool.h"
-#include "file_digest.h"
 #include "tool_environment.h"
 
 #include <QCryptographicHash>
@@ -21,8 +21,8 @@
 #include <QTest>
 
 #include <csignal>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 class TestFFmpegWrapper : public QObject
 {
@@ -158,7 +158,8 @@ private Q_SLOTS:
         ConvertRunRecorder recorder(*run);
         QVERIFY(recorder.runToEnd());
         QCOMPARE(job->status, TaskStatus::failed);
-        QCOMPARE(job->errorMessage, std::optional<QString>(QStringLiteral("Output file is the same as the input file")));
+        QCOMPARE(job->errorMessage,
+                 std::optional<QString>(QStringLiteral("Output file is the same as the input file")));
         QCOMPARE(recorder.states(), QStringList{"failed"});
         QCOMPARE(fileDigest(input), before);
     }
@@ -236,14 +237,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("message");
-        QTest::newRow("exit 0 without output")
-            << "out:progress=end\\n" << "failed" << "Output file was not created";
-        QTest::newRow("exit 0 without output, with an error line")
-            << "err:Error while opening encoder\\n\nexit:0" << "failed" << "Error while opening encoder";
+        QTest::newRow("exit 0 without output") << "out:progress=end\\n"
+                                               << "failed"
+                                               << "Output file was not created";
+        QTest::newRow("exit 0 without output, with an error line") << "err:Error while opening encoder\\n\nexit:0"
+                                                                   << "failed"
+                                                                   << "Error while opening encoder";
         QTest::newRow("undecodable line does not fail a good run")
-            << "err:title \\xE9t\\xE9\\n\nargsfile:%1\nout:progress=end\\n" << "completed" << "";
-        QTest::newRow("non-zero exit without a phrase")
-            << "err:something odd\\n\nexit:3" << "failed" << "Conversion failed";
+            << "err:title \\xE9t\\xE9\\n\nargsfile:%1\nout:progress=end\\n"
+            << "completed"
+            << "";
+        QTest::newRow("non-zero exit without a phrase") << "err:something odd\\n\nexit:3"
+                                                        << "failed"
+                                                        << "Conversion failed";
     }
 
     void outcomesOfTheTool()
@@ -251,7 +257,8 @@ private Q_SLOTS:
         QFETCH(QString, script);
         QFETCH(QString, status);
         QFETCH(QString, message);
-        const QString output = out(QStringLiteral("fake-%1.mp4").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QString output = out(
+            QStringLiteral("fake-%1.mp4").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
         FakeFFmpeg fake(script.arg(output));
         FFmpegWrapper wrapper;
         auto job = task(output, toSettings(ConvertPreset::smartphone));

@@ -99,9 +99,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("text file") << "text" << "FFprobeException: Failed to probe file\nExit code: 1";
-        QTest::newRow("empty file") << "empty" << "FFprobeException: Failed to probe file\nExit code: 1";
-        QTest::newRow("missing file") << "missing" << "FFprobeException: File not found\n%1";
+        QTest::newRow("text file") << "text"
+                                   << "FFprobeException: Failed to probe file\nExit code: 1";
+        QTest::newRow("empty file") << "empty"
+                                    << "FFprobeException: Failed to probe file\nExit code: 1";
+        QTest::newRow("missing file") << "missing"
+                                      << "FFprobeException: File not found\n%1";
     }
 
     void failures()
@@ -125,14 +128,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("error text wins over exit code")
-            << "err:Invalid data found\nexit:1" << "FFprobeException: Failed to probe file\nInvalid data found";
-        QTest::newRow("crash") << "crash" << "FFprobeException: Failed to probe file\nExit code: -9";
-        QTest::newRow("not JSON") << "out:nonsense" << "FFprobeException: Failed to parse FFprobe output\n";
-        QTest::newRow("JSON but not an object") << "out:[1,2]" << "FFprobeException: Failed to parse FFprobe output\n";
-        QTest::newRow("wrong type inside")
-            << "out:{\"format\":{\"format_name\":5}}" << "FFprobeException: Failed to parse FFprobe output\n";
-        QTest::newRow("no streams is fine") << "out:{}" << "";
+        QTest::newRow("error text wins over exit code") << "err:Invalid data found\nexit:1"
+                                                        << "FFprobeException: Failed to probe file\nInvalid data found";
+        QTest::newRow("crash") << "crash"
+                               << "FFprobeException: Failed to probe file\nExit code: -9";
+        QTest::newRow("not JSON") << "out:nonsense"
+                                  << "FFprobeException: Failed to parse FFprobe output\n";
+        QTest::newRow("JSON but not an object") << "out:[1,2]"
+                                                << "FFprobeException: Failed to parse FFprobe output\n";
+        QTest::newRow("wrong type inside") << "out:{\"format\":{\"format_name\":5}}"
+                                           << "FFprobeException: Failed to parse FFprobe output\n";
+        QTest::newRow("no streams is fine") << "out:{}"
+                                            << "";
     }
 
     void answersOfTheTool()
@@ -203,8 +210,8 @@ private Q_SLOTS:
     void exactArguments()
     {
         QCOMPARE(FFprobeWrapper::probeArguments(QStringLiteral("/media/a.mp4")),
-                 (QStringList{"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams",
-                              "-show_chapters", "/media/a.mp4"}));
+                 (QStringList{"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", "-show_chapters",
+                              "/media/a.mp4"}));
     }
 };
 

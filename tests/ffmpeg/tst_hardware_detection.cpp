@@ -70,7 +70,8 @@ private Q_SLOTS:
             << QStringLiteral("head ------ here\n V..... rawvideo raw video\n ------\n A..... pcm_s16le PCM\n")
             << QStringList{"rawvideo", "pcm_s16le"};
         QTest::newRow("CRLF line ends and tabs")
-            << QStringLiteral(" ------\r\n V.....\tlibx265\tHEVC\r\n A..... flac  FLAC\r\n") << QStringList{"libx265", "flac"};
+            << QStringLiteral(" ------\r\n V.....\tlibx265\tHEVC\r\n A..... flac  FLAC\r\n")
+            << QStringList{"libx265", "flac"};
         QTest::newRow("separator on the last line") << QStringLiteral(" V..... = Video\n ------") << QStringList{};
     }
 
@@ -101,8 +102,8 @@ private Q_SLOTS:
         QTest::newRow("VA-API alone") << QStringList{"vp9_vaapi"} << QStringList{} << "X"
                                       << "HardwareCapabilities(VA-API)";
         // Each test looks at its own list only.
-        QTest::newRow("lists not mixed up") << QStringList{"h264_cuvid"} << QStringList{"h264_nvenc", "hevc_qsv"}
-                                            << "" << "HardwareCapabilities(none)";
+        QTest::newRow("lists not mixed up") << QStringList{"h264_cuvid"} << QStringList{"h264_nvenc", "hevc_qsv"} << ""
+                                            << "HardwareCapabilities(none)";
     }
 
     void flagsAndTextForm()
@@ -196,8 +197,8 @@ private Q_SLOTS:
         }
 
         QVERIFY(missing.encoders.isEmpty() && missing.decoders.isEmpty());
-        QVERIFY(!missing.hasNvenc && !missing.hasNvdec && !missing.hasQsv && !missing.hasAmf
-                && !missing.hasVideoToolbox && !missing.hasVaapi);
+        QVERIFY(!missing.hasNvenc && !missing.hasNvdec && !missing.hasQsv && !missing.hasAmf && !missing.hasVideoToolbox
+                && !missing.hasVaapi);
         QVERIFY(!storedWhileMissing);
         QVERIFY(found.hasNvenc);
         QCOMPARE(found.encoders.size(), 4);

@@ -169,7 +169,7 @@ private Q_SLOTS:
         QTest::newRow("N/A speed, bitrate and times keep the earlier values")
             << qint64(60'000'000)
             << QStringList{"out_time_us=30000000", "speed=1.50x", "progress=continue", "out_time_us=N/A",
-                           "out_time_ms=N/A", "speed=N/A", "bitrate=N/A", "progress=continue"}
+                           "out_time_ms=N/A",      "speed=N/A",   "bitrate=N/A",       "progress=continue"}
             << TaskStatus::running << 0.5 << QVariant(1.5) << us(30s) << us(20s);
         QTest::newRow("out_time_ms is microseconds too when out_time_us is N/A")
             << qint64(60'000'000) << QStringList{"out_time_us=N/A", "out_time_ms=45000000", "progress=continue"}
@@ -185,24 +185,24 @@ private Q_SLOTS:
             << qint64(60'000'000) << QStringList{"out_time_us=90000000", "speed=2.00x", "progress=continue"}
             << TaskStatus::running << 1.0 << QVariant(2.0) << us(90s) << us(-15s);
         QTest::newRow("negative start time clamps to 0")
-            << qint64(60'000'000) << QStringList{"out_time_us=-23220", "progress=continue"}
-            << TaskStatus::running << 0.0 << kAbsent << us(-23220us) << kAbsent;
+            << qint64(60'000'000) << QStringList{"out_time_us=-23220", "progress=continue"} << TaskStatus::running
+            << 0.0 << kAbsent << us(-23220us) << kAbsent;
         QTest::newRow("end without a time: completed at 0")
-            << qint64(60'000'000) << QStringList{"speed=1.00x", "progress=end"}
-            << TaskStatus::completed << 0.0 << QVariant(1.0) << kAbsent << kAbsent;
+            << qint64(60'000'000) << QStringList{"speed=1.00x", "progress=end"} << TaskStatus::completed << 0.0
+            << QVariant(1.0) << kAbsent << kAbsent;
         QTest::newRow("end with a time: completed at that fraction")
-            << qint64(60'000'000) << QStringList{"out_time_us=59000000", "progress=end"}
-            << TaskStatus::completed << 59.0 / 60.0 << kAbsent << us(59s) << kAbsent;
+            << qint64(60'000'000) << QStringList{"out_time_us=59000000", "progress=end"} << TaskStatus::completed
+            << 59.0 / 60.0 << kAbsent << us(59s) << kAbsent;
         QTest::newRow("padded values and blank lines inside a block")
             << qint64(60'000'000)
             << QStringList{"  out_time_us=6000000  ", "", "   ", "speed=   3x", "progress=continue\r"}
             << TaskStatus::running << 0.1 << QVariant(3.0) << us(6s) << us(18s);
         QTest::newRow("progress value other than end is running")
-            << qint64(60'000'000) << QStringList{"out_time_us=6000000", "progress=End"}
-            << TaskStatus::running << 0.1 << kAbsent << us(6s) << kAbsent;
+            << qint64(60'000'000) << QStringList{"out_time_us=6000000", "progress=End"} << TaskStatus::running << 0.1
+            << kAbsent << us(6s) << kAbsent;
         QTest::newRow("speed without its x keeps the earlier speed")
-            << qint64(60'000'000) << QStringList{"out_time_us=6000000", "speed=4x", "progress=continue", "speed=2",
-                                                 "progress=continue"}
+            << qint64(60'000'000)
+            << QStringList{"out_time_us=6000000", "speed=4x", "progress=continue", "speed=2", "progress=continue"}
             << TaskStatus::running << 0.1 << QVariant(4.0) << us(6s) << us(13'500'000us);
         QTest::newRow("a status report between blocks feeds the same values")
             << qint64(60'000'000)
@@ -324,23 +324,20 @@ private Q_SLOTS:
 
         const QStringList halfway{"out_time_us=30000000", "speed=2.00x", "progress=continue"};
         QTest::newRow("completed: full, current time is the total")
-            << "completed" << qint64(60'000'000) << halfway << TaskStatus::completed << 1.0 << QVariant(2.0)
-            << us(60s) << us(0s);
-        QTest::newRow("completed with nothing read")
-            << "completed" << qint64(60'000'000) << QStringList{} << TaskStatus::completed << 1.0 << kAbsent
-            << us(60s) << kAbsent;
-        QTest::newRow("completed with zero total")
-            << "completed" << qint64(0) << halfway << TaskStatus::completed << 1.0 << QVariant(2.0) << us(0s)
+            << "completed" << qint64(60'000'000) << halfway << TaskStatus::completed << 1.0 << QVariant(2.0) << us(60s)
             << us(0s);
+        QTest::newRow("completed with nothing read") << "completed" << qint64(60'000'000) << QStringList{}
+                                                     << TaskStatus::completed << 1.0 << kAbsent << us(60s) << kAbsent;
+        QTest::newRow("completed with zero total")
+            << "completed" << qint64(0) << halfway << TaskStatus::completed << 1.0 << QVariant(2.0) << us(0s) << us(0s);
         QTest::newRow("failed keeps the fraction reached")
             << "failed" << qint64(60'000'000) << halfway << TaskStatus::failed << 0.5 << QVariant(2.0) << us(30s)
             << us(15s);
-        QTest::newRow("failed before any time: 0")
-            << "failed" << qint64(60'000'000) << QStringList{} << TaskStatus::failed << 0.0 << kAbsent << kAbsent
-            << kAbsent;
+        QTest::newRow("failed before any time: 0") << "failed" << qint64(60'000'000) << QStringList{}
+                                                   << TaskStatus::failed << 0.0 << kAbsent << kAbsent << kAbsent;
         QTest::newRow("cancelled keeps the fraction reached")
-            << "cancelled" << qint64(60'000'000) << halfway << TaskStatus::cancelled << 0.5 << QVariant(2.0)
-            << us(30s) << us(15s);
+            << "cancelled" << qint64(60'000'000) << halfway << TaskStatus::cancelled << 0.5 << QVariant(2.0) << us(30s)
+            << us(15s);
         QTest::newRow("cancelled past the total: 1")
             << "cancelled" << qint64(60'000'000) << QStringList{"out_time_us=61000000", "progress=continue"}
             << TaskStatus::cancelled << 1.0 << kAbsent << us(61s) << kAbsent;
@@ -358,7 +355,7 @@ private Q_SLOTS:
             feed(parser, line);
 
         const ConvertProgress event = operation == QLatin1String("completed") ? parser.completed()
-                                      : operation == QLatin1String("failed")  ? parser.failed()
+            : operation == QLatin1String("failed")                            ? parser.failed()
                                                                               : parser.cancelled();
         checkEvent(event, microseconds{totalUs});
         QVERIFY(!log.linesStartingWith(QStringLiteral("[FFmpegProgressParser.%1] ").arg(operation)).isEmpty());

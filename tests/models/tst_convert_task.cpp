@@ -230,12 +230,14 @@ private Q_SLOTS:
     void textForm()
     {
         ConvertTask task = makeTask();
-        QCOMPARE(task.toString(), QStringLiteral("ConvertTask(id: %1, status: ").arg(task.id)
-                                      + QString::fromUtf8("대기 중") + QStringLiteral(", progress: 0%)"));
+        QCOMPARE(task.toString(),
+                 QStringLiteral("ConvertTask(id: %1, status: ").arg(task.id) + QString::fromUtf8("대기 중")
+                     + QStringLiteral(", progress: 0%)"));
         task.start();
         task.updateProgress(0.4, std::nullopt);
-        QCOMPARE(task.toString(), QStringLiteral("ConvertTask(id: %1, status: ").arg(task.id)
-                                      + QString::fromUtf8("진행 중") + QStringLiteral(", progress: 40%)"));
+        QCOMPARE(task.toString(),
+                 QStringLiteral("ConvertTask(id: %1, status: ").arg(task.id) + QString::fromUtf8("진행 중")
+                     + QStringLiteral(", progress: 40%)"));
     }
 
     void jsonFormOfNewTask()
@@ -250,8 +252,7 @@ private Q_SLOTS:
                                 R"("media_info":%3,"status":"pending","progress":0.0,"eta_ms":null,)"
                                 R"("error_message":null,"created_at":"%4","started_at":null,"completed_at":null})")
                      .arg(task.id, QString::fromStdString(task.settings.toJson().dump()),
-                          QString::fromStdString(task.mediaInfo.toJson().dump()),
-                          formatIso8601Local(task.createdAt)));
+                          QString::fromStdString(task.mediaInfo.toJson().dump()), formatIso8601Local(task.createdAt)));
     }
 
     void jsonFormOfFinishedTask()
@@ -265,8 +266,7 @@ private Q_SLOTS:
         QCOMPARE(json["progress"].get<double>(), 0.4);
         QVERIFY(json["eta_ms"].is_null());
         QCOMPARE(json["error_message"].get<std::string>(), "Invalid data found when processing input");
-        QCOMPARE(QString::fromStdString(json["started_at"].get<std::string>()),
-                 formatIso8601Local(*task.startedAt));
+        QCOMPARE(QString::fromStdString(json["started_at"].get<std::string>()), formatIso8601Local(*task.startedAt));
         QCOMPARE(QString::fromStdString(json["completed_at"].get<std::string>()),
                  formatIso8601Local(*task.completedAt));
     }
@@ -297,12 +297,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("extraMicros");
         QTest::addColumn<QString>("text");
 
-        QTest::newRow("milliseconds only") << QDate(2024, 5, 1) << QTime(14, 3, 7, 250) << 0
-                                           << "2024-05-01T14:03:07.250";
-        QTest::newRow("with microseconds") << QDate(2024, 5, 1) << QTime(14, 3, 7, 250) << 123
-                                           << "2024-05-01T14:03:07.250123";
-        QTest::newRow("microseconds keep their zeros") << QDate(2024, 12, 31) << QTime(23, 59, 59, 999) << 5
-                                                       << "2024-12-31T23:59:59.999005";
+        QTest::newRow("milliseconds only")
+            << QDate(2024, 5, 1) << QTime(14, 3, 7, 250) << 0 << "2024-05-01T14:03:07.250";
+        QTest::newRow("with microseconds")
+            << QDate(2024, 5, 1) << QTime(14, 3, 7, 250) << 123 << "2024-05-01T14:03:07.250123";
+        QTest::newRow("microseconds keep their zeros")
+            << QDate(2024, 12, 31) << QTime(23, 59, 59, 999) << 5 << "2024-12-31T23:59:59.999005";
         QTest::newRow("midnight") << QDate(2024, 1, 2) << QTime(0, 0) << 0 << "2024-01-02T00:00:00.000";
         QTest::newRow("before 1970") << QDate(1969, 7, 20) << QTime(20, 17, 40, 1) << 500
                                      << "1969-07-20T20:17:40.001500";
@@ -328,10 +328,9 @@ private Q_SLOTS:
         using Micros = std::optional<qint64>;
         QTest::newRow("twice real time") << Speed(2.0) << Micros(30'000'000) << qint64(90'000'000)
                                          << Micros(30'000'000);
-        QTest::newRow("slower than real time") << Speed(0.5) << Micros(60'000'000) << qint64(90'000'000)
-                                               << Micros(60'000'000);
-        QTest::newRow("rounds to the nearest microsecond")
-            << Speed(3.0) << Micros(0) << qint64(2) << Micros(1);
+        QTest::newRow("slower than real time")
+            << Speed(0.5) << Micros(60'000'000) << qint64(90'000'000) << Micros(60'000'000);
+        QTest::newRow("rounds to the nearest microsecond") << Speed(3.0) << Micros(0) << qint64(2) << Micros(1);
         QTest::newRow("half a microsecond rounds up") << Speed(4.0) << Micros(0) << qint64(10) << Micros(3);
         QTest::newRow("at the end") << Speed(1.5) << Micros(90'000'000) << qint64(90'000'000) << Micros(0);
         QTest::newRow("past the end is negative")

@@ -79,7 +79,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("formatName");
         QTest::addColumn<QString>("formatLongName");
 
-        QTest::newRow("no format") << QByteArray("{}") << qint64(0) << qint64(0) << qint64(0) << "" << "";
+        QTest::newRow("no format") << QByteArray("{}") << qint64(0) << qint64(0) << qint64(0) << ""
+                                   << "";
         QTest::newRow("format null") << QByteArray(R"({"format":null})") << qint64(0) << qint64(0) << qint64(0) << ""
                                      << "";
         QTest::newRow("empty format") << QByteArray(R"({"format":{}})") << qint64(0) << qint64(0) << qint64(0) << ""
@@ -87,26 +88,30 @@ private Q_SLOTS:
         QTest::newRow("numbers as text, as FFprobe writes them")
             << QByteArray(R"({"format":{"size":"1048576","duration":"12.3456785","bit_rate":"800000",)"
                           R"("format_name":"matroska,webm","format_long_name":"Matroska / WebM"}})")
-            << qint64(1'048'576) << qint64(12'345'679) << qint64(800'000) << "matroska,webm" << "Matroska / WebM";
+            << qint64(1'048'576) << qint64(12'345'679) << qint64(800'000) << "matroska,webm"
+            << "Matroska / WebM";
         QTest::newRow("numbers as JSON numbers")
             << QByteArray(R"({"format":{"size":1048576,"duration":2.5,"bit_rate":800000}})") << qint64(1'048'576)
-            << qint64(2'500'000) << qint64(800'000) << "" << "";
-        QTest::newRow("N/A everywhere")
-            << QByteArray(R"({"format":{"size":"N/A","duration":"N/A","bit_rate":"N/A"}})") << qint64(0) << qint64(0)
-            << qint64(0) << "" << "";
+            << qint64(2'500'000) << qint64(800'000) << ""
+            << "";
+        QTest::newRow("N/A everywhere") << QByteArray(R"({"format":{"size":"N/A","duration":"N/A","bit_rate":"N/A"}})")
+                                        << qint64(0) << qint64(0) << qint64(0) << ""
+                                        << "";
         QTest::newRow("half a microsecond rounds up, not to even")
             << QByteArray(R"({"format":{"duration":"0.0000025"}})") << qint64(0) << qint64(3) << qint64(0) << ""
             << "";
-        QTest::newRow("long duration keeps its microseconds")
-            << QByteArray(R"({"format":{"duration":"7200.0000005"}})") << qint64(0) << qint64(7'200'000'001)
-            << qint64(0) << "" << "";
-        QTest::newRow("exponent notation") << QByteArray(R"({"format":{"duration":"3.5e-6"}})") << qint64(0)
-                                           << qint64(4) << qint64(0) << "" << "";
+        QTest::newRow("long duration keeps its microseconds") << QByteArray(R"({"format":{"duration":"7200.0000005"}})")
+                                                              << qint64(0) << qint64(7'200'000'001) << qint64(0) << ""
+                                                              << "";
+        QTest::newRow("exponent notation")
+            << QByteArray(R"({"format":{"duration":"3.5e-6"}})") << qint64(0) << qint64(4) << qint64(0) << ""
+            << "";
         QTest::newRow("fractional size is not an integer")
-            << QByteArray(R"({"format":{"size":"12.5","bit_rate":12.5}})") << qint64(0) << qint64(0) << qint64(0)
-            << "" << "";
+            << QByteArray(R"({"format":{"size":"12.5","bit_rate":12.5}})") << qint64(0) << qint64(0) << qint64(0) << ""
+            << "";
         QTest::newRow("bitrate past 32 bits") << QByteArray(R"({"format":{"bit_rate":"9000000000"}})") << qint64(0)
-                                              << qint64(0) << qint64(9'000'000'000) << "" << "";
+                                              << qint64(0) << qint64(9'000'000'000) << ""
+                                              << "";
     }
 
     void formatFields()
@@ -143,10 +148,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("posix") << "/home/user/Videos/trip.mov" << "trip.mov";
-        QTest::newRow("windows") << "C:\\Users\\user\\Videos\\trip.mov" << "trip.mov";
-        QTest::newRow("mixed separators") << "C:\\Users/user\\clip.final.mkv" << "clip.final.mkv";
-        QTest::newRow("bare name") << "a.mp4" << "a.mp4";
+        QTest::newRow("posix") << "/home/user/Videos/trip.mov"
+                               << "trip.mov";
+        QTest::newRow("windows") << "C:\\Users\\user\\Videos\\trip.mov"
+                                 << "trip.mov";
+        QTest::newRow("mixed separators") << "C:\\Users/user\\clip.final.mkv"
+                                          << "clip.final.mkv";
+        QTest::newRow("bare name") << "a.mp4"
+                                   << "a.mp4";
         QTest::newRow("korean and spaces") << QString::fromUtf8("/영상/여행 1.mp4") << QString::fromUtf8("여행 1.mp4");
     }
 
@@ -195,8 +204,7 @@ private Q_SLOTS:
         QTest::newRow("ntsc") << QByteArray(R"("r_frame_rate":"30000/1001")") << 29.97002997002997;
         QTest::newRow("0/0 is unknown") << QByteArray(R"("r_frame_rate":"0/0")") << 0.0;
         QTest::newRow("negative divisor") << QByteArray(R"("r_frame_rate":"25/-1")") << 0.0;
-        QTest::newRow("avg when r is missing")
-            << QByteArray(R"("avg_frame_rate":"24000/1001")") << 23.976023976023978;
+        QTest::newRow("avg when r is missing") << QByteArray(R"("avg_frame_rate":"24000/1001")") << 23.976023976023978;
         QTest::newRow("r wins over avg") << QByteArray(R"("r_frame_rate":"30/1","avg_frame_rate":"24000/1001")")
                                          << 30.0;
         QTest::newRow("r of 0/0 does not fall back to avg")
@@ -235,8 +243,7 @@ private Q_SLOTS:
         QTest::newRow("bt709 everything")
             << QByteArray(R"("color_space":"bt709","color_transfer":"bt709","color_primaries":"bt709")") << false;
         QTest::newRow("bt2020 matrix alone") << QByteArray(R"("color_space":"bt2020nc")") << false;
-        QTest::newRow("10-bit bt2020 transfer is not pq")
-            << QByteArray(R"("color_transfer":"bt2020-10")") << false;
+        QTest::newRow("10-bit bt2020 transfer is not pq") << QByteArray(R"("color_transfer":"bt2020-10")") << false;
         QTest::newRow("nothing said") << QByteArray() << false;
     }
 
@@ -254,8 +261,7 @@ private Q_SLOTS:
 
         QTest::newRow("side data -90") << QByteArray(R"("side_data_list":[{"rotation":-90}])") << 90;
         QTest::newRow("side data 180") << QByteArray(R"("side_data_list":[{"rotation":180}])") << 180;
-        QTest::newRow("side data fraction truncates")
-            << QByteArray(R"("side_data_list":[{"rotation":-270.9}])") << 270;
+        QTest::newRow("side data fraction truncates") << QByteArray(R"("side_data_list":[{"rotation":-270.9}])") << 270;
         QTest::newRow("tag -90 keeps its sign") << QByteArray(R"("tags":{"rotate":"-90"})") << -90;
         QTest::newRow("tag as a number") << QByteArray(R"("tags":{"rotate":90})") << 90;
         QTest::newRow("tag not a number") << QByteArray(R"("tags":{"rotate":"left"})") << 0;
@@ -266,8 +272,7 @@ private Q_SLOTS:
                           R"("not an object",{"rotation":null},{"side_data_type":"Display Matrix","rotation":-180}])")
             << 180;
         QTest::newRow("side data without rotation falls back to the tag")
-            << QByteArray(R"("side_data_list":[{"side_data_type":"CPB properties"}],"tags":{"rotate":"270"})")
-            << 270;
+            << QByteArray(R"("side_data_list":[{"side_data_type":"CPB properties"}],"tags":{"rotate":"270"})") << 270;
         QTest::newRow("side data that is not a list is ignored")
             << QByteArray(R"("side_data_list":{"rotation":-90},"tags":{"rotate":"90"})") << 90;
         QTest::newRow("none") << QByteArray() << 0;
@@ -383,8 +388,8 @@ private Q_SLOTS:
             << QByteArray(R"({"time_base":"0.5","start":3,"end":5})") << qint64(1'500'000) << qint64(2'500'000);
         QTest::newRow("unparsable time base without a slash is 1")
             << QByteArray(R"({"time_base":"seconds","start":2,"end":4})") << qint64(2'000'000) << qint64(4'000'000);
-        QTest::newRow("time base as a number") << QByteArray(R"({"time_base":0.001,"start":250,"end":750})")
-                                               << qint64(250'000) << qint64(750'000);
+        QTest::newRow("time base as a number")
+            << QByteArray(R"({"time_base":0.001,"start":250,"end":750})") << qint64(250'000) << qint64(750'000);
         QTest::newRow("real start") << QByteArray(R"({"time_base":"1/1000","start":1500.5,"end":3000})")
                                     << qint64(1'500'500) << qint64(3'000'000);
         QTest::newRow("missing start and end") << QByteArray(R"({"time_base":"1/1000"})") << qint64(0) << qint64(0);
@@ -482,8 +487,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("audioStreams");
         QTest::addColumn<QString>("text");
 
-        QTest::newRow("video and audio") << "a.mp4" << true << 1
-                                         << "MediaInfo(file: a.mp4, duration: 00:05, video: 1920x1080, audio: 1 streams)";
+        QTest::newRow("video and audio")
+            << "a.mp4" << true << 1 << "MediaInfo(file: a.mp4, duration: 00:05, video: 1920x1080, audio: 1 streams)";
         QTest::newRow("audio only") << "song.flac" << false << 2
                                     << "MediaInfo(file: song.flac, duration: 00:05, video: none, audio: 2 streams)";
         QTest::newRow("nothing") << "x.bin" << false << 0
@@ -516,29 +521,32 @@ private Q_SLOTS:
     void metadataKeepsTagOrderAndTextForms()
     {
         const MediaInfo info = probe(kSmallMp4);
-        const MetadataTags expected{
-            {"title", "Trip"}, {"major_brand", "isom"}, {"encoder", "Lavf60.3.100"}, {"track", "3"}};
+        const MetadataTags expected{{"title", "Trip"},
+                                    {"major_brand", "isom"},
+                                    {"encoder", "Lavf60.3.100"},
+                                    {"track", "3"}};
         QCOMPARE(info.metadata, expected);
     }
 
     void jsonForm()
     {
         const MediaInfo info = probe(kSmallMp4, QStringLiteral("/videos/a.mp4"));
-        QCOMPARE(dump(info.toJson()),
-                 QString::fromLatin1(
-                     R"({"file_path":"/videos/a.mp4","file_name":"a.mp4","file_size":2512345,"duration_ms":5001,)"
-                     R"("bitrate":4018144,"format_name":"mov,mp4,m4a,3gp,3g2,mj2",)"
-                     R"("format_long_name":"QuickTime / MOV",)"
-                     R"("video":{"index":0,"codec":"h264","codec_long_name":"H.264 / AVC / MPEG-4 AVC",)"
-                     R"("width":1920,"height":1080,"frame_rate":25.0,"bitrate":4000000,"pixel_format":"yuv420p",)"
-                     R"("color_space":null,"color_range":"tv","profile":"High","level":40,"is_hdr":false,"rotation":0},)"
-                     R"json("audio_streams":[{"index":1,"codec":"aac","codec_long_name":"AAC (Advanced Audio Coding)",)json"
-                     R"("sample_rate":48000,"channels":2,"channel_layout":"stereo","bitrate":128000,)"
-                     R"("bits_per_sample":null,"language":"kor","title":null,"is_default":true}],)"
-                     R"("subtitle_streams":[{"index":2,"codec":"mov_text","language":"eng","title":"Signs",)"
-                     R"("is_default":false,"is_forced":true}],)"
-                     R"("metadata":{"title":"Trip","major_brand":"isom","encoder":"Lavf60.3.100","track":"3"},)"
-                     R"("probe_score":100})"));
+        QCOMPARE(
+            dump(info.toJson()),
+            QString::fromLatin1(
+                R"({"file_path":"/videos/a.mp4","file_name":"a.mp4","file_size":2512345,"duration_ms":5001,)"
+                R"("bitrate":4018144,"format_name":"mov,mp4,m4a,3gp,3g2,mj2",)"
+                R"("format_long_name":"QuickTime / MOV",)"
+                R"("video":{"index":0,"codec":"h264","codec_long_name":"H.264 / AVC / MPEG-4 AVC",)"
+                R"("width":1920,"height":1080,"frame_rate":25.0,"bitrate":4000000,"pixel_format":"yuv420p",)"
+                R"("color_space":null,"color_range":"tv","profile":"High","level":40,"is_hdr":false,"rotation":0},)"
+                R"json("audio_streams":[{"index":1,"codec":"aac","codec_long_name":"AAC (Advanced Audio Coding)",)json"
+                R"("sample_rate":48000,"channels":2,"channel_layout":"stereo","bitrate":128000,)"
+                R"("bits_per_sample":null,"language":"kor","title":null,"is_default":true}],)"
+                R"("subtitle_streams":[{"index":2,"codec":"mov_text","language":"eng","title":"Signs",)"
+                R"("is_default":false,"is_forced":true}],)"
+                R"("metadata":{"title":"Trip","major_brand":"isom","encoder":"Lavf60.3.100","track":"3"},)"
+                R"("probe_score":100})"));
     }
 
     void jsonFormOfEmptyInfo()

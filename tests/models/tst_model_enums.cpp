@@ -45,20 +45,19 @@ private Q_SLOTS:
                                     << QStringList{"h264", "h265", "h266", "av1", "vp9", "prores", "copy"}
                                     << roundTrips<VideoCodec>();
         QTest::newRow("AudioCodec") << valueNames<AudioCodec>()
-                                    << QStringList{"aac", "mp3", "opus", "flac", "wav", "ac3", "eac3", "vorbis",
-                                                   "copy"}
+                                    << QStringList{"aac", "mp3", "opus", "flac", "wav", "ac3", "eac3", "vorbis", "copy"}
                                     << roundTrips<AudioCodec>();
         QTest::newRow("ContainerFormat") << valueNames<ContainerFormat>()
-                                         << QStringList{"mp4", "mkv", "webm", "avi", "mov", "ts", "flv", "mp3",
-                                                        "m4a", "flac", "wav", "ogg", "gif"}
+                                         << QStringList{"mp4", "mkv", "webm", "avi", "mov", "ts", "flv",
+                                                        "mp3", "m4a", "flac", "wav", "ogg", "gif"}
                                          << roundTrips<ContainerFormat>();
         QTest::newRow("TaskStatus") << valueNames<TaskStatus>()
-                                    << QStringList{"pending", "queued", "running", "paused", "completed", "failed",
-                                                   "cancelled"}
+                                    << QStringList{"pending",   "queued", "running",  "paused",
+                                                   "completed", "failed", "cancelled"}
                                     << roundTrips<TaskStatus>();
         QTest::newRow("EncodingPreset") << valueNames<EncodingPreset>()
-                                        << QStringList{"ultrafast", "superfast", "veryfast", "faster", "fast",
-                                                       "medium", "slow", "slower", "veryslow"}
+                                        << QStringList{"ultrafast", "superfast", "veryfast", "faster",  "fast",
+                                                       "medium",    "slow",      "slower",   "veryslow"}
                                         << roundTrips<EncodingPreset>();
         QTest::newRow("HardwareAccel") << valueNames<HardwareAccel>()
                                        << QStringList{"none", "nvenc", "qsv", "amf", "videotoolbox"}
@@ -75,20 +74,20 @@ private Q_SLOTS:
         QTest::newRow("TrimMode") << valueNames<TrimMode>() << QStringList{"lossless", "precise"}
                                   << roundTrips<TrimMode>();
         QTest::newRow("SortOption") << valueNames<SortOption>()
-                                    << QStringList{"name", "nameDesc", "date", "dateDesc", "size", "sizeDesc",
-                                                   "duration", "durationDesc"}
+                                    << QStringList{"name", "nameDesc", "date",     "dateDesc",
+                                                   "size", "sizeDesc", "duration", "durationDesc"}
                                     << roundTrips<SortOption>();
         QTest::newRow("PluginCategory") << valueNames<PluginCategory>()
                                         << QStringList{"speechToText", "audioSeparation", "videoProcessing",
                                                        "imageProcessing", "other"}
                                         << roundTrips<PluginCategory>();
         QTest::newRow("PluginStatus") << valueNames<PluginStatus>()
-                                      << QStringList{"notInstalled", "downloading", "installing", "installed",
-                                                     "updateAvailable", "error"}
+                                      << QStringList{"notInstalled", "downloading",     "installing",
+                                                     "installed",    "updateAvailable", "error"}
                                       << roundTrips<PluginStatus>();
         QTest::newRow("ConvertPreset") << valueNames<ConvertPreset>()
-                                       << QStringList{"smartphone", "messenger", "email", "youtube", "mp3Extract",
-                                                      "flacExtract", "lossless"}
+                                       << QStringList{"smartphone", "messenger",   "email",   "youtube",
+                                                      "mp3Extract", "flacExtract", "lossless"}
                                        << roundTrips<ConvertPreset>();
         QTest::newRow("LogLevel") << valueNames<LogLevel>()
                                   << QStringList{"debug", "info", "warning", "error", "success"}
@@ -155,8 +154,9 @@ private Q_SLOTS:
             if (isAudioOnly(format))
                 audioOnly << format;
         }
-        QCOMPARE(audioOnly, (QSet<ContainerFormat>{ContainerFormat::mp3, ContainerFormat::m4a, ContainerFormat::flac,
-                                                   ContainerFormat::wav, ContainerFormat::ogg}));
+        QCOMPARE(audioOnly,
+                 (QSet<ContainerFormat>{ContainerFormat::mp3, ContainerFormat::m4a, ContainerFormat::flac,
+                                        ContainerFormat::wav, ContainerFormat::ogg}));
 
         // An animated GIF is made from the video stream.
         QVERIFY(isVideoFormat(ContainerFormat::gif));

@@ -36,8 +36,7 @@ VideoSettings everythingSet()
     return settings;
 }
 
-ConvertSettings convertSettings(ContainerFormat format, std::optional<VideoSettings> video,
-                                AudioSettings audio = {})
+ConvertSettings convertSettings(ContainerFormat format, std::optional<VideoSettings> video, AudioSettings audio = {})
 {
     ConvertSettings settings;
     settings.outputFormat = format;
@@ -165,7 +164,8 @@ private Q_SLOTS:
 
         // Audio-only settings have no video, and not naming it keeps it that way.
         const ConvertSettings audioOnly = convertSettings(
-            ContainerFormat::mp3, std::nullopt, AudioSettings{}.copyWith({.codec = AudioCodec::mp3, .bitrate = 320'000}));
+            ContainerFormat::mp3, std::nullopt,
+            AudioSettings{}.copyWith({.codec = AudioCodec::mp3, .bitrate = 320'000}));
         const ConvertSettings louder = audioOnly.copyWith({.audioSettings = AudioSettings{}});
         QVERIFY(!louder.videoSettings);
         QCOMPARE(louder.audioSettings.codec, AudioCodec::aac);
@@ -241,15 +241,16 @@ private Q_SLOTS:
         QTest::newRow("audio lossless")
             << AudioSettings{}.copyWith({.codec = AudioCodec::flac, .bitrate = 0}).toString()
             << "AudioSettings(codec: FLAC, bitrate: Lossless)";
-        QTest::newRow("audio e-ac3") << AudioSettings{}.copyWith({.codec = AudioCodec::eac3, .bitrate = 640'000}).toString()
-                                     << "AudioSettings(codec: E-AC3, bitrate: 640 kbps)";
+        QTest::newRow("audio e-ac3")
+            << AudioSettings{}.copyWith({.codec = AudioCodec::eac3, .bitrate = 640'000}).toString()
+            << "AudioSettings(codec: E-AC3, bitrate: 640 kbps)";
         AudioSettings audioCopy;
         audioCopy.copyStream = true;
         QTest::newRow("audio copy") << audioCopy.toString() << "AudioSettings(copy)";
 
         QTest::newRow("resolution") << Resolution{1920, 1080}.toString() << "1920x1080";
-        QTest::newRow("resolution from sd preset") << Resolution::fromPreset(ResolutionPreset::sd).toString()
-                                                   << "854x480";
+        QTest::newRow("resolution from sd preset")
+            << Resolution::fromPreset(ResolutionPreset::sd).toString() << "854x480";
     }
 
     void textForms()
@@ -309,9 +310,9 @@ private Q_SLOTS:
         QTest::newRow("convert, audio only with reserved fields")
             << dump(audioOnly.toJson())
             << QString::fromUtf8(R"({"output_format":"m4a","video_settings":null,"audio_settings":)")
-                   + QString::fromLatin1(kDefaultAudioJson)
-                   + QString::fromUtf8(R"(,"subtitle_settings":null,"start_time_ms":1500,"end_time_ms":90000,)"
-                                       R"("metadata":{"artist":"A","title":"제목"}})");
+                + QString::fromLatin1(kDefaultAudioJson)
+                + QString::fromUtf8(R"(,"subtitle_settings":null,"start_time_ms":1500,"end_time_ms":90000,)"
+                                    R"("metadata":{"artist":"A","title":"제목"}})");
     }
 
     void jsonForms()

@@ -27,7 +27,8 @@
 
 namespace pluginfixture {
 
-struct ArchiveEntry {
+struct ArchiveEntry
+{
     QByteArray name;
     QByteArray data;
     bool folder = false;
@@ -86,7 +87,8 @@ inline QByteArray catalogue(const QList<nlohmann::ordered_json> &entries)
     return QByteArray::fromStdString(nlohmann::ordered_json{{"plugins", list}}.dump());
 }
 
-class World {
+class World
+{
 public:
     World()
     {
@@ -153,7 +155,8 @@ private:
                                                  "LOCALAPPDATA",
                                                  "QUORVEL_PLUGIN_CATALOGUE_URL",
                                                  "QUORVEL_PLUGIN_DOWNLOAD_BASE_URL"};
-    struct Saved {
+    struct Saved
+    {
         const char *name;
         QByteArray value;
         bool set;

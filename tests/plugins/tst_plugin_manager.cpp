@@ -13,7 +13,8 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 // Everything the manager broadcasts, in order, as text: "whisper 0.5 다운로드 완료" or "changed".
-class Recorder {
+class Recorder
+{
 public:
     explicit Recorder(PluginManager &manager)
     {
@@ -21,9 +22,8 @@ public:
             events << p.pluginId + QLatin1Char(' ') + QString::number(p.progress, 'f', 1) + QLatin1Char(' ')
                     + p.message;
         });
-        QObject::connect(&manager, &PluginManager::pluginsChanged, &m_context, [this] {
-            events << QStringLiteral("changed");
-        });
+        QObject::connect(&manager, &PluginManager::pluginsChanged, &m_context,
+                         [this] { events << QStringLiteral("changed"); });
     }
     QStringList events;
 
@@ -60,7 +60,8 @@ QStringList ids(const QList<InstalledPlugin> &plugins)
 }
 
 // The failure's text form, or "" when the task succeeded.
-template<class T> QString failureOf(QCoro::Task<T> task)
+template<class T>
+QString failureOf(QCoro::Task<T> task)
 {
     try {
         waitForTask(std::move(task));
@@ -85,7 +86,8 @@ const QStringList kBuiltIn{QStringLiteral("whisper"), QStringLiteral("demucs")};
 
 } // namespace
 
-class TestPluginManager : public QObject {
+class TestPluginManager : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<World> m_world;

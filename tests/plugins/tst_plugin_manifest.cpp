@@ -65,7 +65,8 @@ const std::vector<std::string> kManifestKeys{"id",
 
 } // namespace
 
-class TestPluginManifest : public QObject {
+class TestPluginManifest : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -238,8 +239,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, installedAt);
         const auto before = localNow();
-        const Json json
-            = Json::parse((R"({"installed_at": )" + installedAt + R"(, "last_used_at": "soon"})").toStdString());
+        const Json json = Json::parse(
+            (R"({"installed_at": )" + installedAt + R"(, "last_used_at": "soon"})").toStdString());
         const InstalledPlugin plugin = InstalledPlugin::fromJson(json, {});
         QVERIFY(plugin.installedAt >= before && plugin.installedAt <= localNow());
         QVERIFY(!plugin.lastUsedAt);

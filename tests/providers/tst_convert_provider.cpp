@@ -146,20 +146,21 @@ private Q_SLOTS:
         // The messenger preset: MP4, CRF 28 at 720x480, AAC at 96 kbps.
         QTest::newRow("output format") << Change([](ConvertProvider &p) { p.setOutputFormat(ContainerFormat::mkv); })
                                        << false << ContainerFormat::mkv << 28 << qint64(96000);
-        QTest::newRow("video") << Change([](ConvertProvider &p) {
-            p.setVideoSettings(p.settings().videoSettings->copyWith({.crf = 30}));
-        }) << false << ContainerFormat::mp4 << 30 << qint64(96000);
-        QTest::newRow("audio") << Change([](ConvertProvider &p) {
-            p.setAudioSettings(p.settings().audioSettings.copyWith({.bitrate = 64000}));
-        }) << false << ContainerFormat::mp4 << 28 << qint64(64000);
+        QTest::newRow("video") << Change(
+            [](ConvertProvider &p) { p.setVideoSettings(p.settings().videoSettings->copyWith({.crf = 30})); })
+                               << false << ContainerFormat::mp4 << 30 << qint64(96000);
+        QTest::newRow("audio") << Change(
+            [](ConvertProvider &p) { p.setAudioSettings(p.settings().audioSettings.copyWith({.bitrate = 64000})); })
+                               << false << ContainerFormat::mp4 << 28 << qint64(64000);
         QTest::newRow("whole recipe") << Change([](ConvertProvider &p) {
             ConvertSettings settings = p.settings();
             settings.audioSettings.bitrate = 64000;
             p.applySettings(settings);
-        }) << false << ContainerFormat::mp4 << 28 << qint64(64000);
-        QTest::newRow("output folder") << Change([](ConvertProvider &p) {
-            p.setOutputDirectory(QStringLiteral("/tmp/elsewhere"));
-        }) << true << ContainerFormat::mp4 << 28 << qint64(96000);
+        }) << false << ContainerFormat::mp4
+                                      << 28 << qint64(64000);
+        QTest::newRow("output folder") << Change(
+            [](ConvertProvider &p) { p.setOutputDirectory(QStringLiteral("/tmp/elsewhere")); })
+                                       << true << ContainerFormat::mp4 << 28 << qint64(96000);
     }
     void changeAfterPreset()
     {
@@ -219,7 +220,8 @@ private Q_SLOTS:
 
         const QFileInfo output(path);
         QCOMPARE(output.path(), expectedFolder);
-        const auto match = QRegularExpression(QStringLiteral("^a\\.b_converted_(\\d{13})\\.webm$")).match(output.fileName());
+        const auto match
+            = QRegularExpression(QStringLiteral("^a\\.b_converted_(\\d{13})\\.webm$")).match(output.fileName());
         QVERIFY2(match.hasMatch(), qPrintable(path));
         const qint64 stamp = match.captured(1).toLongLong();
         QVERIFY(stamp >= before && stamp <= after);
@@ -500,7 +502,7 @@ private Q_SLOTS:
     {
         Rig rig;
         const QList<TaskStatus> statuses{TaskStatus::completed, TaskStatus::pending, TaskStatus::failed,
-                                         TaskStatus::running,   TaskStatus::cancelled};
+                                         TaskStatus::running, TaskStatus::cancelled};
         QStringList inputs;
         for (qsizetype i = 0; i < statuses.size(); ++i)
             inputs << m_inputs.at(0);

@@ -103,19 +103,20 @@ private Q_SLOTS:
                                          << Check([](const EditProvider &e) { return e.trimStart() == 0us; });
         QTest::newRow("same trim end") << Action([](EditProvider &e) { e.setTrimEnd(0us); })
                                        << Check([](const EditProvider &e) { return e.trimEnd() == 0us; });
-        QTest::newRow("same trim mode") << Action([](EditProvider &e) { e.setTrimMode(TrimMode::lossless); })
-                                        << Check([](const EditProvider &e) { return e.trimMode() == TrimMode::lossless; });
-        QTest::newRow("same angle") << Action([](EditProvider &e) { e.setRotateAngle(RotateAngle::cw90); })
-                                    << Check([](const EditProvider &e) { return e.rotateAngle() == RotateAngle::cw90; });
-        QTest::newRow("same direction")
-            << Action([](EditProvider &e) { e.setFlipDirection(FlipDirection::horizontal); })
-            << Check([](const EditProvider &e) { return e.flipDirection() == FlipDirection::horizontal; });
+        QTest::newRow("same trim mode") << Action([](EditProvider &e) {
+            e.setTrimMode(TrimMode::lossless);
+        }) << Check([](const EditProvider &e) { return e.trimMode() == TrimMode::lossless; });
+        QTest::newRow("same angle") << Action([](EditProvider &e) {
+            e.setRotateAngle(RotateAngle::cw90);
+        }) << Check([](const EditProvider &e) { return e.rotateAngle() == RotateAngle::cw90; });
+        QTest::newRow("same direction") << Action([](EditProvider &e) {
+            e.setFlipDirection(FlipDirection::horizontal);
+        }) << Check([](const EditProvider &e) { return e.flipDirection() == FlipDirection::horizontal; });
         QTest::newRow("same speed") << Action([](EditProvider &e) { e.setSpeedMultiplier(1.0); })
                                     << Check([](const EditProvider &e) { return e.speedMultiplier() == 1.0; });
-        QTest::newRow("same size") << Action([](EditProvider &e) { e.setTargetResolution(1920, 1080); })
-                                   << Check([](const EditProvider &e) {
-                                          return e.targetWidth() == 1920 && e.targetHeight() == 1080;
-                                      });
+        QTest::newRow("same size") << Action([](EditProvider &e) {
+            e.setTargetResolution(1920, 1080);
+        }) << Check([](const EditProvider &e) { return e.targetWidth() == 1920 && e.targetHeight() == 1080; });
         QTest::newRow("same aspect flag") << Action([](EditProvider &e) { e.setMaintainAspectRatio(true); })
                                           << Check([](const EditProvider &e) { return e.maintainAspectRatio(); });
         QTest::newRow("remove a file not in the list")
@@ -123,8 +124,9 @@ private Q_SLOTS:
             << Check([](const EditProvider &e) { return e.mergeFiles().isEmpty(); });
 
         // Values are stored as given: no range checks besides the speed clamp.
-        QTest::newRow("a file") << Action([](EditProvider &e) { e.setCurrentFile(QStringLiteral("/v/a.mp4")); })
-                                << Check([](const EditProvider &e) { return e.currentFile() == QStringLiteral("/v/a.mp4"); });
+        QTest::newRow("a file") << Action([](EditProvider &e) {
+            e.setCurrentFile(QStringLiteral("/v/a.mp4"));
+        }) << Check([](const EditProvider &e) { return e.currentFile() == QStringLiteral("/v/a.mp4"); });
         QTest::newRow("negative trim start") << Action([](EditProvider &e) { e.setTrimStart(-5s); })
                                              << Check([](const EditProvider &e) { return e.trimStart() == -5s; });
         QTest::newRow("trim end") << Action([](EditProvider &e) { e.setTrimEnd(90min); })
@@ -135,16 +137,14 @@ private Q_SLOTS:
                                << Check([](const EditProvider &e) { return e.rotateAngle() == RotateAngle::ccw90; });
         QTest::newRow("both") << Action([](EditProvider &e) { e.setFlipDirection(FlipDirection::both); })
                               << Check([](const EditProvider &e) { return e.flipDirection() == FlipDirection::both; });
-        QTest::newRow("zero and negative size") << Action([](EditProvider &e) { e.setTargetResolution(0, -2); })
-                                                << Check([](const EditProvider &e) {
-                                                       return e.targetWidth() == 0 && e.targetHeight() == -2;
-                                                   });
+        QTest::newRow("zero and negative size")
+            << Action([](EditProvider &e) { e.setTargetResolution(0, -2); })
+            << Check([](const EditProvider &e) { return e.targetWidth() == 0 && e.targetHeight() == -2; });
         QTest::newRow("stretch") << Action([](EditProvider &e) { e.setMaintainAspectRatio(false); })
                                  << Check([](const EditProvider &e) { return !e.maintainAspectRatio(); });
-        QTest::newRow("add a file") << Action([](EditProvider &e) { e.addMergeFile(QStringLiteral("/v/a.mp4")); })
-                                    << Check([](const EditProvider &e) {
-                                           return e.mergeFiles() == QStringList{QStringLiteral("/v/a.mp4")};
-                                       });
+        QTest::newRow("add a file") << Action([](EditProvider &e) {
+            e.addMergeFile(QStringLiteral("/v/a.mp4"));
+        }) << Check([](const EditProvider &e) { return e.mergeFiles() == QStringList{QStringLiteral("/v/a.mp4")}; });
     }
 
     void everySetterNotifiesOnce()
@@ -291,19 +291,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString stamp = QString::number(kStamp);
         // The joining separator is always "/", also after a backslash directory.
-        QTest::newRow("windows path") << "C:\\Videos\\clip.mp4" << "trimmed" << "C:\\Videos/clip_trimmed_" + stamp + ".mp4";
-        QTest::newRow("no folder, no extension") << "clip" << "speed" << "./clip_speed_" + stamp;
-        QTest::newRow("posix path") << "/home/u/clip.mov" << "rotated" << "/home/u/clip_rotated_" + stamp + ".mov";
-        QTest::newRow("two dots: only the last starts the extension")
-            << "/v/clip.final.mkv" << "flipped" << "/v/clip.final_flipped_" + stamp + ".mkv";
-        QTest::newRow("relative folder") << "in/clip.mp4" << "resized" << "in/clip_resized_" + stamp + ".mp4";
-        QTest::newRow("file at the root") << "/clip.mp4" << "x" << "/clip_x_" + stamp + ".mp4";
-        QTest::newRow("name that is all extension") << "/v/.hidden" << "x" << "/v/_x_" + stamp + ".hidden";
+        QTest::newRow("windows path") << "C:\\Videos\\clip.mp4"
+                                      << "trimmed"
+                                      << "C:\\Videos/clip_trimmed_" + stamp + ".mp4";
+        QTest::newRow("no folder, no extension") << "clip"
+                                                 << "speed"
+                                                 << "./clip_speed_" + stamp;
+        QTest::newRow("posix path") << "/home/u/clip.mov"
+                                    << "rotated"
+                                    << "/home/u/clip_rotated_" + stamp + ".mov";
+        QTest::newRow("two dots: only the last starts the extension") << "/v/clip.final.mkv"
+                                                                      << "flipped"
+                                                                      << "/v/clip.final_flipped_" + stamp + ".mkv";
+        QTest::newRow("relative folder") << "in/clip.mp4"
+                                         << "resized"
+                                         << "in/clip_resized_" + stamp + ".mp4";
+        QTest::newRow("file at the root") << "/clip.mp4"
+                                          << "x"
+                                          << "/clip_x_" + stamp + ".mp4";
+        QTest::newRow("name that is all extension") << "/v/.hidden"
+                                                    << "x"
+                                                    << "/v/_x_" + stamp + ".hidden";
         // The extension is taken from the last dot of the whole path, so a dotted folder
         // above a file without one ends up inside the "extension".
-        QTest::newRow("dot in a folder, none in the name") << "/a.b/c" << "x" << "/a.b/c_x_" + stamp + ".b/c";
+        QTest::newRow("dot in a folder, none in the name") << "/a.b/c"
+                                                           << "x"
+                                                           << "/a.b/c_x_" + stamp + ".b/c";
         // The folder is cut at the last "/" even when a "\" follows it.
-        QTest::newRow("mixed separators") << "C:\\a/b\\c.mp4" << "x" << "C:\\a/c_x_" + stamp + ".mp4";
+        QTest::newRow("mixed separators") << "C:\\a/b\\c.mp4"
+                                          << "x"
+                                          << "C:\\a/c_x_" + stamp + ".mp4";
     }
 
     void outputPath()
@@ -326,17 +343,26 @@ private Q_SLOTS:
 
         QTest::newRow("trim in a new state (0 is not before 0)") << nothing << trim;
         QTest::newRow("trim with a range but no file") << Action([](EditProvider &e) { e.setTrimEnd(1s); }) << trim;
-        QTest::newRow("trim with start equal to end")
-            << Action([this](EditProvider &e) { e.setCurrentFile(m_clip); e.setTrimStart(1s); e.setTrimEnd(1s); }) << trim;
-        QTest::newRow("trim with start after end")
-            << Action([this](EditProvider &e) { e.setCurrentFile(m_clip); e.setTrimStart(2s); e.setTrimEnd(1s); }) << trim;
+        QTest::newRow("trim with start equal to end") << Action([this](EditProvider &e) {
+            e.setCurrentFile(m_clip);
+            e.setTrimStart(1s);
+            e.setTrimEnd(1s);
+        }) << trim;
+        QTest::newRow("trim with start after end") << Action([this](EditProvider &e) {
+            e.setCurrentFile(m_clip);
+            e.setTrimStart(2s);
+            e.setTrimEnd(1s);
+        }) << trim;
         QTest::newRow("rotate without a file") << nothing << Execute([](EditProvider &e) { return e.executeRotate(); });
         QTest::newRow("flip without a file") << nothing << Execute([](EditProvider &e) { return e.executeFlip(); });
         QTest::newRow("resize without a file") << nothing << Execute([](EditProvider &e) { return e.executeResize(); });
-        QTest::newRow("speed without a file") << nothing << Execute([](EditProvider &e) { return e.executeSpeedChange(); });
+        QTest::newRow("speed without a file")
+            << nothing << Execute([](EditProvider &e) { return e.executeSpeedChange(); });
         QTest::newRow("merge of nothing") << file << merge;
-        QTest::newRow("merge of one file")
-            << Action([this](EditProvider &e) { e.addMergeFile(m_clip); e.addMergeFile(m_clip); }) << merge;
+        QTest::newRow("merge of one file") << Action([this](EditProvider &e) {
+            e.addMergeFile(m_clip);
+            e.addMergeFile(m_clip);
+        }) << merge;
     }
 
     void unmetPreconditionsDoNothing()

@@ -210,8 +210,8 @@ private Q_SLOTS:
                 violations.append(QStringLiteral("%1 probes at once").arg(list.loadingCount()));
             for (qsizetype i = 0; i + 1 < files.size(); ++i) {
                 if (files[i].isLoading())
-                    violations.append(files.last().fileName() + QStringLiteral(" listed while ")
-                                      + files[i].fileName() + QStringLiteral(" was probing"));
+                    violations.append(files.last().fileName() + QStringLiteral(" listed while ") + files[i].fileName()
+                                      + QStringLiteral(" was probing"));
             }
         });
         waitForTask(list.addFiles(batch));
@@ -434,9 +434,9 @@ private Q_SLOTS:
         QCOMPARE(names(list.filteredFiles()).first(), QFileInfo(m_video).fileName());
         waitForTask(std::move(probing));
         // The view follows the probe result: the audio file is smaller than the video.
-        QCOMPARE(names(list.filteredFiles()),
-                 (QStringList{QFileInfo(m_video).fileName(), QFileInfo(m_audio).fileName(),
-                              QFileInfo(m_text).fileName()}));
+        QCOMPARE(
+            names(list.filteredFiles()),
+            (QStringList{QFileInfo(m_video).fileName(), QFileInfo(m_audio).fileName(), QFileInfo(m_text).fileName()}));
     }
 
     // ---- notifications ----
@@ -445,7 +445,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<Action>("action");
         QTest::addColumn<int>("expected");
-        QTest::newRow("removeFile unknown id") << Action([](FileListProvider &l) { l.removeFile(QStringLiteral("x")); }) << 1;
+        QTest::newRow("removeFile unknown id")
+            << Action([](FileListProvider &l) { l.removeFile(QStringLiteral("x")); }) << 1;
         QTest::newRow("toggleSelection unknown id")
             << Action([](FileListProvider &l) { l.toggleSelection(QStringLiteral("x")); }) << 0;
         QTest::newRow("refreshMediaInfo unknown id")
@@ -455,7 +456,8 @@ private Q_SLOTS:
         QTest::newRow("invertSelection empty") << Action([](FileListProvider &l) { l.invertSelection(); }) << 1;
         QTest::newRow("removeSelectedFiles empty") << Action([](FileListProvider &l) { l.removeSelectedFiles(); }) << 1;
         QTest::newRow("clearFiles empty") << Action([](FileListProvider &l) { l.clearFiles(); }) << 1;
-        QTest::newRow("same sort option") << Action([](FileListProvider &l) { l.setSortOption(SortOption::name); }) << 1;
+        QTest::newRow("same sort option")
+            << Action([](FileListProvider &l) { l.setSortOption(SortOption::name); }) << 1;
         QTest::newRow("same search query") << Action([](FileListProvider &l) { l.setSearchQuery(QString()); }) << 1;
     }
 
@@ -483,8 +485,9 @@ private Q_SLOTS:
         QTest::newRow("invertSelection") << Action([](FileListProvider &l) { l.invertSelection(); }) << "010" << false;
         QTest::newRow("toggle a") << Action([](FileListProvider &l) { l.toggleSelection(QStringLiteral("id0")); })
                                   << "001" << true;
-        QTest::newRow("toggle failed c") << Action([](FileListProvider &l) { l.toggleSelection(QStringLiteral("id2")); })
-                                         << "100" << false;
+        QTest::newRow("toggle failed c") << Action([](FileListProvider &l) {
+            l.toggleSelection(QStringLiteral("id2"));
+        }) << "100" << false;
     }
 
     void selection()
@@ -494,10 +497,11 @@ private Q_SLOTS:
         QFETCH(bool, errorKept);
         FileListProvider list(*m_ffprobe);
         FileListProviderTestAccess::setFiles(
-            list, {FileItem(QStringLiteral("id0"), QStringLiteral("/m/a.mp4"), info(10, 1s), true, false),
-                   FileItem(QStringLiteral("id1"), QStringLiteral("/m/b.mp4"), std::nullopt, false, true),
-                   FileItem(QStringLiteral("id2"), QStringLiteral("/m/c.mp4"), std::nullopt, true, false,
-                            QStringLiteral("FFprobeException: Failed to probe file"))});
+            list,
+            {FileItem(QStringLiteral("id0"), QStringLiteral("/m/a.mp4"), info(10, 1s), true, false),
+             FileItem(QStringLiteral("id1"), QStringLiteral("/m/b.mp4"), std::nullopt, false, true),
+             FileItem(QStringLiteral("id2"), QStringLiteral("/m/c.mp4"), std::nullopt, true, false,
+                      QStringLiteral("FFprobeException: Failed to probe file"))});
         QSignalSpy spy(&list, &FileListProvider::changed);
         action(list);
         QCOMPARE(spy.count(), 1);
@@ -553,8 +557,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("empty shows all") << QString()
-                                         << QStringList{"clip.mp4", "a.mp4", "my clip.MOV", "여름 영상.mkv", "Café.mp4", "b.mp4"};
+        QTest::newRow("empty shows all") << QString() << QStringList{"clip.mp4",      "a.mp4",    "my clip.MOV",
+                                                                     "여름 영상.mkv", "Café.mp4", "b.mp4"};
         QTest::newRow("case-insensitive") << "MP4" << QStringList{"clip.mp4", "a.mp4", "Café.mp4", "b.mp4"};
         QTest::newRow("folder not searched") << "clips" << QStringList{};
         QTest::newRow("separator not searched") << "\\" << QStringList{};
@@ -619,8 +623,8 @@ private Q_SLOTS:
     {
         QFETCH(SortOption, option);
         QFETCH(Groups, expected);
-        QList<FileItem> files = plainEntries({"/s/b.mp4", "C:\\s\\A.mp4", "/s/10.mp4", "/s/9.mp4", "/s/~x.mp4",
-                                              "/s/Ｚ.mp4", "/s/😀.mp4"});
+        QList<FileItem> files = plainEntries(
+            {"/s/b.mp4", "C:\\s\\A.mp4", "/s/10.mp4", "/s/9.mp4", "/s/~x.mp4", "/s/Ｚ.mp4", "/s/😀.mp4"});
         files[0] = files[0].copyWith({.mediaInfo = info(300, 2500ms, QStringLiteral("2024-01-02T10:00:00.000000Z"))});
         files[1] = files[1].copyWith({.mediaInfo = info(100, 3s, QStringLiteral("2024-01-02 11:00:00"))});
         files[2] = files[2].copyWith({.mediaInfo = info(200, 1s)});

@@ -1,5 +1,5 @@
-#include "core/support/wait_for_task.h"
 #include "../plugins/plugin_fixture.h"
+#include "core/support/wait_for_task.h"
 #include "providers/plugin_provider.h"
 
 #include <QSignalSpy>
@@ -29,7 +29,8 @@ QString entryText(const PluginProvider &provider, const QString &id)
 
 } // namespace
 
-class TestPluginProvider : public QObject {
+class TestPluginProvider : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<World> m_world;
@@ -125,9 +126,8 @@ private Q_SLOTS:
                                         {"sha256", sha256(archive).toStdString()}})});
         auto provider = readyProvider();
         QStringList seen;
-        connect(provider.get(), &PluginProvider::changed, provider.get(), [&] {
-            seen << entryText(*provider, QStringLiteral("tool"));
-        });
+        connect(provider.get(), &PluginProvider::changed, provider.get(),
+                [&] { seen << entryText(*provider, QStringLiteral("tool")); });
 
         QVERIFY(waitForTask(provider->installPlugin(QStringLiteral("tool"))));
         QCOMPARE(seen, QStringList({"0 다운로드 중...", "0.5 다운로드 완료", "0.5 압축 해제 중...", "-", "-", "-"}));
@@ -160,9 +160,7 @@ private Q_SLOTS:
                    {{"download_url", m_world->server.url(QStringLiteral("/gone.zip")).toString().toStdString()}})});
         auto provider = readyProvider();
         QStringList seen;
-        connect(provider.get(), &PluginProvider::changed, provider.get(), [&] {
-            seen << entryText(*provider, id);
-        });
+        connect(provider.get(), &PluginProvider::changed, provider.get(), [&] { seen << entryText(*provider, id); });
         const bool succeeded = waitForTask(operation == QLatin1String("install") ? provider->installPlugin(id)
                                                                                  : provider->updatePlugin(id));
         QVERIFY(!succeeded);

@@ -80,10 +80,9 @@ private Q_SLOTS:
             << doneAndFailed << 0 << "running" << 0.5 << 2.5 / 3 << 83 << true << false;
         QTest::newRow("a paused task counts as running")
             << doneAndFailed << 0 << "paused" << 0.5 << 2.5 / 3 << 83 << true << false;
-        QTest::newRow("waiting tasks count nothing") << QStringList() << 3 << "running" << 0.5 << 0.125 << 13 << true
-                                                     << false;
-        QTest::newRow("everything finished")
-            << doneAndFailed << 0 << "cancelled" << 0.0 << 1.0 << 100 << false << true;
+        QTest::newRow("waiting tasks count nothing")
+            << QStringList() << 3 << "running" << 0.5 << 0.125 << 13 << true << false;
+        QTest::newRow("everything finished") << doneAndFailed << 0 << "cancelled" << 0.0 << 1.0 << 100 << false << true;
     }
     void derivedFigures()
     {

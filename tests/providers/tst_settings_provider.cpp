@@ -269,8 +269,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const auto p = loaded();
         QVariant seenByListener;
-        connect(p.get(), &SettingsProvider::changed, p.get(),
-                [&] { seenByListener = snapshot(*p).value(key); });
+        connect(p.get(), &SettingsProvider::changed, p.get(), [&] { seenByListener = snapshot(*p).value(key); });
 
         waitForTask(apply(*p, key, QString::number(input)));
         QCOMPARE(seenByListener, QVariant(expected));
@@ -321,17 +320,26 @@ private Q_SLOTS:
 
         const auto text = [](const char *value) { return QVariant(QString::fromUtf8(value)); };
         QTest::newRow("codec index 4 -> vp9") << QByteArray("defaultVideoCodec=4") << "defaultVideoCodec" << text("4");
-        QTest::newRow("codec index 99 -> default") << QByteArray("defaultVideoCodec=99") << "defaultVideoCodec" << text("0");
-        QTest::newRow("codec index -1 -> default") << QByteArray("defaultVideoCodec=-1") << "defaultVideoCodec" << text("0");
-        QTest::newRow("codec text -> default") << QByteArray("defaultVideoCodec=abc") << "defaultVideoCodec" << text("0");
-        QTest::newRow("codec fraction -> default") << QByteArray("defaultVideoCodec=4.0") << "defaultVideoCodec" << text("0");
-        QTest::newRow("last hardware acceleration") << QByteArray("preferredHwAccel=4") << "preferredHwAccel" << text("4");
-        QTest::newRow("preset one past the end -> medium") << QByteArray("defaultEncodingPreset=9") << "defaultEncodingPreset" << text("5");
+        QTest::newRow("codec index 99 -> default")
+            << QByteArray("defaultVideoCodec=99") << "defaultVideoCodec" << text("0");
+        QTest::newRow("codec index -1 -> default")
+            << QByteArray("defaultVideoCodec=-1") << "defaultVideoCodec" << text("0");
+        QTest::newRow("codec text -> default")
+            << QByteArray("defaultVideoCodec=abc") << "defaultVideoCodec" << text("0");
+        QTest::newRow("codec fraction -> default")
+            << QByteArray("defaultVideoCodec=4.0") << "defaultVideoCodec" << text("0");
+        QTest::newRow("last hardware acceleration")
+            << QByteArray("preferredHwAccel=4") << "preferredHwAccel" << text("4");
+        QTest::newRow("preset one past the end -> medium")
+            << QByteArray("defaultEncodingPreset=9") << "defaultEncodingPreset" << text("5");
         QTest::newRow("theme 2 -> dark") << QByteArray("themeMode=2") << "themeMode" << text("2");
         QTest::newRow("theme 3 -> default") << QByteArray("themeMode=3") << "themeMode" << text("0");
-        QTest::newRow("tasks 20 clamped to 8") << QByteArray("maxConcurrentTasks=20") << "maxConcurrentTasks" << text("8");
-        QTest::newRow("tasks 0 clamped to 1") << QByteArray("maxConcurrentTasks=0") << "maxConcurrentTasks" << text("1");
-        QTest::newRow("tasks beyond 64 bits -> default") << QByteArray("maxConcurrentTasks=99999999999999999999") << "maxConcurrentTasks" << text("2");
+        QTest::newRow("tasks 20 clamped to 8")
+            << QByteArray("maxConcurrentTasks=20") << "maxConcurrentTasks" << text("8");
+        QTest::newRow("tasks 0 clamped to 1")
+            << QByteArray("maxConcurrentTasks=0") << "maxConcurrentTasks" << text("1");
+        QTest::newRow("tasks beyond 64 bits -> default")
+            << QByteArray("maxConcurrentTasks=99999999999999999999") << "maxConcurrentTasks" << text("2");
         QTest::newRow("crf -3 clamped to 0") << QByteArray("defaultCrf=-3") << "defaultCrf" << text("0");
         QTest::newRow("crf 60 clamped to 51") << QByteArray("defaultCrf=60") << "defaultCrf" << text("51");
         QTest::newRow("crf blank -> default") << QByteArray("defaultCrf=") << "defaultCrf" << text("23");
@@ -341,9 +349,12 @@ private Q_SLOTS:
         QTest::newRow("bool True") << QByteArray("openFolderOnComplete=True") << "openFolderOnComplete" << text("true");
         QTest::newRow("locale as written") << QByteArray("locale=ja") << "locale" << text("ja");
         QTest::newRow("locale list -> default") << QByteArray("locale=en, ja") << "locale" << text("ko");
-        QTest::newRow("folder") << QByteArray("defaultOutputDirectory=/srv/media/out") << kOutputDirectory << text("/srv/media/out");
-        QTest::newRow("quoted folder with comma") << QByteArray("defaultOutputDirectory=\"/srv/a, b\"") << kOutputDirectory << text("/srv/a, b");
-        QTest::newRow("folder list stays absent") << QByteArray("defaultOutputDirectory=/srv/a, b") << kOutputDirectory << QVariant();
+        QTest::newRow("folder") << QByteArray("defaultOutputDirectory=/srv/media/out") << kOutputDirectory
+                                << text("/srv/media/out");
+        QTest::newRow("quoted folder with comma")
+            << QByteArray("defaultOutputDirectory=\"/srv/a, b\"") << kOutputDirectory << text("/srv/a, b");
+        QTest::newRow("folder list stays absent")
+            << QByteArray("defaultOutputDirectory=/srv/a, b") << kOutputDirectory << QVariant();
     }
 
     void loadTakesOnlyValuesOfTheKeysType()

@@ -150,7 +150,8 @@ private Q_SLOTS:
                                           .enableProgress()
                                           .build();
         QCOMPARE(arguments.join(QLatin1Char(' ')),
-                 QString(expected).replace(QLatin1String("IN"), QLatin1String("/in/a.mov"))
+                 QString(expected)
+                     .replace(QLatin1String("IN"), QLatin1String("/in/a.mov"))
                      .replace(QLatin1String("OUT"), QLatin1String("/out/a.mp4")));
 
         // What the argument list cannot show.
@@ -279,9 +280,9 @@ private Q_SLOTS:
     {
         ConvertService service(m_ffmpeg, m_ffprobe);
         std::map<TaskStatus, std::shared_ptr<ConvertTask>> byStatus;
-        for (const TaskStatus status : {TaskStatus::pending, TaskStatus::queued, TaskStatus::running,
-                                        TaskStatus::paused, TaskStatus::completed, TaskStatus::failed,
-                                        TaskStatus::cancelled}) {
+        for (const TaskStatus status :
+             {TaskStatus::pending, TaskStatus::queued, TaskStatus::running, TaskStatus::paused, TaskStatus::completed,
+              TaskStatus::failed, TaskStatus::cancelled}) {
             auto task = createNow(service, m_dir.filePath(QStringLiteral("clear.mp4")));
             task->status = status;
             byStatus[status] = task;
@@ -321,8 +322,9 @@ private Q_SLOTS:
         QTemporaryDir bin;
         QVERIFY(QFile::copy(standinPath(), bin.filePath(platform::executableFileName(QStringLiteral("ffmpeg")))));
         const QByteArray savedPath = qgetenv("PATH");
-        qputenv("STANDIN_SCRIPT", "err:frame=    1 fps=0.0 q=0.0 size=       0kB time=00:00:00.10 bitrate=N/A speed=1x\\n\n"
-                                  "sleep:20000");
+        qputenv("STANDIN_SCRIPT",
+                "err:frame=    1 fps=0.0 q=0.0 size=       0kB time=00:00:00.10 bitrate=N/A speed=1x\\n\n"
+                "sleep:20000");
         qputenv("PATH", bin.path().toUtf8());
         PlatformPaths::clearToolCache();
         m_ffmpeg.processManager().setKillGracePeriod(100ms);
@@ -363,19 +365,19 @@ private Q_SLOTS:
         // Audio-only output still counts the CRF-23 assumption for video.
         QTest::newRow("mp3Extract 60 s") << toSettings(ConvertPreset::mp3Extract) << 60.0
                                          << (320000.0 + 4000000.0) * 60 / 8388608;
-        QTest::newRow("fractions of a second dropped") << toSettings(ConvertPreset::mp3Extract) << 59.9
-                                                       << (320000.0 + 4000000.0) * 59 / 8388608;
+        QTest::newRow("fractions of a second dropped")
+            << toSettings(ConvertPreset::mp3Extract) << 59.9 << (320000.0 + 4000000.0) * 59 / 8388608;
         QTest::newRow("under a second") << toSettings(ConvertPreset::smartphone) << 0.99 << 0.0;
-        QTest::newRow("messenger crf 28") << toSettings(ConvertPreset::messenger) << 10.0
-                                          << (96000.0 + 800000.0) * 10 / 8388608;
+        QTest::newRow("messenger crf 28")
+            << toSettings(ConvertPreset::messenger) << 10.0 << (96000.0 + 800000.0) * 10 / 8388608;
         QTest::newRow("youtube crf 18") << toSettings(ConvertPreset::youtube) << 10.0
                                         << (256000.0 + 8000000.0) * 10 / 8388608;
 
         ConvertSettings withBitrate = toSettings(ConvertPreset::smartphone);
         withBitrate.videoSettings = withBitrate.videoSettings->copyWith(
             {.qualityMode = QualityMode::bitrate, .crf = 18, .bitrate = 2'000'000});
-        QTest::newRow("a set video bitrate wins over the CRF") << withBitrate << 10.0
-                                                               << (128000.0 + 2000000.0) * 10 / 8388608;
+        QTest::newRow("a set video bitrate wins over the CRF")
+            << withBitrate << 10.0 << (128000.0 + 2000000.0) * 10 / 8388608;
         ConvertSettings lossless = toSettings(ConvertPreset::flacExtract);
         QTest::newRow("flac: no audio bitrate") << lossless << 8.0 << 4000000.0 * 8 / 8388608;
     }
@@ -427,20 +429,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("audioCodec");
 
-        QTest::newRow("smartphone") << ConvertPreset::smartphone << "out/smartphone.mp4" << "mp4" << "h264"
-                                    << "320x240" << "aac";
-        QTest::newRow("messenger") << ConvertPreset::messenger << "out/messenger.mp4" << "mp4" << "h264" << "720x480"
+        QTest::newRow("smartphone") << ConvertPreset::smartphone << "out/smartphone.mp4"
+                                    << "mp4"
+                                    << "h264"
+                                    << "320x240"
+                                    << "aac";
+        QTest::newRow("messenger") << ConvertPreset::messenger << "out/messenger.mp4"
+                                   << "mp4"
+                                   << "h264"
+                                   << "720x480"
                                    << "aac";
-        QTest::newRow("email") << ConvertPreset::email << "out/email.mp4" << "mp4" << "h264" << "320x240" << "aac";
-        QTest::newRow("youtube") << ConvertPreset::youtube << "out/youtube.mp4" << "mp4" << "hevc" << "320x240"
+        QTest::newRow("email") << ConvertPreset::email << "out/email.mp4"
+                               << "mp4"
+                               << "h264"
+                               << "320x240"
+                               << "aac";
+        QTest::newRow("youtube") << ConvertPreset::youtube << "out/youtube.mp4"
+                                 << "mp4"
+                                 << "hevc"
+                                 << "320x240"
                                  << "aac";
-        QTest::newRow("mp3Extract") << ConvertPreset::mp3Extract << "out/extract.mp3" << "mp3" << "" << ""
+        QTest::newRow("mp3Extract") << ConvertPreset::mp3Extract << "out/extract.mp3"
+                                    << "mp3"
+                                    << ""
+                                    << ""
                                     << "mp3";
         // This folder and its parent do not exist before the run.
-        QTest::newRow("flacExtract") << ConvertPreset::flacExtract << "out/new/deeper/extract.flac" << "flac" << ""
-                                     << "" << "flac";
-        QTest::newRow("lossless") << ConvertPreset::lossless << "out/lossless.mkv" << "matroska" << "h264"
-                                  << "320x240" << "aac";
+        QTest::newRow("flacExtract") << ConvertPreset::flacExtract << "out/new/deeper/extract.flac"
+                                     << "flac"
+                                     << ""
+                                     << ""
+                                     << "flac";
+        QTest::newRow("lossless") << ConvertPreset::lossless << "out/lossless.mkv"
+                                  << "matroska"
+                                  << "h264"
+                                  << "320x240"
+                                  << "aac";
     }
 
     void convertsWithEveryPreset()

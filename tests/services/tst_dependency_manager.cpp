@@ -359,7 +359,8 @@ private Q_SLOTS:
         QFETCH(QString, curlSays);
         if (toolsBefore)
             installOldTools();
-        m_server->serve(QStringLiteral("/broken.tar.xz"), LoopbackHttpServer::Response{status, "<html>error page</html>"});
+        m_server->serve(QStringLiteral("/broken.tar.xz"),
+                        LoopbackHttpServer::Response{status, "<html>error page</html>"});
         useUrl(m_server->url(QStringLiteral("/broken.tar.xz")).toString());
         DependencyManager manager;
         const QString message = install(manager);
@@ -489,9 +490,10 @@ private Q_SLOTS:
         symlink.replace('@', root);
         installOldTools();
         const QString archivePath = dir(QStringLiteral("unsafe.tar.xz"));
-        writeRawTar(archivePath, {{"pkg/bin/ffmpeg", script("ffmpeg-new"), {}},
-                                  {"pkg/bin/ffprobe", script("ffprobe-new"), {}},
-                                  {name, symlink.isEmpty() ? QByteArray("evil") : QByteArray(), symlink}});
+        writeRawTar(archivePath,
+                    {{"pkg/bin/ffmpeg", script("ffmpeg-new"), {}},
+                     {"pkg/bin/ffprobe", script("ffprobe-new"), {}},
+                     {name, symlink.isEmpty() ? QByteArray("evil") : QByteArray(), symlink}});
         useUrl(serve(archivePath, QStringLiteral("unsafe.tar.xz")));
 
         DependencyManager manager;
@@ -526,8 +528,9 @@ private Q_SLOTS:
         DependencyManager manager;
         DebugLogCapture log;
         waitForTask(manager.downloadFFprobe());
-        QCOMPARE(log.lines(),
-                 QStringList({QStringLiteral("[DependencyManager] Linux: FFprobe already extracted with FFmpeg archive")}));
+        QCOMPARE(
+            log.lines(),
+            QStringList({QStringLiteral("[DependencyManager] Linux: FFprobe already extracted with FFmpeg archive")}));
         QCOMPARE(tree(toolsDir()), QStringList());
         QVERIFY(m_server->requests().isEmpty());
         QCOMPARE(curlCalls(), QStringList());
@@ -541,7 +544,8 @@ private Q_SLOTS:
         QRandomGenerator generator(42);
         generator.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
         PacedServer paced;
-        paced.body = readFile(pack(QStringLiteral("tar.xz"), kExecutable, true, script("ffmpeg-new") + "exit 0\n" + noise));
+        paced.body = readFile(
+            pack(QStringLiteral("tar.xz"), kExecutable, true, script("ffmpeg-new") + "exit 0\n" + noise));
         QVERIFY(paced.body.size() > 3 * 1000 * 1000);
         useUrl(paced.url(QStringLiteral("/big.tar.xz")));
 

@@ -68,8 +68,8 @@ private Q_SLOTS:
         // 2.000 - 1.000.
         QTest::newRow("sub-millisecond times") << qint64(1'000'900) << qint64(2'000'500) << TrimMode::lossless
                                                << args("00:00:01.000", "00:00:00.999", lossless);
-        QTest::newRow("from the start, past 99 hours")
-            << qint64(0) << qint64(360'000'000'000) << TrimMode::precise << args("00:00:00.000", "100:00:00.000", precise);
+        QTest::newRow("from the start, past 99 hours") << qint64(0) << qint64(360'000'000'000) << TrimMode::precise
+                                                       << args("00:00:00.000", "100:00:00.000", precise);
     }
 
     void trim()
@@ -88,8 +88,8 @@ private Q_SLOTS:
         QTest::newRow("plain, joined without a final line break")
             << QStringList{"/x/a.mp4", "/x/b.mp4"} << "file '/x/a.mp4'\nfile '/x/b.mp4'";
         QTest::newRow("single quote") << QStringList{"/x/it's.mp4"} << "file '/x/it'\\''s.mp4'";
-        QTest::newRow("two quotes and a space") << QStringList{"/x/'a' b.mp4", "/y/c.mp4"}
-                                                << "file '/x/'\\''a'\\'' b.mp4'\nfile '/y/c.mp4'";
+        QTest::newRow("two quotes and a space")
+            << QStringList{"/x/'a' b.mp4", "/y/c.mp4"} << "file '/x/'\\''a'\\'' b.mp4'\nfile '/y/c.mp4'";
         QTest::newRow("windows path keeps its backslashes")
             << QStringList{"C:\\clips\\it's.mp4"} << "file 'C:\\clips\\it'\\''s.mp4'";
         QTest::newRow("order kept") << QStringList{"/3.mp4", "/1.mp4", "/2.mp4"}
@@ -106,8 +106,8 @@ private Q_SLOTS:
     void mergeReadsTheListFile()
     {
         QCOMPARE(editargs::merge(QStringLiteral("/tmp/id_concat.txt"), kOut),
-                 (QStringList{"-y", "-hide_banner", "-f", "concat", "-safe", "0", "-i", "/tmp/id_concat.txt", "-c", "copy",
-                              kOut}));
+                 (QStringList{"-y", "-hide_banner", "-f", "concat", "-safe", "0", "-i", "/tmp/id_concat.txt", "-c",
+                              "copy", kOut}));
     }
 
     void speed_data()
@@ -115,16 +115,26 @@ private Q_SLOTS:
         QTest::addColumn<double>("speed");
         QTest::addColumn<QString>("video");
         QTest::addColumn<QString>("audio");
-        QTest::newRow("0.25") << 0.25 << "setpts=4.0000*PTS" << "atempo=0.5,atempo=0.5";
-        QTest::newRow("0.3") << 0.3 << "setpts=3.3333*PTS" << "atempo=0.5,atempo=0.6";
-        QTest::newRow("0.75") << 0.75 << "setpts=1.3333*PTS" << "atempo=0.75";
-        QTest::newRow("1.0") << 1.0 << "setpts=1.0000*PTS" << "atempo=1.0";
-        QTest::newRow("1.5") << 1.5 << "setpts=0.6667*PTS" << "atempo=1.5";
-        QTest::newRow("2.0") << 2.0 << "setpts=0.5000*PTS" << "atempo=2.0";
-        QTest::newRow("3.0") << 3.0 << "setpts=0.3333*PTS" << "atempo=2.0,atempo=1.5";
-        QTest::newRow("4.0") << 4.0 << "setpts=0.2500*PTS" << "atempo=2.0,atempo=2.0";
-        QTest::newRow("0.5 is in range: one step") << 0.5 << "setpts=2.0000*PTS" << "atempo=0.5";
-        QTest::newRow("2.5") << 2.5 << "setpts=0.4000*PTS" << "atempo=2.0,atempo=1.25";
+        QTest::newRow("0.25") << 0.25 << "setpts=4.0000*PTS"
+                              << "atempo=0.5,atempo=0.5";
+        QTest::newRow("0.3") << 0.3 << "setpts=3.3333*PTS"
+                             << "atempo=0.5,atempo=0.6";
+        QTest::newRow("0.75") << 0.75 << "setpts=1.3333*PTS"
+                              << "atempo=0.75";
+        QTest::newRow("1.0") << 1.0 << "setpts=1.0000*PTS"
+                             << "atempo=1.0";
+        QTest::newRow("1.5") << 1.5 << "setpts=0.6667*PTS"
+                             << "atempo=1.5";
+        QTest::newRow("2.0") << 2.0 << "setpts=0.5000*PTS"
+                             << "atempo=2.0";
+        QTest::newRow("3.0") << 3.0 << "setpts=0.3333*PTS"
+                             << "atempo=2.0,atempo=1.5";
+        QTest::newRow("4.0") << 4.0 << "setpts=0.2500*PTS"
+                             << "atempo=2.0,atempo=2.0";
+        QTest::newRow("0.5 is in range: one step") << 0.5 << "setpts=2.0000*PTS"
+                                                   << "atempo=0.5";
+        QTest::newRow("2.5") << 2.5 << "setpts=0.4000*PTS"
+                             << "atempo=2.0,atempo=1.25";
     }
 
     void speed()
@@ -148,7 +158,8 @@ private Q_SLOTS:
                                                   "pad=1280:720:(ow-iw)/2:(oh-ih)/2 -c:a copy");
         QTest::newRow("stretch") << 640 << 480 << false << withInput("-vf scale=640:480 -c:a copy");
         // Not checked here: the edit state passes whatever size it holds.
-        QTest::newRow("odd and zero sizes passed as they are") << 0 << 7 << false << withInput("-vf scale=0:7 -c:a copy");
+        QTest::newRow("odd and zero sizes passed as they are")
+            << 0 << 7 << false << withInput("-vf scale=0:7 -c:a copy");
     }
 
     void resize()

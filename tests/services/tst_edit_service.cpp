@@ -1,5 +1,3 @@
-#include "file_digest.h"
-#include "tool_environment.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/platform/tool_search.h"
@@ -7,8 +5,10 @@
 #include "core/process/process_manager.h"
 #include "core/support/wait_for_task.h"
 #include "debug_log_capture.h"
+#include "file_digest.h"
 #include "media_fixtures.h"
 #include "services/edit_service.h"
+#include "tool_environment.h"
 
 #include <nlohmann/json.hpp>
 
@@ -50,8 +50,8 @@ QByteArray runTool(const QString &tool, const QStringList &args)
 // longest of them, so it cannot show an audio track that is out of step with the picture).
 QHash<QString, double> streamDurations(const QString &path)
 {
-    const QByteArray json = runTool(QStringLiteral("ffprobe"),
-                                    {"-v", "error", "-show_entries", "stream=codec_type,duration", "-of", "json", path});
+    const QByteArray json = runTool(
+        QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type,duration", "-of", "json", path});
     QHash<QString, double> durations;
     const auto parsed = nlohmann::json::parse(json.toStdString(), nullptr, false);
     if (parsed.is_discarded() || !parsed.contains("streams"))
@@ -65,7 +65,8 @@ QHash<QString, double> streamDurations(const QString &path)
 // A checksum of the compressed video packets: equal only when the stream was copied as it is.
 QByteArray videoPacketHash(const QString &path)
 {
-    return runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v", "-c", "copy", "-f", "md5", "-"});
+    return runTool(QStringLiteral("ffmpeg"),
+                   {"-v", "error", "-i", path, "-map", "0:v", "-c", "copy", "-f", "md5", "-"});
 }
 
 // The brightest luma value in the leftmost 16 columns of the first frame.
@@ -73,8 +74,8 @@ int leftBandMaxLuma(const QString &path)
 {
     const QByteArray log = runTool(QStringLiteral("ffmpeg"),
                                    {"-hide_banner", "-i", path, "-vf",
-                                    "crop=16:ih:0:0,signalstats,metadata=print:key=lavfi.signalstats.YMAX",
-                                    "-frames:v", "1", "-f", "null", "-"});
+                                    "crop=16:ih:0:0,signalstats,metadata=print:key=lavfi.signalstats.YMAX", "-frames:v",
+                                    "1", "-f", "null", "-"});
     const auto match = QRegularExpression(QStringLiteral("YMAX=(\\d+)")).match(QString::fromUtf8(log));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
@@ -298,8 +299,8 @@ private Q_SLOTS:
             << "A file name with a line break cannot be merged: " + m_dir.filePath("a\nb.mp4");
         QTest::newRow("speed 4.01") << "speed" << QStringList{m_twoSeconds} << 4.01 << outOfRange;
         QTest::newRow("speed 0.24") << "speed" << QStringList{m_twoSeconds} << 0.24 << outOfRange;
-        QTest::newRow("speed NaN") << "speed" << QStringList{m_twoSeconds}
-                                   << std::numeric_limits<double>::quiet_NaN() << outOfRange;
+        QTest::newRow("speed NaN") << "speed" << QStringList{m_twoSeconds} << std::numeric_limits<double>::quiet_NaN()
+                                   << outOfRange;
     }
 
     void argumentErrorsReachTheCaller()
@@ -316,8 +317,9 @@ private Q_SLOTS:
         // later must not have to guard the call as well.
         std::optional<QCoro::Task<TaskPtr>> pending;
         try {
-            pending.emplace(operation == QLatin1String("merge") ? m_service->merge(inputs, output)
-                                                                 : m_service->changeSpeed(inputs.first(), output, speed));
+            pending.emplace(operation == QLatin1String("merge")
+                                ? m_service->merge(inputs, output)
+                                : m_service->changeSpeed(inputs.first(), output, speed));
         } catch (const std::exception &escaped) {
             disconnect(connection);
             QFAIL(qPrintable(QStringLiteral("thrown by the call itself: ") + exceptionText(escaped)));
@@ -342,10 +344,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         const QString missing = m_dir.filePath(QStringLiteral("media/missing.mp4"));
         QTest::newRow("trim of a text file") << "trim" << m_text << QString();
-        QTest::newRow("trim of a missing file") << "trim" << missing
-                                                << "EditServiceException: Input file not found: " + missing;
-        QTest::newRow("merge with a missing file") << "merge" << missing
-                                                   << "EditServiceException: Input file not found: " + missing;
+        QTest::newRow("trim of a missing file")
+            << "trim" << missing << "EditServiceException: Input file not found: " + missing;
+        QTest::newRow("merge with a missing file")
+            << "merge" << missing << "EditServiceException: Input file not found: " + missing;
         // libx264 refuses odd sizes after FFmpeg has already created the output file.
         QTest::newRow("odd size refused by the encoder") << "resize" << m_twoSeconds << QString();
     }

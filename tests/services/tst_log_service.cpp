@@ -95,10 +95,11 @@ private Q_SLOTS:
         entry.filePath = QStringLiteral("/videos/a.mp4");
         entry.metadata = parse(R"({"z":1,"a":[true,null],"m":{"k":"v"}})");
         const QString full = QString::fromStdString(entry.toJson().dump());
-        QCOMPARE(full, QStringLiteral(R"({"id":"e1","timestamp":"2024-05-01T14:03:07.250","level":"warning",)"
-                                      R"("category":"ffmpeg","message":"disk nearly full","details":"only 3 GB",)"
-                                      R"("taskId":"task-7","filePath":"/videos/a.mp4",)"
-                                      R"("metadata":{"z":1,"a":[true,null],"m":{"k":"v"}}})"));
+        QCOMPARE(full,
+                 QStringLiteral(R"({"id":"e1","timestamp":"2024-05-01T14:03:07.250","level":"warning",)"
+                                R"("category":"ffmpeg","message":"disk nearly full","details":"only 3 GB",)"
+                                R"("taskId":"task-7","filePath":"/videos/a.mp4",)"
+                                R"("metadata":{"z":1,"a":[true,null],"m":{"k":"v"}}})"));
 
         // Read back, every field is as it was, down to the microsecond.
         entry.timestamp += 123us;
@@ -117,9 +118,9 @@ private Q_SLOTS:
     // The snake-case spellings other forms of the application use are not read here.
     void readsCamelCaseKeysOnly()
     {
-        const LogEntry entry = LogEntry::fromJson(parse(
-            R"({"id":"a","timestamp":"2024-05-01T10:00:00","level":"debug","category":"file","message":"m",)"
-            R"("task_id":"snake","file_path":"snake","taskId":"camel","filePath":"/camel","details":null})"));
+        const LogEntry entry = LogEntry::fromJson(
+            parse(R"({"id":"a","timestamp":"2024-05-01T10:00:00","level":"debug","category":"file","message":"m",)"
+                  R"("task_id":"snake","file_path":"snake","taskId":"camel","filePath":"/camel","details":null})"));
         QCOMPARE(entry.taskId, QStringLiteral("camel"));
         QCOMPARE(entry.filePath, QStringLiteral("/camel"));
         QCOMPARE(entry.details, std::nullopt);
@@ -158,7 +159,8 @@ private Q_SLOTS:
     void fromJsonRefuses_data()
     {
         QTest::addColumn<QString>("json");
-        const QString valid = R"({"id":"a","timestamp":"2024-05-01T10:00:00","level":"info","category":"ui","message":"m"})";
+        const QString valid
+            = R"({"id":"a","timestamp":"2024-05-01T10:00:00","level":"info","category":"ui","message":"m"})";
         // Each row breaks the valid entry in one place.
         const auto broken = [&](const QString &from, const QString &to) {
             QString text = valid;

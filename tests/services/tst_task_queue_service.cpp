@@ -324,8 +324,7 @@ private Q_SLOTS:
         const QList<TaskPtr> tasks{newTask(), newTask(m_dir.filePath(QStringLiteral("gone.mp4"))), newTask()};
         for (const auto &task : tasks)
             rig.enqueue(task);
-        QVERIFY(QTest::qWaitFor([&] { return rig.queue.status().pending + rig.queue.status().running == 0; },
-                                120000));
+        QVERIFY(QTest::qWaitFor([&] { return rig.queue.status().pending + rig.queue.status().running == 0; }, 120000));
 
         QCOMPARE(ids(rig.queue.allTasks(), tasks), QStringLiteral("ABC"));
         QCOMPARE(tasks[0]->status, TaskStatus::completed);

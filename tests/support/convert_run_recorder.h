@@ -17,9 +17,8 @@ public:
     explicit ConvertRunRecorder(ConvertRun &run)
         : m_run(run)
     {
-        QObject::connect(&run, &ConvertRun::progressed, [this](const ConvertProgress &progress) {
-            m_events.push_back(progress);
-        });
+        QObject::connect(&run, &ConvertRun::progressed,
+                         [this](const ConvertProgress &progress) { m_events.push_back(progress); });
         QObject::connect(&run, &ConvertRun::errorOccurred, [this](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);

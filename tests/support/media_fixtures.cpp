@@ -32,29 +32,34 @@ QString MediaFixtures::videoWithAudio(const QString &name, double seconds)
 {
     const QString duration = QString::number(seconds);
     const QString out = path(name);
-    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=10:duration=" + duration,
-            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + duration,
-            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k",
-            "-shortest", "-f", "mp4", out});
+    ffmpeg({"-f",       "lavfi",   "-i",        "testsrc2=size=320x240:rate=10:duration=" + duration,
+            "-f",       "lavfi",   "-i",        "sine=frequency=440:sample_rate=44100:duration=" + duration,
+            "-c:v",     "libx264", "-preset",   "ultrafast",
+            "-pix_fmt", "yuv420p", "-c:a",      "aac",
+            "-b:a",     "64k",     "-shortest", "-f",
+            "mp4",      out});
     return out;
 }
 
 QString MediaFixtures::audioOnly(const QString &name, double seconds)
 {
     const QString out = path(name);
-    ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + QString::number(seconds),
-            "-c:a", "aac", "-b:a", "64k", "-f", "mp4", out});
+    ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + QString::number(seconds), "-c:a",
+            "aac", "-b:a", "64k", "-f", "mp4", out});
     return out;
 }
 
 QString MediaFixtures::twoVideoStreams(const QString &name)
 {
     const QString out = path(name);
-    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=10:duration=2",
-            "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=2",
-            "-f", "lavfi", "-i", "sine=duration=2",
-            "-map", "0:v", "-map", "1:v", "-map", "2:a",
-            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "matroska", out});
+    ffmpeg({"-f",      "lavfi",     "-i",       "testsrc2=size=320x240:rate=10:duration=2",
+            "-f",      "lavfi",     "-i",       "testsrc2=size=160x120:rate=10:duration=2",
+            "-f",      "lavfi",     "-i",       "sine=duration=2",
+            "-map",    "0:v",       "-map",     "1:v",
+            "-map",    "2:a",       "-c:v",     "libx264",
+            "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+            "-c:a",    "aac",       "-f",       "matroska",
+            out});
     return out;
 }
 
@@ -70,9 +75,27 @@ QString MediaFixtures::withChapters(const QString &name)
                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=3000\ntitle=Third\n");
     file.close();
     const QString out = path(name);
-    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=10:duration=3", "-i", metadata,
-            "-map_metadata", "1", "-map_chapters", "1", "-map", "0:v",
-            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "matroska", out});
+    ffmpeg({"-f",
+            "lavfi",
+            "-i",
+            "testsrc2=size=320x240:rate=10:duration=3",
+            "-i",
+            metadata,
+            "-map_metadata",
+            "1",
+            "-map_chapters",
+            "1",
+            "-map",
+            "0:v",
+            "-c:v",
+            "libx264",
+            "-preset",
+            "ultrafast",
+            "-pix_fmt",
+            "yuv420p",
+            "-f",
+            "matroska",
+            out});
     QFile::remove(metadata);
     return out;
 }
@@ -81,8 +104,8 @@ QString MediaFixtures::rotated(const QString &name)
 {
     // The rotate tag survives only a stream copy, so encode first and tag in a second pass.
     const QString plain = path(name + QStringLiteral(".plain.mp4"));
-    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=10:duration=2",
-            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "mp4", plain});
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=10:duration=2", "-c:v", "libx264", "-preset", "ultrafast",
+            "-pix_fmt", "yuv420p", "-f", "mp4", plain});
     const QString out = path(name);
     ffmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", "-f", "mp4", out});
     QFile::remove(plain);
@@ -92,10 +115,18 @@ QString MediaFixtures::rotated(const QString &name)
 QString MediaFixtures::grainy(const QString &name, double seconds)
 {
     const QString out = path(name);
-    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=" + QString::number(seconds),
-            "-f", "lavfi", "-i", "sine=duration=" + QString::number(seconds),
-            "-vf", "noise=alls=60:allf=t+u", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18",
-            "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mp4", out});
+    ffmpeg({"-f",        "lavfi",
+            "-i",        "testsrc2=size=1280x720:rate=25:duration=" + QString::number(seconds),
+            "-f",        "lavfi",
+            "-i",        "sine=duration=" + QString::number(seconds),
+            "-vf",       "noise=alls=60:allf=t+u",
+            "-c:v",      "libx264",
+            "-preset",   "ultrafast",
+            "-crf",      "18",
+            "-pix_fmt",  "yuv420p",
+            "-c:a",      "aac",
+            "-shortest", "-f",
+            "mp4",       out});
     return out;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/support/wait_for_task.h"
 #include "core/process/process_line_stream.h"
+#include "core/support/wait_for_task.h"
 
 #include <QCoro/QCoroSignal>
 #include <QStringList>
@@ -16,12 +16,10 @@ public:
     explicit StreamRecorder(ProcessLineStream &stream)
         : m_stream(stream)
     {
-        QObject::connect(&stream, &ProcessLineStream::lineReceived, [this](const ProcessLine &line) {
-            m_events << line.toString();
-        });
-        QObject::connect(&stream, &ProcessLineStream::errorOccurred, [this](const QString &message) {
-            m_events << QStringLiteral("error: ") + message;
-        });
+        QObject::connect(&stream, &ProcessLineStream::lineReceived,
+                         [this](const ProcessLine &line) { m_events << line.toString(); });
+        QObject::connect(&stream, &ProcessLineStream::errorOccurred,
+                         [this](const QString &message) { m_events << QStringLiteral("error: ") + message; });
         QObject::connect(&stream, &ProcessLineStream::finished, [this] { m_events << QStringLiteral("end"); });
     }
 

@@ -1,5 +1,5 @@
-#include "core/support/wait_for_task.h"
 #include "core/process/process_manager.h"
+#include "core/support/wait_for_task.h"
 #include "loopback_http_server.h"
 #include "media_fixtures.h"
 
@@ -68,8 +68,8 @@ private Q_SLOTS:
 
         ProcessManager runner;
         auto fetch = [&](const QString &path) {
-            return waitForTask(runner.run(QStringLiteral("curl"),
-                                             {"-sS", "--fail", "-o", out, server.url(path).toString()}));
+            return waitForTask(
+                runner.run(QStringLiteral("curl"), {"-sS", "--fail", "-o", out, server.url(path).toString()}));
         };
         QCOMPARE(fetch(QStringLiteral("/file.bin")).exitCode, 0);
         QCOMPARE(QFileInfo(out).size(), 100'000);

@@ -99,14 +99,14 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::setAudioChannels(int channels)
 
 FFmpegCommandBuilder &FFmpegCommandBuilder::applyVideoSettings(const VideoSettings &v)
 {
-    debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("codec: %1, qualityMode: %2, crf: %3, bitrate: %4, hwAccel: %5, "
-                                               "preset: %6, resolution: %7, copyStream: %8")
-                                    .arg(enumText(v.codec), enumText(v.qualityMode))
-                                    .arg(v.crf)
-                                    .arg(v.bitrate ? number(*v.bitrate) : QStringLiteral("null"),
-                                         enumText(v.hwAccel), enumText(v.preset),
-                                         v.resolution ? v.resolution->toString() : QStringLiteral("null"),
-                                         v.copyStream ? QStringLiteral("true") : QStringLiteral("false")));
+    debugLog("FFmpegCommandBuilder.applyVideoSettings",
+             QStringLiteral("codec: %1, qualityMode: %2, crf: %3, bitrate: %4, hwAccel: %5, "
+                            "preset: %6, resolution: %7, copyStream: %8")
+                 .arg(enumText(v.codec), enumText(v.qualityMode))
+                 .arg(v.crf)
+                 .arg(v.bitrate ? number(*v.bitrate) : QStringLiteral("null"), enumText(v.hwAccel), enumText(v.preset),
+                      v.resolution ? v.resolution->toString() : QStringLiteral("null"),
+                      v.copyStream ? QStringLiteral("true") : QStringLiteral("false")));
     if (v.copyStream) {
         debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("copy mode: -c:v copy"));
         setVideoCodec(QStringLiteral("copy"));
@@ -126,18 +126,21 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applyVideoSettings(const VideoSettin
             const qint64 b = *v.bitrate;
             const qint64 maxRate = std::llround(static_cast<double>(b) * 1.5);
             debugLog("FFmpegCommandBuilder.applyVideoSettings",
-                  QStringLiteral("rate control: bitrate %1, maxrate %2, bufsize %3").arg(b).arg(maxRate).arg(b * 2));
+                     QStringLiteral("rate control: bitrate %1, maxrate %2, bufsize %3").arg(b).arg(maxRate).arg(b * 2));
             setVideoBitrate(b).setMaxBitrate(maxRate).setBufferSize(b * 2);
         } else {
-            debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("rate control: bitrate mode without a bitrate, nothing added"));
+            debugLog("FFmpegCommandBuilder.applyVideoSettings",
+                     QStringLiteral("rate control: bitrate mode without a bitrate, nothing added"));
         }
         break;
     case QualityMode::targetSize:
         if (v.bitrate) {
-            debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("rate control: target size, bitrate %1").arg(*v.bitrate));
+            debugLog("FFmpegCommandBuilder.applyVideoSettings",
+                     QStringLiteral("rate control: target size, bitrate %1").arg(*v.bitrate));
             setVideoBitrate(*v.bitrate);
         } else {
-            debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("rate control: target size without a bitrate, nothing added"));
+            debugLog("FFmpegCommandBuilder.applyVideoSettings",
+                     QStringLiteral("rate control: target size without a bitrate, nothing added"));
         }
         break;
     }
@@ -158,11 +161,12 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applyVideoSettings(const VideoSettin
 
 FFmpegCommandBuilder &FFmpegCommandBuilder::applyAudioSettings(const AudioSettings &a)
 {
-    debugLog("FFmpegCommandBuilder.applyAudioSettings", QStringLiteral("codec: %1, bitrate: %2, channels: %3, copyStream: %4")
-                                    .arg(enumText(a.codec))
-                                    .arg(a.bitrate)
-                                    .arg(a.channels ? number(*a.channels) : QStringLiteral("null"),
-                                         a.copyStream ? QStringLiteral("true") : QStringLiteral("false")));
+    debugLog("FFmpegCommandBuilder.applyAudioSettings",
+             QStringLiteral("codec: %1, bitrate: %2, channels: %3, copyStream: %4")
+                 .arg(enumText(a.codec))
+                 .arg(a.bitrate)
+                 .arg(a.channels ? number(*a.channels) : QStringLiteral("null"),
+                      a.copyStream ? QStringLiteral("true") : QStringLiteral("false")));
     if (a.copyStream) {
         setAudioCodec(QStringLiteral("copy"));
         return *this;
@@ -177,11 +181,11 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applyAudioSettings(const AudioSettin
 
 FFmpegCommandBuilder &FFmpegCommandBuilder::applyConvertSettings(const ConvertSettings &settings)
 {
-    debugLog("FFmpegCommandBuilder.applyConvertSettings", QStringLiteral("outputFormat: %1, video: %2, audio: %3")
-                                      .arg(enumText(settings.outputFormat),
-                                           settings.videoSettings ? settings.videoSettings->toString()
-                                                                  : QStringLiteral("none (-vn)"),
-                                           settings.audioSettings.toString()));
+    debugLog("FFmpegCommandBuilder.applyConvertSettings",
+             QStringLiteral("outputFormat: %1, video: %2, audio: %3")
+                 .arg(enumText(settings.outputFormat),
+                      settings.videoSettings ? settings.videoSettings->toString() : QStringLiteral("none (-vn)"),
+                      settings.audioSettings.toString()));
     if (settings.videoSettings)
         applyVideoSettings(*settings.videoSettings);
     else

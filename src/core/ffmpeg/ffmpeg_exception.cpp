@@ -1,7 +1,6 @@
 #include "core/ffmpeg/ffmpeg_exception.h"
 
-FFmpegException::FFmpegException(QString message, std::optional<FFmpegErrorCode> code,
-                                 std::optional<QString> details)
+FFmpegException::FFmpegException(QString message, std::optional<FFmpegErrorCode> code, std::optional<QString> details)
     : QuorvelException(std::move(message), std::move(details))
     , m_code(code)
 {

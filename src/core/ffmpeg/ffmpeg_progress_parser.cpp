@@ -139,7 +139,7 @@ ConvertProgress FFmpegProgressParser::buildProgressFromBuffer(const char *operat
         m_currentTime = microseconds{*ms};
 
     const TaskStatus state = buffer.value(QStringLiteral("progress")) == QLatin1String("end") ? TaskStatus::completed
-                                                                                             : TaskStatus::running;
+                                                                                              : TaskStatus::running;
     const ConvertProgress progress = event(fraction(operation), state);
     m_progressBuffer.clear();
     traceEvent(operation, progress);
@@ -219,8 +219,9 @@ double FFmpegProgressParser::fraction(const char *operation) const
 {
     // A probe can report no duration (streams, some images); a fraction of nothing is 0.
     if (!m_currentTime || m_totalDuration < microseconds{1}) {
-        debugLog(scope(operation).constData(), QStringLiteral("Cannot calculate progress: currentTime: %1, totalDuration: %2")
-                             .arg(optionalText(m_currentTime), formatDuration(m_totalDuration)));
+        debugLog(scope(operation).constData(),
+                 QStringLiteral("Cannot calculate progress: currentTime: %1, totalDuration: %2")
+                     .arg(optionalText(m_currentTime), formatDuration(m_totalDuration)));
         return 0.0;
     }
     const double value = static_cast<double>(m_currentTime->count()) / static_cast<double>(m_totalDuration.count());
@@ -229,11 +230,12 @@ double FFmpegProgressParser::fraction(const char *operation) const
 
 void FFmpegProgressParser::traceEvent(const char *operation, const ConvertProgress &progress) const
 {
-    debugLog(scope(operation).constData(), QStringLiteral("progress: %1, state: %2, currentTime: %3, speed: %4, eta: %5, frame: %6, "
-                                    "fps: %7, bitrate: %8, totalSize: %9")
-                         .arg(QString::number(progress.progress), enumText(progress.state),
-                              optionalText(progress.currentTime), optionalText(progress.speed),
-                              optionalText(progress.eta()), optionalText(m_frame), optionalText(m_fps),
-                              m_bitrate ? QString::number(*m_bitrate) + QLatin1String("kbits/s") : optionalText(m_bitrate),
-                              optionalText(m_totalSize)));
+    debugLog(scope(operation).constData(),
+             QStringLiteral("progress: %1, state: %2, currentTime: %3, speed: %4, eta: %5, frame: %6, "
+                            "fps: %7, bitrate: %8, totalSize: %9")
+                 .arg(QString::number(progress.progress), enumText(progress.state), optionalText(progress.currentTime),
+                      optionalText(progress.speed), optionalText(progress.eta()), optionalText(m_frame),
+                      optionalText(m_fps),
+                      m_bitrate ? QString::number(*m_bitrate) + QLatin1String("kbits/s") : optionalText(m_bitrate),
+                      optionalText(m_totalSize)));
 }

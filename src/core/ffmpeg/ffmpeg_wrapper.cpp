@@ -105,13 +105,15 @@ QStringList FFmpegWrapper::buildArguments(const ConvertTask &task)
     FFmpegCommandBuilder builder;
     builder.setInput(task.inputPath).setOutput(task.outputPath).applyConvertSettings(task.settings);
     if (const auto cap = sizeTargetCap(task.settings, task.mediaInfo)) {
-        debugLog("FFmpegWrapper.convert", QStringLiteral("size target %1 MB: crf %2 capped at %3 bit/s")
-                             .arg(*task.settings.videoSettings->targetSizeMb)
-                             .arg(task.settings.videoSettings->crf)
-                             .arg(cap->maxRate));
+        debugLog("FFmpegWrapper.convert",
+                 QStringLiteral("size target %1 MB: crf %2 capped at %3 bit/s")
+                     .arg(*task.settings.videoSettings->targetSizeMb)
+                     .arg(task.settings.videoSettings->crf)
+                     .arg(cap->maxRate));
         if (!cap->reachable)
-            debugLog("FFmpegWrapper.convert", QStringLiteral("the size target cannot be met even at the lowest rate; "
-                                             "the output will be larger than the target"));
+            debugLog("FFmpegWrapper.convert",
+                     QStringLiteral("the size target cannot be met even at the lowest rate; "
+                                    "the output will be larger than the target"));
         builder.setCrf(task.settings.videoSettings->crf).setMaxBitrate(cap->maxRate).setBufferSize(cap->bufferSize);
     }
     return builder.enableProgress().build();
@@ -122,7 +124,8 @@ std::unique_ptr<ConvertRun> FFmpegWrapper::convert(std::shared_ptr<ConvertTask> 
     QPointer<FFmpegWrapper> self(this);
     return std::make_unique<ConvertRun>([self, task](QPointer<ConvertRun> run) -> QCoro::Task<> {
         if (!self)
-            throw FFmpegException(QStringLiteral("Conversion failed"), std::nullopt, QStringLiteral("FFmpeg wrapper disposed"));
+            throw FFmpegException(QStringLiteral("Conversion failed"), std::nullopt,
+                                  QStringLiteral("FFmpeg wrapper disposed"));
         return self->runConversion(run, task);
     });
 }
@@ -155,7 +158,8 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
     const QStringList arguments = buildArguments(*task);
     const bool outputExistedBefore = QFileInfo::exists(task->outputPath);
     task->start();
-    debugLog("FFmpegWrapper.convert", QStringLiteral("Full command: ") + *path + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+    debugLog("FFmpegWrapper.convert",
+             QStringLiteral("Full command: ") + *path + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
 
     auto lines = m_processManager->runWithStream(*path, arguments, task->id);
     QString stderrText;
@@ -212,7 +216,8 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
             task->complete();
             run->deliver(parser.completed());
         } else {
-            task->fail(FFmpegErrorParser::parseError(stderrText).value_or(QStringLiteral("Output file was not created")));
+            task->fail(
+                FFmpegErrorParser::parseError(stderrText).value_or(QStringLiteral("Output file was not created")));
             run->deliver(parser.failed());
         }
         break;

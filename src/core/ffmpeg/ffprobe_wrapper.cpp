@@ -36,9 +36,14 @@ QCoro::Task<> FFprobeWrapper::initialize()
 
 QStringList FFprobeWrapper::probeArguments(const QString &filePath)
 {
-    return {QStringLiteral("-v"),           QStringLiteral("quiet"),        QStringLiteral("-print_format"),
-            QStringLiteral("json"),         QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
-            QStringLiteral("-show_chapters"), toolPathArgument(filePath)};
+    return {QStringLiteral("-v"),
+            QStringLiteral("quiet"),
+            QStringLiteral("-print_format"),
+            QStringLiteral("json"),
+            QStringLiteral("-show_format"),
+            QStringLiteral("-show_streams"),
+            QStringLiteral("-show_chapters"),
+            toolPathArgument(filePath)};
 }
 
 QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
@@ -58,9 +63,8 @@ QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
 
     const ProcessResult result = co_await m_runner.run(*ffprobe, probeArguments(filePath), kProbeTimeout);
     if (result.exitCode != 0) {
-        const QString details = result.stderrText.isEmpty()
-            ? QStringLiteral("Exit code: %1").arg(result.exitCode)
-            : result.stderrText;
+        const QString details = result.stderrText.isEmpty() ? QStringLiteral("Exit code: %1").arg(result.exitCode)
+                                                            : result.stderrText;
         throw FFprobeException(QStringLiteral("Failed to probe file"), details);
     }
     try {

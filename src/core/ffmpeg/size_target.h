@@ -12,7 +12,7 @@ struct MediaInfo;
 // complex one ends at or under the target.
 struct SizeTargetCap
 {
-    qint64 maxRate = 0;    // bit/s
+    qint64 maxRate = 0; // bit/s
     qint64 bufferSize = 0; // bits
     bool reachable = true; // false when even the floor rate overshoots the target
 };

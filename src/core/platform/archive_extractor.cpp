@@ -67,9 +67,9 @@ void extractArchive(const QString &archivePath, const QString &destination, cons
     // Entry names are checked above and then joined to the destination, so the written path is
     // absolute by construction; libarchive still refuses ".." and writing through a link that
     // already exists on disk.
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM
-                                                     | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-                                                     | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+    archive_write_disk_set_options(writer.get(),
+                                   ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+                                       | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
 
     qint64 entries = 0;
     qint64 written = 0;

@@ -181,6 +181,6 @@ QCoro::Task<> CurlDownload::run(QString url, QString destination, DownloadLimits
     if (cancelled)
         throw Error("download cancelled");
     const QString message = messages.isEmpty() ? QStringLiteral("curl exited with code %1").arg(process.exitCode())
-                                                : messages.join(QLatin1Char('\n'));
+                                               : messages.join(QLatin1Char('\n'));
     throw Error(message.toStdString());
 }

@@ -32,7 +32,9 @@ InterruptWatcher::InterruptWatcher(QObject *parent)
         for (ssize_t i = 0; i < got; ++i)
             Q_EMIT interrupted(++m_count);
     });
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

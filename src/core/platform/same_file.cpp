@@ -17,9 +17,14 @@ bool isSameFile(const QString &first, const QString &second)
 #ifdef Q_OS_WIN
     return a.canonicalFilePath().compare(b.canonicalFilePath(), Qt::CaseInsensitive) == 0;
 #else
-    struct stat sa {};
-    struct stat sb {};
-    if (::stat(QFile::encodeName(first).constData(), &sa) != 0 || ::stat(QFile::encodeName(second).constData(), &sb) != 0)
+    struct stat sa
+    {
+    };
+    struct stat sb
+    {
+    };
+    if (::stat(QFile::encodeName(first).constData(), &sa) != 0
+        || ::stat(QFile::encodeName(second).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 #endif

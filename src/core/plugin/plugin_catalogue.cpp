@@ -8,8 +8,8 @@ namespace plugincatalogue {
 
 namespace {
 
-const QString kDefaultCatalogueUrl
-    = QStringLiteral("https://raw.githubusercontent.com/quorvel-pro/plugins/main/plugins.json");
+const QString kDefaultCatalogueUrl = QStringLiteral(
+    "https://raw.githubusercontent.com/quorvel-pro/plugins/main/plugins.json");
 const QString kDefaultDownloadBaseUrl = QStringLiteral("https://raw.githubusercontent.com/quorvel-pro/plugins/main");
 
 PluginManifest builtIn(QString id, QString name, QString description, PluginCategory category, qint64 downloadSize,
@@ -141,8 +141,8 @@ QString catalogueUrl()
 
 QString downloadBaseUrl()
 {
-    QString url
-        = setting("QUORVEL_PLUGIN_DOWNLOAD_BASE_URL", QStringLiteral("pluginDownloadBaseUrl"), kDefaultDownloadBaseUrl);
+    QString url = setting("QUORVEL_PLUGIN_DOWNLOAD_BASE_URL", QStringLiteral("pluginDownloadBaseUrl"),
+                          kDefaultDownloadBaseUrl);
     while (url.endsWith(QLatin1Char('/')))
         url.chop(1);
     return url;

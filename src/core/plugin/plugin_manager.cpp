@@ -1,14 +1,14 @@
 #include "core/plugin/plugin_manager.h"
 
 #include "core/platform/archive_extractor.h"
+#include "core/platform/curl_download.h"
 #include "core/platform/path_containment.h"
 #include "core/platform/plugin_platform.h"
 #include "core/plugin/plugin_catalogue.h"
 #include "core/process/platform_paths.h"
-#include "core/support/fire_and_forget.h"
 #include "core/support/debug_log.h"
+#include "core/support/fire_and_forget.h"
 #include "core/support/json_read.h"
-#include "core/platform/curl_download.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -129,26 +129,21 @@ QCoro::Task<std::optional<QList<PluginManifest>>> fetchCatalogue(QString url)
     co_return std::nullopt;
 }
 
-template<class T, class Key> qsizetype indexOf(const QList<T> &list, const QString &id, Key key)
+template<class T, class Key>
+qsizetype indexOf(const QList<T> &list, const QString &id, Key key)
 {
-    const auto it = std::find_if(list.cbegin(), list.cend(), [&](const T &item) {
-        return key(item) == id;
-    });
+    const auto it = std::find_if(list.cbegin(), list.cend(), [&](const T &item) { return key(item) == id; });
     return it == list.cend() ? -1 : it - list.cbegin();
 }
 
 qsizetype availableIndex(const QList<PluginManifest> &list, const QString &id)
 {
-    return indexOf(list, id, [](const PluginManifest &m) -> const QString & {
-        return m.id;
-    });
+    return indexOf(list, id, [](const PluginManifest &m) -> const QString & { return m.id; });
 }
 
 qsizetype installedIndex(const QList<InstalledPlugin> &list, const QString &id)
 {
-    return indexOf(list, id, [](const InstalledPlugin &p) -> const QString & {
-        return p.manifest.id;
-    });
+    return indexOf(list, id, [](const InstalledPlugin &p) -> const QString & { return p.manifest.id; });
 }
 
 } // namespace

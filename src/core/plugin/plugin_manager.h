@@ -12,7 +12,8 @@
 #include <optional>
 
 // One step of a plugin operation, for progress displays.
-struct PluginProgress {
+struct PluginProgress
+{
     QString pluginId;
     double progress = 0.0; // 0.0 … 1.0
     QString message;
@@ -23,7 +24,8 @@ struct PluginProgress {
 // built-in pair, and installing, updating and removing. Archives are downloaded with curl,
 // checked against the catalogue's SHA-256 and unpacked by the safe extractor into the
 // plugin's own folder. Nothing a plugin contains is ever run by this application.
-class PluginManager final : public QObject {
+class PluginManager final : public QObject
+{
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PluginManager)
 
@@ -88,7 +90,8 @@ private:
 };
 
 // The process-wide plugin manager and whether its initialisation has completed.
-class PluginManagerSingleton final {
+class PluginManagerSingleton final
+{
 public:
     PluginManagerSingleton() = delete;
 

@@ -130,7 +130,8 @@ QCoro::Task<std::optional<QString>> PlatformPaths::getFFprobePath()
     if (g_ffprobeCache)
         co_return std::optional<QString>(*g_ffprobeCache);
     if (const auto ffmpeg = co_await getFFmpegPath()) {
-        const QString beside = joinPath(QDir::toNativeSeparators(QFileInfo(*ffmpeg).path()), platform::executableFileName(kFFprobe));
+        const QString beside = joinPath(QDir::toNativeSeparators(QFileInfo(*ffmpeg).path()),
+                                        platform::executableFileName(kFFprobe));
         if (platform::isUsableExecutable(beside)) {
             g_ffprobeCache = beside;
             co_return beside;

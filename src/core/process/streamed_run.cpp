@@ -82,11 +82,12 @@ void StreamedRun::onFinished()
         deliver(LineType::Stderr, *last);
 
     const int exitCode = processExitCode(m_process);
-    debugLog(kTrace + QStringLiteral("taskId=%1 exited with code %2 (stdout lines: %3, stderr lines: %4)")
-                          .arg(m_taskId)
-                          .arg(exitCode)
-                          .arg(m_stdoutCount)
-                          .arg(m_stderrCount));
+    debugLog(kTrace
+             + QStringLiteral("taskId=%1 exited with code %2 (stdout lines: %3, stderr lines: %4)")
+                   .arg(m_taskId)
+                   .arg(exitCode)
+                   .arg(m_stdoutCount)
+                   .arg(m_stderrCount));
     if (m_entry)
         m_entry->_complete(exitCode);
     if (m_stream)

@@ -34,7 +34,8 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery query(db);
     if (!query.exec(sql))
-        throw FileSystemException(QStringLiteral("Box store query failed: ") + query.lastError().text(), db.databaseName());
+        throw FileSystemException(QStringLiteral("Box store query failed: ") + query.lastError().text(),
+                                  db.databaseName());
     return query;
 }
 
@@ -131,10 +132,10 @@ void BoxStore::open()
                                   : (native == QLatin1String("26") || native == QLatin1String("11"));
     if (damaged || !readable) {
         db.close();
-        throw FileSystemException(QStringLiteral("%1box store: ")
-                                          .arg(damaged ? QStringLiteral("Damaged ") : QStringLiteral("Unreadable "))
-                                      + (error.isValid() ? error.text() : verdict),
-                                  m_filePath);
+        throw FileSystemException(
+            QStringLiteral("%1box store: ").arg(damaged ? QStringLiteral("Damaged ") : QStringLiteral("Unreadable "))
+                + (error.isValid() ? error.text() : verdict),
+            m_filePath);
     }
     exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -249,8 +250,8 @@ QStringList Box::keys() const
 
 std::vector<std::pair<QString, QString>> Box::entries() const
 {
-    QSqlQuery query
-        = exec(QSqlDatabase::database(m_connection), QStringLiteral("SELECT key, value FROM \"%1\"").arg(m_table));
+    QSqlQuery query = exec(QSqlDatabase::database(m_connection),
+                           QStringLiteral("SELECT key, value FROM \"%1\"").arg(m_table));
     std::vector<std::pair<QString, QString>> result;
     while (query.next())
         result.emplace_back(query.value(0).toString(), query.value(1).toString());
@@ -259,7 +260,7 @@ std::vector<std::pair<QString, QString>> Box::entries() const
 
 int Box::size() const
 {
-    QSqlQuery query
-        = exec(QSqlDatabase::database(m_connection), QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(m_table));
+    QSqlQuery query = exec(QSqlDatabase::database(m_connection),
+                           QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(m_table));
     return query.next() ? query.value(0).toInt() : 0;
 }

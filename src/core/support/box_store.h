@@ -6,9 +6,9 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
-#include <optional>
 #include <utility>
 #include <vector>
 

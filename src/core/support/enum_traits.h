@@ -17,12 +17,12 @@
 template<class E>
 struct EnumTraits;
 
-#define QUORVEL_ENUM_TRAITS(Enum, ...)                                                                                \
+#define QUORVEL_ENUM_TRAITS(Enum, ...)                                                                                 \
     template<>                                                                                                         \
     struct EnumTraits<Enum>                                                                                            \
     {                                                                                                                  \
-        static constexpr std::string_view typeName = #Enum;                                                           \
-        static constexpr std::array<std::string_view, std::initializer_list<const char *>{__VA_ARGS__}.size()> names{ \
+        static constexpr std::string_view typeName = #Enum;                                                            \
+        static constexpr std::array<std::string_view, std::initializer_list<const char *>{__VA_ARGS__}.size()> names{  \
             __VA_ARGS__};                                                                                              \
     };
 

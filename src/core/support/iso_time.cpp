@@ -13,8 +13,8 @@ QString formatIso8601Local(LocalTime time)
         extraMicros += 1000;
         --millis;
     }
-    QString text = QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime)
-                       .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    QString text
+        = QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
     if (extraMicros != 0)
         text += QStringLiteral("%1").arg(extraMicros, 3, 10, QLatin1Char('0'));
     return text;
@@ -30,9 +30,9 @@ LocalTime localNow()
 
 std::optional<LocalTime> parseIso8601(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?)?"
-        "(Z|[+-]\\d{2}(?::?\\d{2})?)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?)?"
+                       "(Z|[+-]\\d{2}(?::?\\d{2})?)?$"));
     const auto match = pattern.match(text.trimmed());
     if (!match.hasMatch())
         return std::nullopt;

@@ -26,7 +26,7 @@ public:
         static_assert(std::is_base_of_v<QObject, T>);
         Entry entry{std::type_index(typeid(T)), [factory] { return std::unique_ptr<QObject>(factory()); },
                     [](QObject *object) {
-                        if constexpr (requires(T &t) { t.dispose(); })
+                        if constexpr (requires(T & t) { t.dispose(); })
                             static_cast<T *>(object)->dispose();
                     },
                     nullptr};

@@ -64,3 +64,55 @@ std::optional<QString> FFmpegErrorParser::parseError(const QString &stderrText)
     }
     return std::nullopt;
 }
+
+namespace {
+const QRegularExpression &addressPattern()
+{
+    static const QRegularExpression address(QStringLiteral(" @ 0x[0-9a-fA-F]+\\]"));
+    return address;
+}
+
+bool isNoise(const QString &line)
+{
+    static const std::array<const char *, 17> prefixes{
+        "ffmpeg version", "built with", "configuration:", "libav", "libsw", "libpostproc", "Input #", "Output #",
+        "Stream mapping:", "Press [q]", "frame=", "size=", "video:", "Conversion failed!", "Metadata:", "Duration:",
+        "Stream #"};
+    for (const char *prefix : prefixes) {
+        if (line.startsWith(QLatin1String(prefix)))
+            return true;
+    }
+    // "progress=", "out_time=" and the other key=value lines of the progress blocks.
+    static const QRegularExpression keyValue(QStringLiteral("^[a-z_0-9]+=\\S*$"));
+    return keyValue.match(line).hasMatch();
+}
+} // namespace
+
+QStringList FFmpegErrorParser::meaningfulLines(const QString &stderrText, int count)
+{
+    QStringList picked;
+    const QStringList lines = stderrText.split(QLatin1Char('\n'));
+    for (auto line = lines.crbegin(); line != lines.crend() && picked.size() < count; ++line) {
+        // Indented lines belong to the input and output listings.
+        if (line->isEmpty() || line->front().isSpace())
+            continue;
+        QString text = line->trimmed();
+        if (text.isEmpty() || isNoise(text))
+            continue;
+        text.replace(addressPattern(), QStringLiteral("]"));
+        if (!picked.contains(text))
+            picked.prepend(text);
+    }
+    return picked;
+}
+
+QString FFmpegErrorParser::describeFailure(const QString &stderrText, const QString &fallback)
+{
+    QString head = parseError(stderrText).value_or(fallback);
+    head.replace(addressPattern(), QStringLiteral("]"));
+    QStringList tail = meaningfulLines(stderrText);
+    tail.removeIf([&head](const QString &line) { return line == head || line.contains(head); });
+    if (tail.isEmpty())
+        return head;
+    return head + QLatin1Char('\n') + tail.join(QLatin1Char('\n'));
+}

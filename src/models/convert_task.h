@@ -17,7 +17,9 @@ public:
 
     const QString id; // a random version 4 UUID
     const QString inputPath;
-    const QString outputPath;
+    // The name asked for until the run starts; then the name actually claimed for it, which
+    // differs when another file took the first one meanwhile.
+    QString outputPath;
     const ConvertSettings settings;
     const MediaInfo mediaInfo;
     const LocalTime createdAt;
@@ -28,6 +30,8 @@ public:
     std::optional<QString> errorMessage;
     std::optional<LocalTime> startedAt;
     std::optional<LocalTime> completedAt;
+    // Whether the run created the output file itself (and may remove it again).
+    bool outputReserved = false;
 
     void start();
     // Waiting in the queue for its turn.

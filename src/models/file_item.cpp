@@ -1,5 +1,7 @@
 #include "models/file_item.h"
 
+#include "core/platform/file_name.h"
+
 FileItem::FileItem(QString id, QString path, std::optional<MediaInfo> mediaInfo, bool isSelected, bool isLoading,
                    std::optional<QString> error)
     : m_id(std::move(id))
@@ -14,8 +16,7 @@ FileItem::FileItem(QString id, QString path, std::optional<MediaInfo> mediaInfo,
 
 QString FileItem::fileNameOf(const QString &path)
 {
-    const QString afterSlash = path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
-    return afterSlash.sliced(afterSlash.lastIndexOf(QLatin1Char('\\')) + 1);
+    return platform::fileNameOf(path);
 }
 
 bool FileItem::isVideo() const

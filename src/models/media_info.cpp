@@ -1,18 +1,28 @@
 #include "models/media_info.h"
 
+#include "core/platform/file_name.h"
 #include "core/support/json_read.h"
 #include "core/support/json_util.h"
 
-#include <QRegularExpression>
 
 using namespace jsonread;
+
+namespace {
+bool isAttachedPicture(const Json &stream)
+{
+    const Json *disposition = jsonread::object(stream, "disposition");
+    if (!disposition)
+        return false;
+    const Json *attached = find(*disposition, "attached_pic");
+    return attached && attached->is_number_integer() && attached->get<qint64>() == 1;
+}
+} // namespace
 
 MediaInfo MediaInfo::fromFFprobeJson(const Json &json, const QString &filePath)
 {
     MediaInfo info;
     info.filePath = filePath;
-    // The last segment, whichever separator the path uses.
-    info.fileName = filePath.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    info.fileName = platform::fileNameOf(filePath);
 
     static const Json kEmptyObject = Json::object();
     const Json *formatPtr = jsonread::object(json, "format");
@@ -36,7 +46,8 @@ MediaInfo MediaInfo::fromFFprobeJson(const Json &json, const QString &filePath)
             const Json *type = find(stream, "codec_type");
             const std::string codecType = type && type->is_string() ? type->get<std::string>() : std::string();
             if (codecType == "video") {
-                if (!info.video)
+                // Cover art is a still picture stored as a video stream; it is not the video.
+                if (!info.video && !isAttachedPicture(stream))
                     info.video = VideoStreamInfo::fromJson(stream);
             } else if (codecType == "audio") {
                 info.audioStreams.append(AudioStreamInfo::fromJson(stream));

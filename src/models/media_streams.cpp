@@ -95,6 +95,18 @@ double parseFrameRate(const Json *value)
     return numerator / denominator;
 }
 
+namespace {
+std::optional<std::chrono::microseconds> streamDuration(const Json &json)
+{
+    if (!find(json, "duration"))
+        return std::nullopt;
+    const auto seconds = parseDecimal(textForm(*find(json, "duration")));
+    if (!seconds || !(*seconds > 0.0))
+        return std::nullopt;
+    return secondsToMicros(*seconds);
+}
+} // namespace
+
 VideoStreamInfo VideoStreamInfo::fromJson(const Json &json)
 {
     VideoStreamInfo info;
@@ -106,6 +118,7 @@ VideoStreamInfo VideoStreamInfo::fromJson(const Json &json)
     const Json *rate = find(json, "r_frame_rate");
     info.frameRate = parseFrameRate(rate ? rate : find(json, "avg_frame_rate"));
     info.bitrate = integerFromText(json, "bit_rate");
+    info.duration = streamDuration(json);
     info.pixelFormat = text(json, "pix_fmt");
     info.colorSpace = text(json, "color_space");
     info.colorRange = text(json, "color_range");
@@ -151,6 +164,7 @@ AudioStreamInfo AudioStreamInfo::fromJson(const Json &json)
     info.channels = toInt(integer(json, "channels").value_or(0));
     info.channelLayout = text(json, "channel_layout").value_or(QString());
     info.bitrate = integerFromText(json, "bit_rate");
+    info.duration = streamDuration(json);
     info.bitsPerSample = integer(json, "bits_per_sample");
     info.language = tagText(json, "language");
     info.title = tagText(json, "title");

@@ -26,6 +26,8 @@ struct VideoStreamInfo
     std::optional<qint64> level;
     bool isHdr = false;
     int rotation = 0; // degrees
+    // The stream's own length when FFprobe knows it; kept for checking outputs, not in JSON.
+    std::optional<std::chrono::microseconds> duration;
 
     static VideoStreamInfo fromJson(const nlohmann::ordered_json &json);
     QString resolution() const; // "1920x1080"
@@ -45,6 +47,8 @@ struct AudioStreamInfo
     std::optional<QString> language;
     std::optional<QString> title;
     bool isDefault = false;
+    // The stream's own length when FFprobe knows it; kept for checking outputs, not in JSON.
+    std::optional<std::chrono::microseconds> duration;
 
     static AudioStreamInfo fromJson(const nlohmann::ordered_json &json);
     nlohmann::ordered_json toJson() const;

@@ -59,7 +59,7 @@ VideoSettings VideoSettings::copyWith(const Changes &changes) const
 
 QString VideoSettings::encoderName() const
 {
-    return copyStream ? QStringLiteral("copy") : getHwEncoder(codec, hwAccel);
+    return copyStream || codec == VideoCodec::copy ? QStringLiteral("copy") : getHwEncoder(codec, hwAccel);
 }
 
 QString VideoSettings::toString() const

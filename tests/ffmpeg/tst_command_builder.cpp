@@ -54,7 +54,7 @@ private Q_SLOTS:
         QTest::newRow("h265 bitrate nvenc 720p; aac stereo")
             << withVideo(nvenc, AudioSettings{}.copyWith({.channels = 2})) << "/out/a.mp4"
             << "-hide_banner -y -i /in/a.mov -vf scale=1280:720 -c:v hevc_nvenc -b:v 5000000 -maxrate 7500000 "
-               "-bufsize 10000000 -c:a aac -b:a 128000 -ac 2 -movflags +faststart -progress pipe:1 "
+               "-bufsize 10000000 -tag:v hvc1 -c:a aac -b:a 128000 -ac 2 -movflags +faststart -progress pipe:1 "
                "-stats_period 0.5 /out/a.mp4";
 
         VideoSettings videoCopy;
@@ -107,12 +107,13 @@ private Q_SLOTS:
             << "-hide_banner -y -i /in/a.mov -c:v libsvtav1 -crf 23 -c:a aac -b:a 128000 "
                "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mkv";
 
-        QTest::newRow("copy codec without copy mode is an ordinary codec")
+        // A copied stream takes no rate control, and FFmpeg refuses a scale filter with it.
+        QTest::newRow("copy codec is copy mode, however chosen")
             << withVideo(
                    VideoSettings::standard().copyWith({.codec = VideoCodec::copy, .resolution = Resolution{854, 480}}))
             << "/out/a.mp4"
-            << "-hide_banner -y -i /in/a.mov -vf scale=854:480 -c:v copy -crf 23 -preset medium -c:a aac -b:a 128000 "
-               "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.mp4";
+            << "-hide_banner -y -i /in/a.mov -c:v copy -c:a aac -b:a 128000 -progress pipe:1 -stats_period 0.5 "
+               "/out/a.mp4";
 
         QTest::newRow("fast start regardless of container and flag")
             <<
@@ -127,8 +128,110 @@ private Q_SLOTS:
                 return s;
             }()
             << "/out/a.webm"
-            << "-hide_banner -y -i /in/a.mov -c:v libvpx-vp9 -crf 31 -preset medium -c:a libopus -b:a 96000 "
-               "-movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.webm";
+            << "-hide_banner -y -i /in/a.mov -c:v libvpx-vp9 -crf 31 -b:v 0 -deadline good -cpu-used 2 -row-mt 1 "
+               "-c:a libopus -b:a 96000 -movflags +faststart -progress pipe:1 -stats_period 0.5 /out/a.webm";
+    }
+
+    // Each encoder gets the speed and rate options it accepts, and each container only the
+    // streams it can hold. Every row here failed inside FFmpeg before.
+    void encoderAndContainerRules_data()
+    {
+        QTest::addColumn<ConvertSettings>("settings");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("expected");
+        const auto with = [](ContainerFormat format, const VideoSettings &video, AudioSettings audio = {}) {
+            ConvertSettings settings = withVideo(video, audio);
+            settings.outputFormat = format;
+            return settings;
+        };
+        const QString tail = QStringLiteral(" -progress pipe:1 -stats_period 0.5 ");
+
+        QTest::newRow("AV1: numeric SVT preset")
+            << with(ContainerFormat::mkv, VideoSettings::standard().copyWith({.codec = VideoCodec::av1, .crf = 30}))
+            << "/o/a.mkv"
+            << "-hide_banner -y -i /in/a.mov -c:v libsvtav1 -crf 30 -preset 7 -c:a aac -b:a 128000 -movflags +faststart"
+                   + tail + "/o/a.mkv";
+        QTest::newRow("AV1: bitrate within SVT's ceiling")
+            << with(ContainerFormat::mkv,
+                    VideoSettings::standard().copyWith(
+                        {.codec = VideoCodec::av1, .qualityMode = QualityMode::bitrate, .bitrate = 400'000'000}))
+            << "/o/a.mkv"
+            << "-hide_banner -y -i /in/a.mov -c:v libsvtav1 -b:v 100000000 -maxrate 100000000 -bufsize 200000000 "
+               "-preset 7 -c:a aac -b:a 128000 -movflags +faststart"
+                   + tail + "/o/a.mkv";
+        QTest::newRow("VP9 ultrafast: realtime deadline")
+            << with(ContainerFormat::webm,
+                    VideoSettings::standard().copyWith({.codec = VideoCodec::vp9, .preset = EncodingPreset::ultrafast}),
+                    AudioSettings{}.copyWith({.codec = AudioCodec::opus}))
+            << "/o/a.webm"
+            << "-hide_banner -y -i /in/a.mov -c:v libvpx-vp9 -crf 23 -b:v 0 -deadline realtime -cpu-used 8 -row-mt 1 "
+               "-c:a libopus -b:a 128000 -movflags +faststart"
+                   + tail + "/o/a.webm";
+        QTest::newRow("ProRes: profile, no crf or preset")
+            << with(ContainerFormat::mov, VideoSettings::standard().copyWith({.codec = VideoCodec::prores}))
+            << "/o/a.mov"
+            << "-hide_banner -y -i /in/a.mov -c:v prores_ks -profile:v 3 -pix_fmt yuv422p10le -c:a aac -b:a 128000 "
+               "-movflags +faststart"
+                   + tail + "/o/a.mov";
+        QTest::newRow("bitrate beyond FFmpeg's int is capped")
+            << withVideo(VideoSettings::standard().copyWith(
+                   {.qualityMode = QualityMode::bitrate, .bitrate = 3'000'000'000LL}))
+            << "/o/a.mp4"
+            << "-hide_banner -y -i /in/a.mov -c:v libx264 -b:v 2147483647 -maxrate 2147483647 -bufsize 2147483647 "
+               "-preset medium -c:a aac -b:a 128000 -movflags +faststart"
+                   + tail + "/o/a.mp4";
+        QTest::newRow("MP3 with video settings: the video is dropped")
+            << with(ContainerFormat::mp3, VideoSettings::standard(),
+                    AudioSettings{}.copyWith({.codec = AudioCodec::mp3, .bitrate = 192'000}))
+            << "/o/a.mp3"
+            << "-hide_banner -y -i /in/a.mov -vn -c:a libmp3lame -b:a 192000" + tail + "/o/a.mp3";
+        QTest::newRow("M4A with video settings: no H.264 stream")
+            << with(ContainerFormat::m4a, VideoSettings::standard()) << "/o/a.m4a"
+            << "-hide_banner -y -i /in/a.mov -vn -c:a aac -b:a 128000" + tail + "/o/a.m4a";
+        QTest::newRow("FLAC in MP4 needs the experimental flag; no bitrate for FLAC")
+            << withVideo(VideoSettings::standard(), AudioSettings{}.copyWith({.codec = AudioCodec::flac}))
+            << "/o/a.mp4"
+            << "-hide_banner -y -i /in/a.mov -c:v libx264 -crf 23 -preset medium -c:a flac -movflags +faststart "
+               "-strict experimental"
+                   + tail + "/o/a.mp4";
+        QTest::newRow("Opus above its ceiling")
+            << with(ContainerFormat::ogg, VideoSettings::standard(),
+                    AudioSettings{}.copyWith({.codec = AudioCodec::opus, .bitrate = 512'000}))
+            << "/o/a.ogg"
+            << "-hide_banner -y -i /in/a.mov -vn -c:a libopus -b:a 256000" + tail + "/o/a.ogg";
+        QTest::newRow("GIF: the gif encoder, scaled, no audio")
+            << with(ContainerFormat::gif, VideoSettings::standard().copyWith({.resolution = Resolution{320, 180}}))
+            << "/o/a.gif"
+            << "-hide_banner -y -i /in/a.mov -vf scale=320:180 -c:v gif -an" + tail + "/o/a.gif";
+    }
+
+    void encoderAndContainerRules()
+    {
+        QFETCH(ConvertSettings, settings);
+        QFETCH(QString, output);
+        QFETCH(QString, expected);
+        QCOMPARE(standardArgs(settings, output).join(QLatin1Char(' ')), expected);
+    }
+
+    // How a size target lands, per encoder: libvpx takes a ceiling only with a bitrate.
+    void sizeCapPerEncoder_data()
+    {
+        QTest::addColumn<VideoCodec>("codec");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("x264") << VideoCodec::h264 << "-crf 23 -maxrate 900000 -bufsize 450000";
+        QTest::newRow("x265") << VideoCodec::h265 << "-crf 23 -maxrate 900000 -bufsize 450000";
+        QTest::newRow("SVT-AV1") << VideoCodec::av1 << "-crf 23 -maxrate 900000";
+        QTest::newRow("VP9") << VideoCodec::vp9 << "-crf 23 -b:v 900000 -maxrate 900000 -bufsize 450000";
+        QTest::newRow("ProRes") << VideoCodec::prores << "";
+    }
+
+    void sizeCapPerEncoder()
+    {
+        QFETCH(VideoCodec, codec);
+        QFETCH(QString, expected);
+        const VideoSettings video = VideoSettings::standard().copyWith({.codec = codec});
+        const QStringList args = FFmpegCommandBuilder().applySizeCap(video, 900'000, 450'000).build();
+        QCOMPARE(args.mid(2).join(QLatin1Char(' ')), expected);
     }
 
     void buildsArgumentLists()

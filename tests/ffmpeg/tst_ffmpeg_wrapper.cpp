@@ -54,7 +54,7 @@ private Q_SLOTS:
 
     void init() { PlatformPaths::clearToolCache(); }
 
-    void successCompletesTwice()
+    void successCompletesOnce()
     {
         FFmpegWrapper wrapper;
         auto job = task(out(QStringLiteral("ok.mp4")), toSettings(ConvertPreset::smartphone));
@@ -66,16 +66,16 @@ private Q_SLOTS:
         QCOMPARE(job->progress, 1.0);
         QVERIFY(job->startedAt && job->completedAt);
         QVERIFY(!job->eta);
-        // The closing "progress=end" block completes the task, and so does the exit (FFmpeg's
-        // last status line on standard error may come between the two).
-        QCOMPARE(recorder.count(TaskStatus::completed), 2);
+        // Only the exit and the checked output complete the task: FFmpeg writes its closing
+        // "progress=end" block also when it is stopped, so that block decides nothing.
+        QCOMPARE(recorder.count(TaskStatus::completed), 1);
         QCOMPARE(recorder.states().back(), QStringLiteral("completed"));
         QVERIFY(recorder.count(TaskStatus::running) >= 1);
         QCOMPARE(recorder.events().back().progress, 1.0);
         QVERIFY(QFileInfo(job->outputPath).size() > 1000);
     }
 
-    void unknownEncoderFailsWithItsPhrase()
+    void encoderThisFFmpegLacksIsRefusedBeforeItStarts()
     {
         FFmpegWrapper wrapper;
         ConvertSettings settings = toSettings(ConvertPreset::smartphone);
@@ -91,10 +91,13 @@ private Q_SLOTS:
         ConvertRunRecorder recorder(*run);
         QVERIFY(recorder.runToEnd());
         QCOMPARE(job->status, TaskStatus::failed);
-        QCOMPARE(job->errorMessage, std::optional<QString>(QStringLiteral("Unknown encoder 'libvvc'")));
+        QCOMPARE(job->errorMessage, std::optional<QString>(QStringLiteral("This FFmpeg has no encoder 'libvvc'")));
         QCOMPARE(recorder.states(), QStringList{"failed"});
-        // A file that was there before the run is never removed.
-        QVERIFY(QFile::exists(output));
+        QVERIFY(!job->startedAt); // FFmpeg never ran
+        // A file that was there before the run is never touched.
+        QFile kept(output);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("precious"));
     }
 
     void missingPiecesEndTheStreamWithAnError_data()
@@ -216,6 +219,7 @@ private Q_SLOTS:
         QVERIFY(recorder.runToEnd());
         QVERIFY(killed);
         QCOMPARE(job->status, TaskStatus::failed);
+        // Killed mid-run: nothing after the last status line explains it.
         QCOMPARE(job->errorMessage, std::optional<QString>(QStringLiteral("Conversion failed")));
         QVERIFY(!QFile::exists(job->outputPath));
     }
@@ -228,7 +232,10 @@ private Q_SLOTS:
         ConvertRunRecorder recorder(*run);
         QVERIFY(recorder.runToEnd());
         QCOMPARE(job->status, TaskStatus::failed);
-        QCOMPARE(job->errorMessage, std::optional<QString>(QStringLiteral("No such file or directory")));
+        QVERIFY2(job->errorMessage
+                     && job->errorMessage->startsWith(QStringLiteral("FileSystemException: Cannot create the output file")),
+                 qPrintable(job->errorMessage.value_or(QString())));
+        QVERIFY(!job->startedAt); // refused before FFmpeg started
     }
 
     // A stand-in ffmpeg plays the outcomes real ffmpeg gives only rarely.
@@ -244,12 +251,17 @@ private Q_SLOTS:
                                                                    << "failed"
                                                                    << "Error while opening encoder";
         QTest::newRow("undecodable line does not fail a good run")
-            << "err:title \\xE9t\\xE9\\n\nargsfile:%1\nout:progress=end\\n"
+            << "err:title \\xE9t\\xE9\\n\ncopy:%2|%1\nout:progress=end\\n"
             << "completed"
             << "";
-        QTest::newRow("non-zero exit without a phrase") << "err:something odd\\n\nexit:3"
-                                                        << "failed"
-                                                        << "Conversion failed";
+        QTest::newRow("non-zero exit without a phrase: what FFmpeg said last")
+            << "err:something odd\\n\nexit:3"
+            << "failed"
+            << "Conversion failed\nsomething odd";
+        QTest::newRow("exit 0 with a file that is no media")
+            << "argsfile:%1\nout:progress=end\\n"
+            << "failed"
+            << "The output cannot be read back (FFprobeException: Failed to probe file";
     }
 
     void outcomesOfTheTool()
@@ -259,14 +271,17 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString output = out(
             QStringLiteral("fake-%1.mp4").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
-        FakeFFmpeg fake(script.arg(output));
+        FakeFFmpeg fake(script.arg(output, m_video));
         FFmpegWrapper wrapper;
         auto job = task(output, toSettings(ConvertPreset::smartphone));
         auto run = wrapper.convert(job);
         ConvertRunRecorder recorder(*run);
         QVERIFY(recorder.runToEnd());
         QCOMPARE(enumName(job->status), status);
-        QCOMPARE(job->errorMessage.value_or(QString()), message);
+        if (message.isEmpty())
+            QVERIFY2(!job->errorMessage, qPrintable(job->errorMessage.value_or(QString())));
+        else
+            QVERIFY2(job->errorMessage && job->errorMessage->startsWith(message), qPrintable(job->errorMessage.value_or(QString())));
     }
 
     void versionIsRead()

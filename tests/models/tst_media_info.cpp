@@ -150,10 +150,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fileName");
         QTest::newRow("posix") << "/home/user/Videos/trip.mov"
                                << "trip.mov";
+#ifdef Q_OS_WIN
         QTest::newRow("windows") << "C:\\Users\\user\\Videos\\trip.mov"
                                  << "trip.mov";
         QTest::newRow("mixed separators") << "C:\\Users/user\\clip.final.mkv"
                                           << "clip.final.mkv";
+#else
+        // A backslash is an ordinary character of a Linux file name.
+        QTest::newRow("backslash in a name") << "/home/user/a\\b.mov"
+                                             << "a\\b.mov";
+        QTest::newRow("only a slash separates") << "C:\\Users/user\\clip.final.mkv"
+                                                << "user\\clip.final.mkv";
+#endif
         QTest::newRow("bare name") << "a.mp4"
                                    << "a.mp4";
         QTest::newRow("korean and spaces") << QString::fromUtf8("/영상/여행 1.mp4") << QString::fromUtf8("여행 1.mp4");
@@ -551,8 +559,8 @@ private Q_SLOTS:
 
     void jsonFormOfEmptyInfo()
     {
-        QCOMPARE(dump(probe("{}", QStringLiteral("C:\\in\\x.ts")).toJson()),
-                 QString::fromLatin1(R"({"file_path":"C:\\in\\x.ts","file_name":"x.ts","file_size":0,"duration_ms":0,)"
+        QCOMPARE(dump(probe("{}", QStringLiteral("/in/x.ts")).toJson()),
+                 QString::fromLatin1(R"({"file_path":"/in/x.ts","file_name":"x.ts","file_size":0,"duration_ms":0,)"
                                      R"("bitrate":0,"format_name":"","format_long_name":"","video":null,)"
                                      R"("audio_streams":[],"subtitle_streams":[],"metadata":{},"probe_score":null})"));
     }

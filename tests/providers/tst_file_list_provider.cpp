@@ -127,13 +127,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("windows") << QStringLiteral("C:\\clips\\a.mp4") << QStringLiteral("a.mp4");
         QTest::newRow("unix") << QStringLiteral("/tmp/a.mp4") << QStringLiteral("a.mp4");
-        QTest::newRow("mixed, backslash last") << QStringLiteral("C:/clips\\b.mp4") << QStringLiteral("b.mp4");
         QTest::newRow("mixed, slash last") << QStringLiteral("C:\\clips/c.mp4") << QStringLiteral("c.mp4");
         QTest::newRow("bare name") << QStringLiteral("a.mp4") << QStringLiteral("a.mp4");
         QTest::newRow("trailing separator") << QStringLiteral("/tmp/dir/") << QString();
+#ifdef Q_OS_WIN
+        QTest::newRow("windows") << QStringLiteral("C:\\clips\\a.mp4") << QStringLiteral("a.mp4");
+        QTest::newRow("mixed, backslash last") << QStringLiteral("C:/clips\\b.mp4") << QStringLiteral("b.mp4");
         QTest::newRow("unc") << QStringLiteral("\\\\server\\share\\v.mkv") << QStringLiteral("v.mkv");
+#else
+        // A backslash is an ordinary character of a Linux file name: the name is shown whole.
+        QTest::newRow("backslash in a name") << QStringLiteral("/tmp/a\\b.mp4") << QStringLiteral("a\\b.mp4");
+        QTest::newRow("mixed, backslash last") << QStringLiteral("C:/clips\\b.mp4") << QStringLiteral("clips\\b.mp4");
+#endif
     }
 
     void fileName()
@@ -574,7 +580,7 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(QStringList, expected);
         FileListProvider list(*m_ffprobe);
-        QList<FileItem> files = plainEntries({"/home/u/clip.mp4", "C:\\clips\\a.mp4", "/clips/my clip.MOV",
+        QList<FileItem> files = plainEntries({"/home/u/clip.mp4", "/clips/a.mp4", "/clips/my clip.MOV",
                                               "/v/여름 영상.mkv", "/v/Café.mp4", "/v/b.mp4"});
         MediaInfo h264 = info(1, 1s);
         h264.formatName = QStringLiteral("h264");
@@ -624,7 +630,7 @@ private Q_SLOTS:
         QFETCH(SortOption, option);
         QFETCH(Groups, expected);
         QList<FileItem> files = plainEntries(
-            {"/s/b.mp4", "C:\\s\\A.mp4", "/s/10.mp4", "/s/9.mp4", "/s/~x.mp4", "/s/Ｚ.mp4", "/s/😀.mp4"});
+            {"/s/b.mp4", "/s/A.mp4", "/s/10.mp4", "/s/9.mp4", "/s/~x.mp4", "/s/Ｚ.mp4", "/s/😀.mp4"});
         files[0] = files[0].copyWith({.mediaInfo = info(300, 2500ms, QStringLiteral("2024-01-02T10:00:00.000000Z"))});
         files[1] = files[1].copyWith({.mediaInfo = info(100, 3s, QStringLiteral("2024-01-02 11:00:00"))});
         files[2] = files[2].copyWith({.mediaInfo = info(200, 1s)});

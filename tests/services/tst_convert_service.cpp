@@ -126,7 +126,7 @@ private Q_SLOTS:
                "-progress pipe:1 -stats_period 0.5 OUT";
         QTest::newRow("youtube")
             << ConvertPreset::youtube << ContainerFormat::mp4
-            << "-hide_banner -y -i IN -c:v libx265 -crf 18 -preset slow -c:a aac -b:a 256000 -movflags +faststart "
+            << "-hide_banner -y -i IN -c:v libx265 -crf 18 -preset slow -tag:v hvc1 -c:a aac -b:a 256000 -movflags +faststart "
                "-progress pipe:1 -stats_period 0.5 OUT";
         QTest::newRow("mp3Extract") << ConvertPreset::mp3Extract << ContainerFormat::mp3
                                     << "-hide_banner -y -i IN -vn -c:a libmp3lame -b:a 320000 -progress pipe:1 "

@@ -10,6 +10,7 @@
 //   flood:N     write N numbered lines to standard output
 //   pidfile:F   write the process id to file F
 //   argsfile:F  write the arguments received, one per line, to file F
+//   copy:SRC|DST copy file SRC to DST (a tool that writes a real output)
 //   ifarg:X:CMD run CMD (any command above, ifarg included) only when one of the arguments
 //               equals X, so one script can answer "-encoders" and "-decoders" differently;
 //               X cannot hold a colon
@@ -98,6 +99,21 @@ int runCommand(const std::string &command, int argc, char **argv)
             for (int i = 1; i < argc; ++i)
                 std::fprintf(file, "%s\n", argv[i]);
         std::fclose(file);
+    } else if (name == "copy") {
+        // copy:SRC|DST, as a tool that writes a real output file would
+        const auto bar = value.find('|');
+        if (bar == std::string::npos)
+            return 2;
+        FILE *in = std::fopen(value.substr(0, bar).c_str(), "rb");
+        FILE *out = std::fopen(value.substr(bar + 1).c_str(), "wb");
+        if (!in || !out)
+            return 3;
+        char buffer[65536];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+            std::fwrite(buffer, 1, n, out);
+        std::fclose(in);
+        std::fclose(out);
     } else if (name == "ifarg") {
         const auto separator = value.find(':');
         if (separator == std::string::npos) {

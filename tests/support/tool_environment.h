@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 // Puts a stand-in named like a tool (ffmpeg by default) first and alone on PATH for the
@@ -19,6 +20,12 @@ public:
         m_path = m_bin.filePath(platform::executableFileName(tool));
         if (!QFile::copy(standinPath(), m_path))
             qFatal("cannot copy the stand-in tool");
+        // A fake FFmpeg keeps the real FFprobe beside it, which reads its outputs back.
+        if (tool == QLatin1String("ffmpeg")) {
+            const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+            if (!ffprobe.isEmpty())
+                QFile::link(ffprobe, m_bin.filePath(platform::executableFileName(QStringLiteral("ffprobe"))));
+        }
         setScript(script);
         qputenv("PATH", m_bin.path().toUtf8());
         PlatformPaths::clearToolCache();
@@ -31,7 +38,17 @@ public:
     }
     Q_DISABLE_COPY_MOVE(FakeTool)
 
-    static void setScript(const QString &script) { qputenv("STANDIN_SCRIPT", script.toUtf8()); }
+    // A stand-in FFmpeg answers the encoder and decoder listings with a failure at once, unless
+    // the script answers them itself, so a script that hangs does not hang the listing too.
+    static void setScript(const QString &script)
+    {
+        QString full = script;
+        if (!script.contains(QLatin1String("-encoders")))
+            full.prepend(QStringLiteral("ifarg:-encoders:exit:1\n"));
+        if (!script.contains(QLatin1String("-decoders")))
+            full.prepend(QStringLiteral("ifarg:-decoders:exit:1\n"));
+        qputenv("STANDIN_SCRIPT", full.toUtf8());
+    }
     const QString &path() const { return m_path; }
     // A file beside the stand-in, for scripts that record what they were given.
     QString file(const QString &name) const { return m_bin.filePath(name); }

@@ -1,10 +1,13 @@
 #include "core/ffmpeg/ffmpeg_command_builder.h"
 
+#include "core/ffmpeg/encoder_options.h"
 #include "core/platform/tool_argument.h"
 #include "core/support/debug_log.h"
 #include "models/convert_settings.h"
 #include "models/enum_attributes.h"
+#include "models/format_rules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -107,27 +110,29 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applyVideoSettings(const VideoSettin
                  .arg(v.bitrate ? number(*v.bitrate) : QStringLiteral("null"), enumText(v.hwAccel), enumText(v.preset),
                       v.resolution ? v.resolution->toString() : QStringLiteral("null"),
                       v.copyStream ? QStringLiteral("true") : QStringLiteral("false")));
-    if (v.copyStream) {
+    // The "copy" codec is copy mode whichever way it was chosen: a copied stream takes no rate
+    // control, and a scale filter with a copied stream makes FFmpeg refuse the whole run.
+    if (v.copyStream || v.codec == VideoCodec::copy) {
         debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("copy mode: -c:v copy"));
         setVideoCodec(QStringLiteral("copy"));
         return *this;
     }
     const QString encoderName = getHwEncoder(v.codec, v.hwAccel);
+    const auto family = encoderoptions::familyOf(encoderName);
     debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("encoder: ") + encoderName);
     setVideoCodec(encoderName);
+    m_videoOptions << encoderoptions::fixed(family);
 
     switch (v.qualityMode) {
     case QualityMode::crf:
         debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("rate control: crf %1").arg(v.crf));
-        setCrf(v.crf);
+        m_videoOptions << encoderoptions::constantQuality(family, v.crf);
         break;
     case QualityMode::bitrate:
         if (v.bitrate) {
-            const qint64 b = *v.bitrate;
-            const qint64 maxRate = std::llround(static_cast<double>(b) * 1.5);
             debugLog("FFmpegCommandBuilder.applyVideoSettings",
-                     QStringLiteral("rate control: bitrate %1, maxrate %2, bufsize %3").arg(b).arg(maxRate).arg(b * 2));
-            setVideoBitrate(b).setMaxBitrate(maxRate).setBufferSize(b * 2);
+                     QStringLiteral("rate control: bitrate %1").arg(*v.bitrate));
+            m_videoOptions << encoderoptions::averageBitrate(family, *v.bitrate);
         } else {
             debugLog("FFmpegCommandBuilder.applyVideoSettings",
                      QStringLiteral("rate control: bitrate mode without a bitrate, nothing added"));
@@ -137,7 +142,7 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applyVideoSettings(const VideoSettin
         if (v.bitrate) {
             debugLog("FFmpegCommandBuilder.applyVideoSettings",
                      QStringLiteral("rate control: target size, bitrate %1").arg(*v.bitrate));
-            setVideoBitrate(*v.bitrate);
+            m_videoOptions << encoderoptions::plainBitrate(family, *v.bitrate);
         } else {
             debugLog("FFmpegCommandBuilder.applyVideoSettings",
                      QStringLiteral("rate control: target size without a bitrate, nothing added"));
@@ -146,8 +151,9 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applyVideoSettings(const VideoSettin
     }
 
     if (v.hwAccel == HardwareAccel::none) {
-        debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("preset: ") + ffmpegName(v.preset));
-        setPreset(ffmpegName(v.preset));
+        const QStringList speed = encoderoptions::speed(family, v.preset);
+        debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("speed: ") + speed.join(QLatin1Char(' ')));
+        m_videoOptions << speed;
     } else {
         debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("hardware encoder: no preset"));
     }
@@ -159,6 +165,19 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applyVideoSettings(const VideoSettin
     return *this;
 }
 
+FFmpegCommandBuilder &FFmpegCommandBuilder::applySizeCap(const VideoSettings &v, qint64 maxRate, qint64 bufferSize)
+{
+    const auto family = encoderoptions::familyOf(v.encoderName());
+    m_videoOptions << encoderoptions::cappedQuality(family, v.crf, maxRate, bufferSize);
+    return *this;
+}
+
+FFmpegCommandBuilder &FFmpegCommandBuilder::useGifPalette(bool palette)
+{
+    m_gifPalette = palette;
+    return *this;
+}
+
 FFmpegCommandBuilder &FFmpegCommandBuilder::applyAudioSettings(const AudioSettings &a)
 {
     debugLog("FFmpegCommandBuilder.applyAudioSettings",
@@ -167,13 +186,14 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applyAudioSettings(const AudioSettin
                  .arg(a.bitrate)
                  .arg(a.channels ? number(*a.channels) : QStringLiteral("null"),
                       a.copyStream ? QStringLiteral("true") : QStringLiteral("false")));
-    if (a.copyStream) {
+    if (a.copyStream || a.codec == AudioCodec::copy) {
         setAudioCodec(QStringLiteral("copy"));
         return *this;
     }
     setAudioCodec(encoder(a.codec));
-    if (a.bitrate > 0)
-        setAudioBitrate(a.bitrate);
+    // Lossless codecs ignore a bitrate; Opus takes at most 256 kbit/s per stream.
+    if (a.bitrate > 0 && !quorvel::isLossless(a.codec))
+        setAudioBitrate(a.codec == AudioCodec::opus ? std::clamp<qint64>(a.bitrate, 6'000, 256'000) : a.bitrate);
     if (a.channels)
         setAudioChannels(*a.channels);
     return *this;
@@ -181,17 +201,50 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applyAudioSettings(const AudioSettin
 
 FFmpegCommandBuilder &FFmpegCommandBuilder::applyConvertSettings(const ConvertSettings &settings)
 {
+    const ContainerFormat format = settings.outputFormat;
+    const bool video = settings.videoSettings && quorvel::takesVideo(format);
     debugLog("FFmpegCommandBuilder.applyConvertSettings",
              QStringLiteral("outputFormat: %1, video: %2, audio: %3")
-                 .arg(enumText(settings.outputFormat),
-                      settings.videoSettings ? settings.videoSettings->toString() : QStringLiteral("none (-vn)"),
+                 .arg(enumText(format), video ? settings.videoSettings->toString() : QStringLiteral("none (-vn)"),
                       settings.audioSettings.toString()));
-    if (settings.videoSettings)
+    if (format == ContainerFormat::gif) {
+        applyGif(settings.videoSettings.value_or(VideoSettings::standard()));
+        return *this;
+    }
+    // A container without video never gets a video stream, whatever the video settings say:
+    // MP3, FLAC and OGG refuse one, and M4A would silently take an H.264 stream.
+    if (video)
         applyVideoSettings(*settings.videoSettings);
     else
         m_videoOptions << QStringLiteral("-vn");
     applyAudioSettings(settings.audioSettings);
+
+    // Players on Apple systems read H.265 in MP4 and MOV only under the hvc1 tag.
+    if (video && (format == ContainerFormat::mp4 || format == ContainerFormat::mov)
+        && settings.videoSettings->encoderName() != QLatin1String("copy")
+        && settings.videoSettings->codec == VideoCodec::h265)
+        m_videoOptions << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
+    // FFmpeg 5.1 still calls FLAC in MP4 experimental and refuses it without this.
+    const bool flacAudio = !settings.audioSettings.copyStream && settings.audioSettings.codec == AudioCodec::flac;
+    if (format == ContainerFormat::mp4 && flacAudio)
+        m_outputOptions << QStringLiteral("-strict") << QStringLiteral("experimental");
     return *this;
+}
+
+void FFmpegCommandBuilder::applyGif(const VideoSettings &v)
+{
+    QStringList filters;
+    if (v.resolution)
+        filters << QStringLiteral("scale=%1:%2").arg(v.resolution->width).arg(v.resolution->height);
+    // One palette made for the whole clip looks far better than the fixed 8-bit colours, but it
+    // holds every frame until the end, so only short clips get it.
+    if (m_gifPalette)
+        filters << QStringLiteral("split[a][b];[a]palettegen[p];[b][p]paletteuse");
+    debugLog("FFmpegCommandBuilder.applyGif",
+             QStringLiteral("gif encoder, palette: %1").arg(m_gifPalette ? QStringLiteral("yes") : QStringLiteral("no")));
+    m_filterOptions << filters;
+    setVideoCodec(QStringLiteral("gif"));
+    m_audioOptions << QStringLiteral("-an");
 }
 
 FFmpegCommandBuilder &FFmpegCommandBuilder::enableProgress()

@@ -31,11 +31,18 @@ public:
     FFmpegCommandBuilder &applyVideoSettings(const VideoSettings &settings);
     FFmpegCommandBuilder &applyAudioSettings(const AudioSettings &settings);
     FFmpegCommandBuilder &applyConvertSettings(const ConvertSettings &settings);
+    // Quality by CRF under a rate ceiling, in the form the settings' encoder accepts; how a size
+    // target without a bitrate of its own lands.
+    FFmpegCommandBuilder &applySizeCap(const VideoSettings &settings, qint64 maxRate, qint64 bufferSize);
+    // GIF output: a palette computed for the whole clip (set before applyConvertSettings).
+    FFmpegCommandBuilder &useGifPalette(bool palette);
     FFmpegCommandBuilder &enableProgress();
 
     QStringList build() const;
 
 private:
+    void applyGif(const VideoSettings &settings);
+
     QStringList m_inputOptions;
     QStringList m_inputs;
     QStringList m_filterOptions;
@@ -45,6 +52,7 @@ private:
     QStringList m_outputOptions;
     std::optional<QString> m_output;
     bool m_progressEnabled = false;
+    bool m_gifPalette = false;
 };
 
 // A list as the debug lines show it: "[a, b, c]".

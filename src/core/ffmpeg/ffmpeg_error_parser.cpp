@@ -91,13 +91,22 @@ bool isNoise(const QString &line)
 QStringList FFmpegErrorParser::meaningfulLines(const QString &stderrText, int count)
 {
     QStringList picked;
-    const QStringList lines = stderrText.split(QLatin1Char('\n'));
+    QStringList lines = stderrText.split(QLatin1Char('\n'));
+    // Once FFmpeg has printed a status line, what it said before is the set-up of a run that
+    // went on; only what follows the last status line tells how the run ended.
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QString &line = lines.at(i);
+        if (line.startsWith(QLatin1String("frame=")) || line.startsWith(QLatin1String("size="))) {
+            lines = lines.mid(i + 1);
+            break;
+        }
+    }
     for (auto line = lines.crbegin(); line != lines.crend() && picked.size() < count; ++line) {
         // Indented lines belong to the input and output listings.
         if (line->isEmpty() || line->front().isSpace())
             continue;
         QString text = line->trimmed();
-        if (text.isEmpty() || isNoise(text))
+        if (text.isEmpty() || isNoise(text) || text.contains(QLatin1String("[info]")))
             continue;
         text.replace(addressPattern(), QStringLiteral("]"));
         if (!picked.contains(text))

@@ -4,19 +4,29 @@
 #include "core/ffmpeg/ffmpeg_error_parser.h"
 #include "core/ffmpeg/ffmpeg_exception.h"
 #include "core/ffmpeg/ffmpeg_progress_parser.h"
+#include "core/ffmpeg/ffprobe_exception.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/ffmpeg/hardware_acceleration.h"
+#include "core/ffmpeg/recipe_check.h"
 #include "core/ffmpeg/size_target.h"
 #include "core/platform/same_file.h"
 #include "core/process/platform_paths.h"
 #include "core/process/process_line_stream.h"
 #include "core/process/process_manager.h"
 #include "core/support/debug_log.h"
+#include "core/support/fire_and_forget.h"
+#include "models/enum_attributes.h"
+#include "models/format_rules.h"
+#include "core/platform/output_file.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -25,14 +35,15 @@ FFmpegException notFound()
     return FFmpegException(QStringLiteral("FFmpeg not found"), FFmpegErrorCode::binaryNotFound);
 }
 
-// A run that did not complete leaves no half-written file behind, but a file that was there
-// before the run is never touched.
-void removePartialOutput(const ConvertTask &task, bool outputExistedBefore)
+// A run that did not complete leaves no half-written file behind; only a file the run created
+// itself is ever removed.
+void removePartialOutput(ConvertTask &task)
 {
-    if (outputExistedBefore || !QFileInfo::exists(task.outputPath))
+    if (!task.outputReserved || !QFileInfo::exists(task.outputPath))
         return;
     if (QFile::remove(task.outputPath))
         debugLog("FFmpegWrapper.convert", QStringLiteral("removed the partial output ") + task.outputPath);
+    task.outputReserved = false;
 }
 
 } // namespace
@@ -103,7 +114,8 @@ QCoro::Task<FFmpegVersion> FFmpegWrapper::getVersion()
 QStringList FFmpegWrapper::buildArguments(const ConvertTask &task)
 {
     FFmpegCommandBuilder builder;
-    builder.setInput(task.inputPath).setOutput(task.outputPath).applyConvertSettings(task.settings);
+    builder.setInput(task.inputPath).setOutput(task.outputPath);
+    builder.useGifPalette(task.mediaInfo.duration <= kGifPaletteLimit).applyConvertSettings(task.settings);
     if (const auto cap = sizeTargetCap(task.settings, task.mediaInfo)) {
         debugLog("FFmpegWrapper.convert",
                  QStringLiteral("size target %1 MB: crf %2 capped at %3 bit/s")
@@ -114,7 +126,7 @@ QStringList FFmpegWrapper::buildArguments(const ConvertTask &task)
             debugLog("FFmpegWrapper.convert",
                      QStringLiteral("the size target cannot be met even at the lowest rate; "
                                     "the output will be larger than the target"));
-        builder.setCrf(task.settings.videoSettings->crf).setMaxBitrate(cap->maxRate).setBufferSize(cap->bufferSize);
+        builder.applySizeCap(*task.settings.videoSettings, cap->maxRate, cap->bufferSize);
     }
     return builder.enableProgress().build();
 }
@@ -145,18 +157,38 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
         throw FFmpegException(QStringLiteral("Input file not found"), FFmpegErrorCode::inputNotFound, task->inputPath);
 
     FFmpegProgressParser parser(task->id, task->mediaInfo.duration);
+    const auto refuse = [&](const QString &reason) {
+        debugLog("FFmpegWrapper.convert", QStringLiteral("refused before FFmpeg started: ") + reason);
+        task->fail(reason);
+        if (run)
+            run->deliver(parser.failed());
+    };
     // FFmpeg only notices an output that is its input when the two texts are equal; any other
     // spelling of the same file (./a.mp4, a link, another letter case) would destroy the input.
     if (isSameFile(task->inputPath, task->outputPath)) {
-        debugLog("FFmpegWrapper.convert", QStringLiteral("refused: the output is the input file"));
-        task->fail(QStringLiteral("Output file is the same as the input file"));
-        if (run)
-            run->deliver(parser.failed());
+        refuse(QStringLiteral("Output file is the same as the input file"));
+        co_return;
+    }
+    if (const auto refusal = recipecheck::refusal(task->settings, task->mediaInfo)) {
+        refuse(*refusal);
+        co_return;
+    }
+    if (const auto unusable = co_await unusableEncoder(task->settings)) {
+        if (guard)
+            refuse(*unusable);
+        co_return;
+    }
+    if (!guard)
+        co_return;
+    try {
+        task->outputPath = reserveOutputPath(task->outputPath);
+        task->outputReserved = true;
+    } catch (const FileSystemException &failure) {
+        refuse(failure.toString());
         co_return;
     }
 
     const QStringList arguments = buildArguments(*task);
-    const bool outputExistedBefore = QFileInfo::exists(task->outputPath);
     task->start();
     debugLog("FFmpegWrapper.convert",
              QStringLiteral("Full command: ") + *path + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
@@ -165,24 +197,30 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
     QString stderrText;
     std::optional<QString> streamError;
     bool listenerGone = false;
+    bool stuck = false;
     connect(lines.get(), &ProcessLineStream::errorOccurred, lines.get(), [&](const QString &message) {
         debugLog("FFmpegWrapper.convert", QStringLiteral("line stream error: ") + message);
         if (!streamError)
             streamError = message;
     });
     connect(lines.get(), &ProcessLineStream::lineReceived, lines.get(), [&](const ProcessLine &line) {
+        if (line.type == LineType::Stderr) {
+            stderrText += line.text + QLatin1Char('\n');
+            if (!stuck && isFatalLine(line.text)) {
+                stuck = true;
+                watchForHang(task->id);
+            }
+        }
         if (listenerGone)
             return;
-        if (line.type == LineType::Stderr)
-            stderrText += line.text + QLatin1Char('\n');
         std::optional<ConvertProgress> event = parser.parseProgressLine(line.text);
         if (!event)
             event = parser.parseStderrLine(line.text);
-        if (!event)
+        // FFmpeg writes its last progress block ("progress=end") also when it is stopped, so
+        // that block decides nothing: the exit and the checked output do, below.
+        if (!event || event->state == TaskStatus::completed)
             return;
         task->updateProgress(event->progress, event->eta());
-        if (event->state == TaskStatus::completed && QFileInfo::exists(task->outputPath))
-            task->complete();
         if (!run) {
             listenerGone = true;
             return;
@@ -192,6 +230,7 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
     });
     lines->start();
     co_await qCoro(lines.get(), &ProcessLineStream::finished);
+    const bool cancelledByUser = guard && m_userCancels.remove(task->id);
     if (!guard || listenerGone || !run) {
         if (guard)
             debugLog("FFmpegWrapper.convert", QStringLiteral("the listener has gone away"));
@@ -201,49 +240,149 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
     const auto entry = m_processManager->getProcess(task->id);
     if (!entry) {
         // No record means the process never ran: the start failure is the outcome.
-        if (streamError) {
-            task->fail(streamError.value());
-            run->deliver(parser.failed());
-        } else {
-            debugLog("FFmpegWrapper.convert", QStringLiteral("WARNING: runningProcess is null"));
-        }
+        removePartialOutput(*task);
+        task->fail(streamError.value_or(QStringLiteral("FFmpeg could not be started")));
+        run->deliver(parser.failed());
         co_return;
     }
     // A line that could not be decoded is logged above but decides nothing: the exit does.
-    switch (entry->state) {
-    case ProcessState::completed:
-        if (QFileInfo::exists(task->outputPath)) {
+    if (entry->state == ProcessState::completed) {
+        const std::optional<QString> problem = co_await checkOutput(*task, stderrText);
+        if (!guard || !run)
+            co_return;
+        if (problem) {
+            task->fail(*problem);
+            run->deliver(parser.failed());
+        } else {
             task->complete();
             run->deliver(parser.completed());
-        } else {
-            task->fail(
-                FFmpegErrorParser::parseError(stderrText).value_or(QStringLiteral("Output file was not created")));
-            run->deliver(parser.failed());
         }
-        break;
-    case ProcessState::cancelled:
+    } else if (entry->state == ProcessState::cancelled && cancelledByUser) {
         task->cancel();
-        removePartialOutput(*task, outputExistedBefore);
+        removePartialOutput(*task);
         run->deliver(parser.cancelled());
-        break;
-    case ProcessState::failed:
-    case ProcessState::running:
-        task->fail(FFmpegErrorParser::parseError(stderrText).value_or(QStringLiteral("Conversion failed")));
-        removePartialOutput(*task, outputExistedBefore);
+    } else {
+        const QString fallback = stuck ? QStringLiteral("FFmpeg stopped responding after an error")
+                                       : QStringLiteral("Conversion failed");
+        task->fail(FFmpegErrorParser::describeFailure(stderrText, fallback));
+        removePartialOutput(*task);
         run->deliver(parser.failed());
-        break;
     }
     debugLog("FFmpegWrapper.convert", task->toString());
     debugLog("FFmpegWrapper.convert", QStringLiteral("===== END ====="));
 }
 
+QCoro::Task<std::optional<QString>> FFmpegWrapper::unusableEncoder(ConvertSettings settings)
+{
+    const ContainerFormat format = settings.outputFormat;
+    if (settings.videoSettings && quorvel::takesVideo(format) && format != ContainerFormat::gif) {
+        const QString video = settings.videoSettings->encoderName();
+        if (auto reason = co_await m_hardwareDetector->unusableReason(video))
+            co_return reason;
+    }
+    if (quorvel::takesAudio(format) && !settings.audioSettings.copyStream) {
+        if (auto reason = co_await m_hardwareDetector->unusableReason(encoder(settings.audioSettings.codec)))
+            co_return reason;
+    }
+    co_return std::nullopt;
+}
+
+void FFmpegWrapper::watchForHang(const QString &taskId)
+{
+    // After some fatal errors an encoder never lets FFmpeg exit (SVT-AV1 waits for frames that
+    // will never come), and it ignores the polite stop. A run that has not ended a while after
+    // such a line is ended by force; the outcome is the failure FFmpeg reported.
+    QPointer guard(this);
+    QTimer::singleShot(kHangGrace, this, [guard, taskId] {
+        if (!guard)
+            return;
+        const auto entry = guard->m_processManager->getProcess(taskId);
+        if (!entry || entry->state != ProcessState::running || !entry->process)
+            return;
+        debugLog("FFmpegWrapper.convert", QStringLiteral("FFmpeg hangs after a fatal error; ending it"));
+        fireAndForget(guard->m_processManager->kill(taskId), "FFmpegWrapper.watchForHang");
+    });
+}
+
+bool FFmpegWrapper::isFatalLine(const QString &line)
+{
+    return line.contains(QLatin1String("Could not write header for output file"))
+        || line.contains(QLatin1String("deinit called without sending EOS"))
+        || line.startsWith(QLatin1String("Error initializing output stream"));
+}
+
+QCoro::Task<std::optional<QString>> FFmpegWrapper::checkOutput(ConvertTask &task, QString stderrText)
+{
+    const QString output = task.outputPath;
+    const QFileInfo info(output);
+    // The reserved file is empty until FFmpeg writes it: empty means nothing was written.
+    if (!info.exists() || info.size() == 0) {
+        removePartialOutput(task);
+        co_return FFmpegErrorParser::describeFailure(stderrText, QStringLiteral("Output file was not created"));
+    }
+    MediaInfo result;
+    try {
+        result = co_await m_ffprobe->probe(output);
+    } catch (const FFprobeException &failure) {
+        if (failure.message() == QLatin1String("FFprobe not found")) {
+            debugLog("FFmpegWrapper.convert", QStringLiteral("no FFprobe to read the output back; not checked"));
+            co_return std::nullopt;
+        }
+        co_return QStringLiteral("The output cannot be read back (%1); the file was kept: %2")
+            .arg(exceptionText(failure), output);
+    } catch (const std::exception &failure) {
+        co_return QStringLiteral("The output cannot be read back (%1); the file was kept: %2")
+            .arg(exceptionText(failure), output);
+    }
+    co_return outputProblem(task, result);
+}
+
+std::optional<QString> FFmpegWrapper::outputProblem(const ConvertTask &task, const MediaInfo &result)
+{
+    const ConvertSettings &settings = task.settings;
+    const MediaInfo &input = task.mediaInfo;
+    const ContainerFormat format = settings.outputFormat;
+    const QString kept = QStringLiteral("; the file was kept: ") + task.outputPath;
+    const bool expectVideo = settings.videoSettings && quorvel::takesVideo(format) && input.video;
+    const bool expectAudio = quorvel::takesAudio(format) && input.hasAudio() && !settings.audioSettings.removeAudio;
+    if (!result.video && result.audioStreams.isEmpty())
+        return QStringLiteral("The output has no video or audio stream") + kept;
+    if (expectVideo && !result.video)
+        return QStringLiteral("The output has no video stream") + kept;
+    if (expectAudio && !result.hasAudio())
+        return QStringLiteral("The output has no audio stream") + kept;
+
+    // The length the output should have: the input's stream that it carries, else the whole.
+    std::chrono::microseconds expected = input.duration;
+    if (expectVideo && input.video->duration)
+        expected = *input.video->duration;
+    else if (!expectVideo && expectAudio && input.audioStreams.front().duration)
+        expected = *input.audioStreams.front().duration;
+    if (expected <= std::chrono::microseconds{0} || result.duration <= std::chrono::microseconds{0})
+        return std::nullopt;
+    const double want = static_cast<double>(expected.count()) / 1e6;
+    const double got = static_cast<double>(result.duration.count()) / 1e6;
+    const double tolerance = std::max(kDurationTolerance.count() / 1e3, want * 0.05);
+    if (std::abs(got - want) > tolerance)
+        return QStringLiteral("The output lasts %1 s where the input lasts %2 s; the input may be damaged or cut "
+                              "short")
+                   .arg(got, 0, 'f', 1)
+                   .arg(want, 0, 'f', 1)
+            + kept;
+    return std::nullopt;
+}
+
 QCoro::Task<bool> FFmpegWrapper::cancel(QString taskId)
 {
+    // Remembered so that the end of the run can tell the user's stop from the hang watchdog's.
+    m_userCancels.insert(taskId);
     return m_processManager->kill(std::move(taskId));
 }
 
 QCoro::Task<> FFmpegWrapper::cancelAll()
 {
+    for (const QString &taskId : m_processManager->runningProcesses().keys())
+        m_userCancels.insert(taskId);
     return m_processManager->killAll();
 }
 

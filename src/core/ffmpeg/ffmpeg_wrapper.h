@@ -4,12 +4,15 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QSet>
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
 class ConvertTask;
+struct ConvertSettings;
+struct MediaInfo;
 class FFprobeWrapper;
 class HardwareAccelerationDetector;
 class ProcessManager;
@@ -30,6 +33,12 @@ class FFmpegWrapper final : public QObject
 
 public:
     static constexpr std::chrono::seconds kVersionTimeout{10};
+    // GIFs of clips up to this long get a palette of their own (it holds every frame).
+    static constexpr std::chrono::seconds kGifPaletteLimit{30};
+    // How long FFmpeg may linger after a fatal error before it is ended by force.
+    static constexpr std::chrono::seconds kHangGrace{10};
+    // An output may differ from the input's length by this much, or by 5 % if that is more.
+    static constexpr std::chrono::milliseconds kDurationTolerance{1000};
 
     explicit FFmpegWrapper(QObject *parent = nullptr);
     ~FFmpegWrapper() override;
@@ -54,8 +63,16 @@ public:
     ProcessManager &processManager() { return *m_processManager; }
     HardwareAccelerationDetector &hardwareDetector() { return *m_hardwareDetector; }
 
+    // What is wrong with a finished conversion's output, read back with FFprobe: missing
+    // streams, or a length far from the input's. Nothing when it is sound.
+    static std::optional<QString> outputProblem(const ConvertTask &task, const MediaInfo &output);
+
 private:
     QCoro::Task<> runConversion(QPointer<ConvertRun> run, std::shared_ptr<ConvertTask> task);
+    QCoro::Task<std::optional<QString>> unusableEncoder(ConvertSettings settings);
+    QCoro::Task<std::optional<QString>> checkOutput(ConvertTask &task, QString stderrText);
+    void watchForHang(const QString &taskId);
+    static bool isFatalLine(const QString &line);
     QCoro::Task<std::optional<QString>> locateFFmpeg();
 
     ProcessManager *m_processManager;
@@ -63,4 +80,5 @@ private:
     FFprobeWrapper *m_ffprobe;
     HardwareAccelerationDetector *m_hardwareDetector;
     std::optional<QString> m_ffmpegPath;
+    QSet<QString> m_userCancels;
 };

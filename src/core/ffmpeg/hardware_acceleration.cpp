@@ -1,15 +1,23 @@
 #include "core/ffmpeg/hardware_acceleration.h"
 
+#include "core/ffmpeg/encoder_options.h"
 #include "core/process/platform_paths.h"
 #include "core/process/process_manager.h"
 #include "core/support/debug_log.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QSaveFile>
 #include <QRegularExpression>
 
 namespace {
 
 constexpr std::chrono::seconds kListTimeout{10};
+constexpr std::chrono::seconds kTrialTimeout{20};
 
 bool anyContains(const QStringList &names, QLatin1String part)
 {
@@ -107,4 +115,94 @@ QCoro::Task<HardwareCapabilities> HardwareAccelerationDetector::detect()
     m_capabilities = HardwareCapabilities::fromLists(std::move(encoders), std::move(decoders));
     debugLog(QStringLiteral("[HardwareAccelerationDetector.detect] ") + m_capabilities->toString());
     co_return HardwareCapabilities(*m_capabilities);
+}
+
+QCoro::Task<std::optional<QString>> HardwareAccelerationDetector::unusableReason(QString encoder)
+{
+    QPointer guard(this);
+    if (encoder == QLatin1String("copy"))
+        co_return std::nullopt;
+    const QStringList encoders = co_await encoderNames();
+    if (!guard || encoders.isEmpty())
+        co_return std::nullopt;
+    if (!encoders.contains(encoder))
+        co_return QStringLiteral("This FFmpeg has no encoder '%1'").arg(encoder);
+    if (encoderoptions::familyOf(encoder) != encoderoptions::Family::hardware)
+        co_return std::nullopt;
+    if (const auto known = m_trials.constFind(encoder); known != m_trials.constEnd())
+        co_return std::optional<QString>(known.value());
+
+    const auto ffmpeg = co_await PlatformPaths::getFFmpegPath();
+    if (!guard || !ffmpeg)
+        co_return std::nullopt;
+    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                          QStringLiteral("error"),        QStringLiteral("-f"),        QStringLiteral("lavfi"),
+                          QStringLiteral("-i"),           QStringLiteral("color=s=256x256:d=0.1"),
+                          QStringLiteral("-frames:v"),    QStringLiteral("1"),         QStringLiteral("-c:v"),
+                          encoder,                        QStringLiteral("-f"),        QStringLiteral("null"),
+                          QStringLiteral("-")};
+    const ProcessResult result = co_await m_runner->run(*ffmpeg, arguments, kTrialTimeout);
+    if (!guard)
+        co_return std::nullopt;
+    std::optional<QString> reason;
+    if (result.exitCode != 0) {
+        const QString said = result.stderrText.trimmed().section(QLatin1Char('\n'), 0, 0);
+        reason = QStringLiteral("The hardware encoder '%1' does not work on this machine (%2)")
+                     .arg(encoder, said.isEmpty() ? QStringLiteral("exit code %1").arg(result.exitCode) : said);
+    }
+    debugLog("HardwareAccelerationDetector.unusableReason",
+             encoder + QStringLiteral(": ") + reason.value_or(QStringLiteral("works")));
+    m_trials.insert(encoder, reason);
+    co_return reason;
+}
+
+QCoro::Task<QStringList> HardwareAccelerationDetector::encoderNames()
+{
+    if (m_capabilities && !m_capabilities->encoders.isEmpty())
+        co_return QStringList(m_capabilities->encoders);
+    if (m_encoderNames)
+        co_return QStringList(*m_encoderNames);
+    QPointer guard(this);
+    const auto ffmpeg = co_await PlatformPaths::getFFmpegPath();
+    if (!guard || !ffmpeg)
+        co_return QStringList();
+
+    // Reading the list costs a process start; a command-line run would pay it every time.
+    const QFileInfo tool(*ffmpeg);
+    const QByteArray key = QCryptographicHash::hash(
+        (tool.absoluteFilePath() + QString::number(tool.size()) + QString::number(tool.lastModified().toMSecsSinceEpoch()))
+            .toUtf8(),
+        QCryptographicHash::Sha256);
+    QString cacheFile;
+    try {
+        const QString folder = QDir(co_await PlatformPaths::getAppDataDirectory()).filePath(QStringLiteral("cache"));
+        if (QDir().mkpath(folder))
+            cacheFile = QDir(folder).filePath(QStringLiteral("encoders-%1.txt").arg(QString::fromLatin1(key.toHex().left(16))));
+    } catch (const std::exception &) {
+        // No data folder: read the list every time.
+    }
+    if (!guard)
+        co_return QStringList();
+    if (!cacheFile.isEmpty()) {
+        QFile cached(cacheFile);
+        if (cached.open(QIODevice::ReadOnly)) {
+            QStringList names = QString::fromUtf8(cached.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (!names.isEmpty()) {
+                m_encoderNames = names;
+                co_return names;
+            }
+        }
+    }
+    QStringList names = co_await listCodecs(m_runner, *ffmpeg, QStringLiteral("-encoders"));
+    if (!guard)
+        co_return QStringList();
+    m_encoderNames = names;
+    if (!names.isEmpty() && !cacheFile.isEmpty()) {
+        QSaveFile file(cacheFile);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(names.join(QLatin1Char('\n')).toUtf8());
+            file.commit();
+        }
+    }
+    co_return names;
 }

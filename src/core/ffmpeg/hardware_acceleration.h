@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -34,6 +35,12 @@ public:
     explicit HardwareAccelerationDetector(QObject *parent = nullptr);
 
     QCoro::Task<HardwareCapabilities> detect();
+
+    // Why FFmpeg cannot use the encoder: it is not built in, or (for a hardware encoder) a
+    // one-frame trial encode fails because the hardware or its driver is missing. Nothing when
+    // it can, or when the lists could not be read (FFmpeg then says what is wrong itself).
+    // Trials are made once per encoder.
+    QCoro::Task<std::optional<QString>> unusableReason(QString encoder);
     const std::optional<HardwareCapabilities> &capabilities() const { return m_capabilities; }
 
     // Codec names from an "-encoders"/"-decoders" listing: the second column of each line
@@ -41,6 +48,12 @@ public:
     static QStringList parseCodecList(const QString &output);
 
 private:
+    // The names of FFmpeg's encoders: from the detection when it ran, else from a list kept in
+    // the data folder for this FFmpeg (same path, size and time), else read now and kept.
+    QCoro::Task<QStringList> encoderNames();
+
     ProcessManager *m_runner;
+    std::optional<QStringList> m_encoderNames;
     std::optional<HardwareCapabilities> m_capabilities;
+    QHash<QString, std::optional<QString>> m_trials;
 };

@@ -1,6 +1,8 @@
 #include "core/ffmpeg/size_target.h"
 
+#include "core/ffmpeg/encoder_options.h"
 #include "models/convert_settings.h"
+#include "models/format_rules.h"
 #include "models/media_info.h"
 
 #include <algorithm>
@@ -30,11 +32,12 @@ double audioBitrate(const ConvertSettings &settings, const MediaInfo &input)
 
 std::optional<SizeTargetCap> sizeTargetCap(const ConvertSettings &settings, const MediaInfo &input)
 {
-    if (!settings.videoSettings)
+    if (!settings.videoSettings || !quorvel::takesVideo(settings.outputFormat)
+        || settings.outputFormat == ContainerFormat::gif)
         return std::nullopt;
     const VideoSettings &video = *settings.videoSettings;
     if (video.copyStream || video.qualityMode != QualityMode::targetSize || !video.targetSizeMb || video.bitrate
-        || !(*video.targetSizeMb > 0.0))
+        || !(*video.targetSizeMb > 0.0) || !std::isfinite(*video.targetSizeMb))
         return std::nullopt;
     const double seconds = static_cast<double>(input.duration.count()) / 1'000'000.0;
     if (!(seconds > 0.0))
@@ -49,6 +52,9 @@ std::optional<SizeTargetCap> sizeTargetCap(const ConvertSettings &settings, cons
         rate = kFloorBitrate;
         cap.reachable = false;
     }
+    // FFmpeg takes no ceiling above a C int: a generous target on a short clip must not ask
+    // for one (the encoder's own limits come later, in the command builder).
+    rate = std::min(rate, static_cast<double>(encoderoptions::kMaxRateOption));
     cap.maxRate = std::llround(rate);
     cap.bufferSize = std::llround(rate * kBufferSeconds);
     return cap;

@@ -67,6 +67,35 @@ private:
     bool m_ended = false;
 };
 
+// Signals once when a process that is still starting has started, has failed to start, or
+// has gone away.
+class ProcessStartWatch final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ProcessStartWatch(QProcess *process)
+    {
+        connect(process, &QProcess::started, this, &ProcessStartWatch::settle);
+        connect(process, &QProcess::errorOccurred, this, &ProcessStartWatch::settle);
+        connect(process, &QObject::destroyed, this, &ProcessStartWatch::settle);
+    }
+    bool hasSettled() const { return m_settled; }
+
+Q_SIGNALS:
+    void settled();
+
+private:
+    void settle()
+    {
+        if (m_settled)
+            return;
+        m_settled = true;
+        Q_EMIT settled();
+    }
+    bool m_settled = false;
+};
+
 std::chrono::microseconds since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
@@ -170,11 +199,20 @@ QCoro::Task<bool> ProcessManager::kill(QString taskId)
     const auto entry = m_runningProcesses.value(taskId);
     if (!entry || entry->state != ProcessState::running)
         co_return false;
+    const auto grace = m_killGrace; // read now: the runner may be gone after a wait
+    QPointer<QProcess> process = entry->process;
+    // A program still starting may yet fail to start: then there is nothing to stop, and the
+    // run's outcome is that failure, not a cancel.
+    if (process && process->state() == QProcess::Starting) {
+        ProcessStartWatch watch(process);
+        if (!watch.hasSettled())
+            co_await qCoro(&watch, &ProcessStartWatch::settled);
+    }
+    if (!process || process->state() == QProcess::NotRunning || entry->state != ProcessState::running)
+        co_return false;
     entry->_cancel();
-    const QPointer<QProcess> process = entry->process;
-    if (process)
-        terminateProcessTree(*process);
-    co_await sleepPrecisely(m_killGrace);
+    terminateProcessTree(*process);
+    co_await sleepPrecisely(grace);
     // The process has usually ended by now and its QProcess may be gone with it.
     if (process && process->state() != QProcess::NotRunning)
         killProcessTree(*process);

@@ -16,8 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
+
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 
 namespace {
 
@@ -69,19 +71,25 @@ int runConvert(CommandInvocation &invocation)
         }
     }
     waitForTask(files.addFiles(usable));
-    files.selectAll();
-    for (const FileItem &item : files.files()) {
-        if (item.error()) {
-            err << item.path() << ": " << *item.error() << '\n';
-            exitCode = 1;
-        }
-    }
-
-    for (const QString &path : files.selectedFilePaths()) {
-        const bool probed = std::any_of(files.files().cbegin(), files.files().cend(),
-                                        [&](const FileItem &item) { return item.path() == path && item.mediaInfo(); });
-        if (!probed)
+    // Every file that will not be converted is named with its reason, before the selection
+    // (which clears the list's errors) and before anything runs.
+    QStringList probed;
+    for (const QString &path : usable) {
+        const auto item = std::find_if(files.files().cbegin(), files.files().cend(),
+                                       [&](const FileItem &entry) { return entry.path() == path; });
+        if (item != files.files().cend() && item->mediaInfo() && !item->error()) {
+            probed << path;
             continue;
+        }
+        const QString reason = item == files.files().cend() ? QStringLiteral("the file could not be listed")
+            : item->error()                                 ? *item->error()
+                                                            : QStringLiteral("the file could not be read");
+        err << path << ": " << reason << '\n';
+        exitCode = 1;
+    }
+    files.selectAll();
+
+    for (const QString &path : probed) {
         try {
             waitForTask(convert.addTask(path));
         } catch (const std::exception &failure) {

@@ -25,7 +25,7 @@ QList<std::pair<QString, LogEntry>> LogService::decodeAll() const
     if (!m_box)
         return decoded;
     for (const auto &[key, value] : m_box->entries())
-        decoded.append({key, LogEntry::fromJson(jsonread::Json::parse(value.toStdString()))});
+        decoded.append({key, LogEntry::fromJson(jsonread::parse(value.toStdString()))});
     std::sort(decoded.begin(), decoded.end(),
               [](const auto &a, const auto &b) { return a.second.timestamp > b.second.timestamp; });
     return decoded;

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -240,6 +241,54 @@ private Q_SLOTS:
         const QString out = QString::fromUtf8(cli.readAllStandardOutput());
         QCOMPARE(out, QStringLiteral("취소됨: %1\n").arg(input)); // the second file never started
         QVERIFY2(QDir(outDir).entryList(QDir::Files).isEmpty(), "the partial output is removed");
+    }
+
+    // A file that is not converted is named with its reason, and the run fails, whatever the
+    // reason; a good file beside it is still converted.
+    void convertReportsEveryFileItDoesNotConvert_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("zero-byte file") << "empty";
+        QTest::newRow("text named .mp4") << "text";
+        QTest::newRow("missing file") << "missing";
+        QTest::newRow("no ffprobe on this machine") << "noprobe";
+    }
+
+    void convertReportsEveryFileItDoesNotConvert()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        MediaFixtures media(dir.path());
+        const QString good = media.videoWithAudio(QStringLiteral("good.mp4"), 1.0);
+        QString bad = dir.filePath(QStringLiteral("bad.mp4"));
+        if (kind == QLatin1String("empty"))
+            bad = media.zeroByte(QStringLiteral("bad.mp4"));
+        else if (kind == QLatin1String("text"))
+            bad = media.textAsMp4(QStringLiteral("bad.mp4"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QTemporaryDir bin;
+        if (kind == QLatin1String("noprobe")) {
+            QVERIFY(QFile::link(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                                bin.filePath(QStringLiteral("ffmpeg"))));
+            env.insert(QStringLiteral("PATH"), bin.path());
+            bad = good;
+        }
+        const QString outDir = dir.filePath(QStringLiteral("out"));
+        QProcess cli;
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(QUORVEL_CLI_PATH),
+                  {"convert", "--preset", "mp3Extract", "--output-dir", outDir, bad, good});
+        QVERIFY(cli.waitForFinished(60000));
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+        QCOMPARE(cli.exitCode(), 1);
+        QVERIFY2(err.contains(bad), qPrintable(err));
+        if (kind == QLatin1String("noprobe")) {
+            QVERIFY2(err.contains(QLatin1String("FFprobe not found")), qPrintable(err));
+        } else {
+            QVERIFY2(out.contains(QStringLiteral("완료: %1").arg(good)), qPrintable(out + err));
+            QCOMPARE(QDir(outDir).entryList(QDir::Files).size(), 1);
+        }
     }
 
     void probeWithoutFilesIsAUsageError()

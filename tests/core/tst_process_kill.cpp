@@ -75,6 +75,28 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 3000);
     }
 
+    // A cancel that arrives while a program is still being started must not turn its start
+    // failure into a cancel: there was nothing to stop.
+    void killOfAProgramThatNeverStartedIsFalse()
+    {
+        QTemporaryDir dir;
+        const QString notExecutable = dir.filePath(QStringLiteral("not-a-program"));
+        QFile file(notExecutable);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a program");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        ProcessManager runner;
+        auto stream = runner.runWithStream(notExecutable, {}, QStringLiteral("never"));
+        StreamRecorder recorder(*stream);
+        stream->start();
+        const bool killed = waitForTask(runner.kill(QStringLiteral("never")));
+        QVERIFY(recorder.runToEnd());
+        QVERIFY(!killed);
+        const auto entry = runner.getProcess(QStringLiteral("never"));
+        QVERIFY(!entry || entry->state != ProcessState::cancelled);
+    }
+
     void forceKillsAToolThatIgnoresTerminate()
     {
         QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "core/platform/tool_search.h"
 #include "core/process/platform_paths.h"
 #include "core/process/process_manager.h"
+#include "core/support/fire_and_forget.h"
 #include "file_digest.h"
 #include "media_fixtures.h"
 #include "models/convert_task.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -195,6 +197,89 @@ private Q_SLOTS:
         QVERIFY(!waitForTask(wrapper.cancel(job->id)));
     }
 
+    // FFmpeg writes a final "progress=end" block when it is stopped; with the normal grace the
+    // cancel used to pass through "completed" at 100 % first.
+    void cancelWithTheNormalGraceNeverCompletes()
+    {
+        const QString longInput = m_media->grainy(QStringLiteral("long-normal-grace.mp4"), 20.0);
+        ProcessManager probeRunner;
+        FFprobeWrapper probe(probeRunner);
+        const MediaInfo info = waitForTask(probe.probe(longInput));
+        FFmpegWrapper wrapper; // the standard 5-second grace
+        auto job = std::make_shared<ConvertTask>(longInput, out(QStringLiteral("normal-grace.mp4")),
+                                                 toSettings(ConvertPreset::youtube), info);
+        auto run = wrapper.convert(job);
+        ConvertRunRecorder recorder(*run);
+        bool cancelled = false;
+        double lastRunning = -1.0;
+        connect(run.get(), &ConvertRun::progressed, this, [&](const ConvertProgress &progress) {
+            if (progress.state == TaskStatus::running)
+                lastRunning = job->progress;
+            if (progress.state == TaskStatus::running && progress.progress > 0.0 && !cancelled) {
+                cancelled = true;
+                fireAndForget(wrapper.cancel(job->id), "test");
+            }
+        });
+        QVERIFY(recorder.runToEnd());
+        QVERIFY(cancelled);
+        QCOMPARE(recorder.count(TaskStatus::completed), 0);
+        QCOMPARE(job->status, TaskStatus::cancelled);
+        QVERIFY(job->progress < 1.0);
+        QCOMPARE(job->progress, lastRunning);
+        QVERIFY(!QFile::exists(job->outputPath));
+    }
+
+    // An input whose index promises more than its data holds converts to a short file; that
+    // must not pass for a finished conversion, and the file is kept for the user to judge.
+    void outputFarShorterThanTheInputFails()
+    {
+        const QString input = m_media->cutShort(QStringLiteral("interrupted.mp4"));
+        ProcessManager probeRunner;
+        FFprobeWrapper probe(probeRunner);
+        const MediaInfo info = waitForTask(probe.probe(input));
+        QVERIFY(info.duration > std::chrono::seconds{5});
+        FFmpegWrapper wrapper;
+        auto job = std::make_shared<ConvertTask>(input, out(QStringLiteral("from-interrupted.mp4")),
+                                                 toSettings(ConvertPreset::smartphone), info);
+        auto run = wrapper.convert(job);
+        ConvertRunRecorder recorder(*run);
+        QVERIFY(recorder.runToEnd());
+        QCOMPARE(job->status, TaskStatus::failed);
+        QVERIFY2(job->errorMessage && job->errorMessage->startsWith(QStringLiteral("The output lasts")),
+                 qPrintable(job->errorMessage.value_or(QString())));
+        QVERIFY(job->errorMessage->endsWith(job->outputPath));
+        QVERIFY(QFileInfo(job->outputPath).size() > 0);
+        QCOMPARE(recorder.count(TaskStatus::completed), 0);
+    }
+
+    // Outputs are claimed before FFmpeg starts: runs that ask for one name at once get their
+    // own files, and none overwrites another.
+    void runsAskingForOneNameGetTheirOwn()
+    {
+        const QString output = out(QStringLiteral("same-name.mp3"));
+        FFmpegWrapper wrapper;
+        std::vector<std::shared_ptr<ConvertTask>> jobs;
+        std::vector<std::unique_ptr<ConvertRun>> runs;
+        std::vector<std::unique_ptr<ConvertRunRecorder>> recorders;
+        for (int i = 0; i < 4; ++i) {
+            jobs.push_back(task(output, toSettings(ConvertPreset::mp3Extract)));
+            runs.push_back(wrapper.convert(jobs.back()));
+            recorders.push_back(std::make_unique<ConvertRunRecorder>(*runs.back()));
+        }
+        for (auto &run : runs)
+            run->start();
+        for (auto &recorder : recorders)
+            QVERIFY(recorder->runToEnd());
+        QSet<QString> outputs;
+        for (const auto &job : jobs) {
+            QCOMPARE(job->status, TaskStatus::completed);
+            QVERIFY(QFileInfo(job->outputPath).size() > 1000);
+            outputs.insert(job->outputPath);
+        }
+        QCOMPARE(outputs.size(), 4);
+        QVERIFY(outputs.contains(output));
+    }
+
     void killedFromOutsideFails()
     {
         const QString longInput = m_dir.filePath(QStringLiteral("long.mp4"));
@@ -232,9 +317,10 @@ private Q_SLOTS:
         ConvertRunRecorder recorder(*run);
         QVERIFY(recorder.runToEnd());
         QCOMPARE(job->status, TaskStatus::failed);
-        QVERIFY2(job->errorMessage
-                     && job->errorMessage->startsWith(QStringLiteral("FileSystemException: Cannot create the output file")),
-                 qPrintable(job->errorMessage.value_or(QString())));
+        QVERIFY2(
+            job->errorMessage
+                && job->errorMessage->startsWith(QStringLiteral("FileSystemException: Cannot create the output file")),
+            qPrintable(job->errorMessage.value_or(QString())));
         QVERIFY(!job->startedAt); // refused before FFmpeg started
     }
 
@@ -254,10 +340,9 @@ private Q_SLOTS:
             << "err:title \\xE9t\\xE9\\n\ncopy:%2|%1\nout:progress=end\\n"
             << "completed"
             << "";
-        QTest::newRow("non-zero exit without a phrase: what FFmpeg said last")
-            << "err:something odd\\n\nexit:3"
-            << "failed"
-            << "Conversion failed\nsomething odd";
+        QTest::newRow("non-zero exit without a phrase: what FFmpeg said last") << "err:something odd\\n\nexit:3"
+                                                                               << "failed"
+                                                                               << "Conversion failed\nsomething odd";
         QTest::newRow("exit 0 with a file that is no media")
             << "argsfile:%1\nout:progress=end\\n"
             << "failed"
@@ -281,7 +366,8 @@ private Q_SLOTS:
         if (message.isEmpty())
             QVERIFY2(!job->errorMessage, qPrintable(job->errorMessage.value_or(QString())));
         else
-            QVERIFY2(job->errorMessage && job->errorMessage->startsWith(message), qPrintable(job->errorMessage.value_or(QString())));
+            QVERIFY2(job->errorMessage && job->errorMessage->startsWith(message),
+                     qPrintable(job->errorMessage.value_or(QString())));
     }
 
     void versionIsRead()

@@ -8,6 +8,7 @@
 #include "standin_tool.h"
 #include "tool_environment.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -140,6 +141,10 @@ private Q_SLOTS:
                                            << "FFprobeException: Failed to parse FFprobe output\n";
         QTest::newRow("no streams is fine") << "out:{}"
                                             << "";
+        // The parser recurses per level: 100,000 open brackets used to overflow the stack.
+        QTest::newRow("nested beyond any real document")
+            << QStringLiteral("out:") + QString(100'000, QLatin1Char('['))
+            << "FFprobeException: Failed to parse FFprobe output\nthe JSON document is nested more than 64 levels deep";
     }
 
     void answersOfTheTool()
@@ -166,6 +171,52 @@ private Q_SLOTS:
             QVERIFY2(failure.startsWith(expected) && failure.size() > expected.size(), qPrintable(failure));
         else
             QCOMPARE(failure, expected);
+    }
+
+    // Cover art is stored as a video stream marked as an attached picture; an MP3 with a
+    // cover is still audio only.
+    void coverArtIsNotTheVideo()
+    {
+        MediaFixtures media(m_mediaDir.path());
+        const MediaInfo info = waitForTask(FFprobeWrapper(m_runner).probe(media.mp3WithCover()));
+        QVERIFY(!info.video);
+        QVERIFY(info.hasAudio());
+    }
+
+    // A file probed before is answered from memory while its size and time are unchanged; a
+    // changed file is probed again.
+    void unchangedFileIsNotProbedTwice()
+    {
+        QTemporaryDir work;
+        const QString clip = work.filePath(QStringLiteral("clip.mp4"));
+        QVERIFY(QFile::copy(m_mediaDir.filePath(QStringLiteral("video.mp4")), clip));
+        const QString ran = work.filePath(QStringLiteral("ran"));
+        QTemporaryDir bin;
+        QVERIFY(QFile::copy(standinPath(), bin.filePath(platform::executableFileName(QStringLiteral("ffprobe")))));
+        qputenv("STANDIN_SCRIPT", QStringLiteral("argsfile:%1\nout:{}").arg(ran).toUtf8());
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        PlatformPaths::clearToolCache();
+
+        FFprobeWrapper wrapper(m_runner);
+        waitForTask(wrapper.initialize());
+        waitForTask(wrapper.probe(clip));
+        const bool firstRan = QFile::remove(ran);
+        waitForTask(wrapper.probe(clip));
+        const bool secondRan = QFile::exists(ran);
+        QFile file(clip);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        file.close();
+        waitForTask(wrapper.probe(clip));
+        const bool thirdRan = QFile::exists(ran);
+
+        qputenv("PATH", savedPath);
+        qunsetenv("STANDIN_SCRIPT");
+        PlatformPaths::clearToolCache();
+        QVERIFY(firstRan);
+        QVERIFY2(!secondRan, "an unchanged file was probed again");
+        QVERIFY2(thirdRan, "a changed file was answered from memory");
     }
 
     void missingFileNeverStartsTheTool()

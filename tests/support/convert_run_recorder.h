@@ -30,7 +30,9 @@ public:
 
     bool runToEnd(std::chrono::milliseconds limit = std::chrono::seconds{120})
     {
-        m_run.start();
+        m_run.start(); // does nothing for a run started already
+        if (m_run.isFinished())
+            return true;
         return waitForTask(qCoro(&m_run, &ConvertRun::finished, limit)).has_value();
     }
 

@@ -41,6 +41,74 @@ QString MediaFixtures::videoWithAudio(const QString &name, double seconds)
     return out;
 }
 
+QString MediaFixtures::tiny(const QString &name, double seconds)
+{
+    const QString duration = QString::number(seconds);
+    const QString out = path(name);
+    ffmpeg({"-f",       "lavfi",   "-i",        "testsrc2=size=64x64:rate=10:duration=" + duration,
+            "-f",       "lavfi",   "-i",        "sine=frequency=440:sample_rate=44100:duration=" + duration,
+            "-c:v",     "libx264", "-preset",   "ultrafast",
+            "-pix_fmt", "yuv420p", "-c:a",      "aac",
+            "-b:a",     "64k",     "-shortest", "-f",
+            "mp4",      out});
+    return out;
+}
+
+QString MediaFixtures::mp3WithCover(const QString &name)
+{
+    const QString out = path(name);
+    ffmpeg({"-f",
+            "lavfi",
+            "-i",
+            "sine=frequency=440:duration=2",
+            "-f",
+            "lavfi",
+            "-i",
+            "color=c=red:size=300x300:duration=1",
+            "-frames:v",
+            "1",
+            "-map",
+            "0:a",
+            "-map",
+            "1:v",
+            "-c:a",
+            "libmp3lame",
+            "-c:v",
+            "mjpeg",
+            "-disposition:v",
+            "attached_pic",
+            "-id3v2_version",
+            "3",
+            "-f",
+            "mp3",
+            out});
+    return out;
+}
+
+QString MediaFixtures::cutShort(const QString &name, double promised, double kept)
+{
+    // A complete file with its index first (faststart), then cut: the index still promises the
+    // whole length, the data stops early.
+    const QString whole = path(QStringLiteral("whole-") + name);
+    const QString duration = QString::number(promised);
+    ffmpeg({"-f",        "lavfi",      "-i",      "testsrc2=size=320x240:rate=25:duration=" + duration,
+            "-f",        "lavfi",      "-i",      "sine=frequency=440:duration=" + duration,
+            "-c:v",      "libx264",    "-preset", "ultrafast",
+            "-pix_fmt",  "yuv420p",    "-c:a",    "aac",
+            "-movflags", "+faststart", "-f",      "mp4",
+            whole});
+    QFile in(whole);
+    if (!in.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(whole));
+    const QByteArray bytes = in.readAll();
+    const QString out = path(name);
+    QFile cut(out);
+    if (!cut.open(QIODevice::WriteOnly)
+        || cut.write(bytes.left(static_cast<qsizetype>(static_cast<double>(bytes.size()) * kept / promised))) < 0)
+        qFatal("cannot write %s", qPrintable(out));
+    return out;
+}
+
 QString MediaFixtures::audioOnly(const QString &name, double seconds)
 {
     const QString out = path(name);

@@ -13,6 +13,12 @@ public:
 
     // testsrc2 video (320x240, 10 fps) with a sine audio track, H.264/AAC in MP4.
     QString videoWithAudio(const QString &name = QStringLiteral("video.mp4"), double seconds = 2.0);
+    // The smallest clip every encoder takes (SVT-AV1 needs 64x64): 10 fps, H.264/AAC in MP4.
+    QString tiny(const QString &name = QStringLiteral("tiny.mp4"), double seconds = 1.0);
+    // An MP3 with an embedded cover picture (an attached-picture video stream).
+    QString mp3WithCover(const QString &name = QStringLiteral("cover.mp3"));
+    // An MP4 whose index promises more than its data holds, as an interrupted download leaves.
+    QString cutShort(const QString &name = QStringLiteral("cut.mp4"), double promised = 6.0, double kept = 0.4);
     // AAC audio only.
     QString audioOnly(const QString &name = QStringLiteral("audio.m4a"), double seconds = 2.0);
     // Two video streams and one audio stream.

@@ -9,6 +9,7 @@
 #include "core/ffmpeg/hardware_acceleration.h"
 #include "core/ffmpeg/recipe_check.h"
 #include "core/ffmpeg/size_target.h"
+#include "core/platform/output_file.h"
 #include "core/platform/same_file.h"
 #include "core/process/platform_paths.h"
 #include "core/process/process_line_stream.h"
@@ -17,7 +18,6 @@
 #include "core/support/fire_and_forget.h"
 #include "models/enum_attributes.h"
 #include "models/format_rules.h"
-#include "core/platform/output_file.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFile>
@@ -47,6 +47,47 @@ void removePartialOutput(ConvertTask &task)
 }
 
 } // namespace
+
+void FFmpegWrapper::OutputReport::read(const ProcessLine &line)
+{
+    const QString &text = line.text;
+    if (line.type == LineType::Stdout) {
+        static const QRegularExpression outTime(QStringLiteral("^out_time_us=(\\d+)$"));
+        if (const auto match = outTime.match(text); match.hasMatch())
+            lastOutTime = std::chrono::microseconds{match.captured(1).toLongLong()};
+        return;
+    }
+    if (text.startsWith(QLatin1String("Output #"))) {
+        inOutput = true;
+        return;
+    }
+    if (!inOutput)
+        return;
+    if (!text.startsWith(QLatin1Char(' '))) {
+        inOutput = false; // the listing ends at the first line that is not indented
+        return;
+    }
+    static const QRegularExpression stream(QStringLiteral("^\\s+Stream #\\d+:\\d+.*?: (Video|Audio): "));
+    if (const auto match = stream.match(text); match.hasMatch()) {
+        if (match.captured(1) == QLatin1String("Video"))
+            video = true;
+        else
+            audio = true;
+    }
+}
+
+std::optional<MediaInfo> FFmpegWrapper::OutputReport::asMediaInfo() const
+{
+    if ((!video && !audio) || !lastOutTime)
+        return std::nullopt;
+    MediaInfo info;
+    info.duration = *lastOutTime;
+    if (video)
+        info.video = VideoStreamInfo{};
+    if (audio)
+        info.audioStreams << AudioStreamInfo{};
+    return info;
+}
 
 FFmpegWrapper::FFmpegWrapper(QObject *parent)
     : QObject(parent)
@@ -198,12 +239,14 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
     std::optional<QString> streamError;
     bool listenerGone = false;
     bool stuck = false;
+    OutputReport report;
     connect(lines.get(), &ProcessLineStream::errorOccurred, lines.get(), [&](const QString &message) {
         debugLog("FFmpegWrapper.convert", QStringLiteral("line stream error: ") + message);
         if (!streamError)
             streamError = message;
     });
     connect(lines.get(), &ProcessLineStream::lineReceived, lines.get(), [&](const ProcessLine &line) {
+        report.read(line);
         if (line.type == LineType::Stderr) {
             stderrText += line.text + QLatin1Char('\n');
             if (!stuck && isFatalLine(line.text)) {
@@ -247,7 +290,7 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
     }
     // A line that could not be decoded is logged above but decides nothing: the exit does.
     if (entry->state == ProcessState::completed) {
-        const std::optional<QString> problem = co_await checkOutput(*task, stderrText);
+        const std::optional<QString> problem = co_await checkOutput(*task, stderrText, report);
         if (!guard || !run)
             co_return;
         if (problem) {
@@ -311,7 +354,8 @@ bool FFmpegWrapper::isFatalLine(const QString &line)
         || line.startsWith(QLatin1String("Error initializing output stream"));
 }
 
-QCoro::Task<std::optional<QString>> FFmpegWrapper::checkOutput(ConvertTask &task, QString stderrText)
+QCoro::Task<std::optional<QString>> FFmpegWrapper::checkOutput(ConvertTask &task, QString stderrText,
+                                                               OutputReport report)
 {
     const QString output = task.outputPath;
     const QFileInfo info(output);
@@ -320,6 +364,10 @@ QCoro::Task<std::optional<QString>> FFmpegWrapper::checkOutput(ConvertTask &task
         removePartialOutput(task);
         co_return FFmpegErrorParser::describeFailure(stderrText, QStringLiteral("Output file was not created"));
     }
+    // FFmpeg's own account of what it wrote (the streams of "Output #0" and the last
+    // out_time) is as good as reading the file back, and costs no second process start.
+    if (const auto told = report.asMediaInfo())
+        co_return outputProblem(task, *told);
     MediaInfo result;
     try {
         result = co_await m_ffprobe->probe(output);

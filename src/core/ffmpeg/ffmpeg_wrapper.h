@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/ffmpeg/convert_run.h"
+#include "core/process/process_types.h"
+#include "models/media_info.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -12,7 +14,6 @@
 
 class ConvertTask;
 struct ConvertSettings;
-struct MediaInfo;
 class FFprobeWrapper;
 class HardwareAccelerationDetector;
 class ProcessManager;
@@ -67,10 +68,24 @@ public:
     // streams, or a length far from the input's. Nothing when it is sound.
     static std::optional<QString> outputProblem(const ConvertTask &task, const MediaInfo &output);
 
+    // What FFmpeg says it wrote: the stream kinds listed under "Output #0" and the last
+    // out_time of its progress blocks.
+    struct OutputReport
+    {
+        bool inOutput = false;
+        bool video = false;
+        bool audio = false;
+        std::optional<std::chrono::microseconds> lastOutTime;
+
+        void read(const ProcessLine &line);
+        // Nothing when FFmpeg did not say enough (a stand-in, an unusual build).
+        std::optional<MediaInfo> asMediaInfo() const;
+    };
+
 private:
     QCoro::Task<> runConversion(QPointer<ConvertRun> run, std::shared_ptr<ConvertTask> task);
     QCoro::Task<std::optional<QString>> unusableEncoder(ConvertSettings settings);
-    QCoro::Task<std::optional<QString>> checkOutput(ConvertTask &task, QString stderrText);
+    QCoro::Task<std::optional<QString>> checkOutput(ConvertTask &task, QString stderrText, OutputReport report);
     void watchForHang(const QString &taskId);
     static bool isFatalLine(const QString &line);
     QCoro::Task<std::optional<QString>> locateFFmpeg();

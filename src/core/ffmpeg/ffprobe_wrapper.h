@@ -3,6 +3,7 @@
 #include "models/media_info.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 
 #include <chrono>
@@ -25,6 +26,9 @@ public:
     // Locates ffprobe and keeps its path; raises "FFprobe not found" when there is none.
     QCoro::Task<> initialize();
     // Works before initialize too: without a kept path, ffprobe is located on each call.
+    // A file probed before is not probed again while its size and modification time are
+    // unchanged: the file list and the conversion both ask about every file. Answers are kept
+    // in memory and in the data folder's cache.
     QCoro::Task<MediaInfo> probe(QString filePath);
 
     const std::optional<QString> &ffprobePath() const { return m_ffprobePath; }
@@ -33,6 +37,23 @@ public:
     static QStringList probeArguments(const QString &filePath);
 
 private:
+    struct Remembered
+    {
+        qint64 size = 0;
+        qint64 modifiedMs = 0;
+        QString ffprobe;
+        MediaInfo info;
+    };
+    static constexpr qsizetype kRememberedFiles = 512;
+    static constexpr qsizetype kKeptAnswers = 2000;
+
+    void remember(const QString &key, Remembered entry);
+    // Where FFprobe's answer for this file (as it is now) is kept in the data folder; empty
+    // when there is no data folder.
+    static QCoro::Task<QString> keptAnswerPath(QString key, qint64 size, qint64 modifiedMs, QString ffprobe);
+    static void keepAnswer(const QString &path, const QString &answer);
+
     ProcessManager &m_runner;
     std::optional<QString> m_ffprobePath;
+    QHash<QString, Remembered> m_remembered;
 };

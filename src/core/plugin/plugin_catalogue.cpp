@@ -103,7 +103,7 @@ QList<PluginManifest> parseCatalogue(const QByteArray &document)
 {
     jsonread::Json json;
     try {
-        json = jsonread::Json::parse(document.constData(), document.constData() + document.size());
+        json = jsonread::parse(std::string_view(document.constData(), static_cast<std::size_t>(document.size())));
     } catch (const nlohmann::json::parse_error &error) {
         throw JsonTypeError(std::string("the catalogue is not JSON: ") + error.what());
     }

@@ -397,7 +397,7 @@ void PluginManager::loadInstalledPlugins()
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(file.errorString().toStdString());
         const QByteArray bytes = file.readAll();
-        const auto json = jsonread::Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        const auto json = jsonread::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         if (!json.is_object())
             throw JsonTypeError("installed.json must hold an object");
         const auto *plugins = jsonread::list(json, "plugins");

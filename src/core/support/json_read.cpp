@@ -4,6 +4,33 @@
 
 namespace jsonread {
 
+Json parse(std::string_view text)
+{
+    // One pass over the text counting open brackets outside strings; nothing is allocated.
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth)
+                throw JsonTypeError("the JSON document is nested more than " + std::to_string(kMaxDepth)
+                                    + " levels deep");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return Json::parse(text);
+}
+
 namespace {
 [[noreturn]] void typeError(const char *key, const char *expected, const Json &value)
 {

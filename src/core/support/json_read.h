@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 // Reading rules for JSON written by other programs (FFprobe, catalogues). Missing keys and
 // null values read as missing. Where a specific JSON type is required, any other type throws
@@ -20,6 +21,14 @@ public:
 namespace jsonread {
 
 using Json = nlohmann::ordered_json;
+
+// How deep documents from outside may nest. Real catalogues and FFprobe output stay below 10;
+// the parser recurses per level, so a hostile document of nested "[" would overflow the stack.
+constexpr int kMaxDepth = 64;
+
+// Parses a document written by another program. Throws nlohmann's parse_error for malformed
+// text and JsonTypeError for a document nested deeper than kMaxDepth, before parsing it.
+Json parse(std::string_view text);
 
 // The value at key, or nullptr when the key is missing or null.
 const Json *find(const Json &object, const char *key);

@@ -706,6 +706,25 @@ private Q_SLOTS:
         QVERIFY(!waitForTask(m_service->cancel(id))); // an ended edit is not cancelled again
     }
 
+    void teardownStopsTheEditAndRemovesItsOutput()
+    {
+        // The service goes away with the application while FFmpeg writes: FFmpeg goes with
+        // its runner, and the half-written file with the edit.
+        auto ffmpeg = std::make_unique<FFmpegWrapper>();
+        auto service = std::make_unique<EditService>(*ffmpeg);
+        bool writing = false;
+        connect(service.get(), &EditService::taskProgressed, this,
+                [&writing](const std::shared_ptr<EditTask> &task) { writing = task->progress.value_or(0) > 0; });
+        auto edit = service->resize(grainy(), out(QStringLiteral("teardown.mp4")), 1920, 1080, true);
+        QTRY_VERIFY_WITH_TIMEOUT(writing, 30000);
+        service.reset();
+        const TaskPtr task = run(std::move(edit));
+        QVERIFY(task->finished);
+        QVERIFY(!task->succeeded);
+        QCOMPARE(task->error, std::optional<QString>(QStringLiteral("Cancelled")));
+        QVERIFY2(!QFile::exists(task->outputPath), qPrintable(task->outputPath));
+    }
+
     void taskIsAnnouncedAtStartAndEnd()
     {
         QList<std::pair<QString, bool>> seen; // id and whether it had ended, at each signal

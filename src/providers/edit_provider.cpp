@@ -19,8 +19,8 @@ QCoro::Task<EditProvider::TaskPtr> nothing()
     co_return EditProvider::TaskPtr();
 }
 
-// "/" everywhere, and the native separator ("\\" on Windows); elsewhere a backslash is an
-// ordinary character of a file name.
+// "/" everywhere, and the native separator (a backslash on Windows); elsewhere a backslash is
+// an ordinary character of a file name.
 qsizetype lastSeparator(const QString &path)
 {
     for (qsizetype i = path.size() - 1; i >= 0; --i) {

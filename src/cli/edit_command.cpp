@@ -3,6 +3,8 @@
 #include "cli/argument_readers.h"
 #include "cli/command_table.h"
 #include "context/app_context.h"
+#include "core/platform/interrupt_watcher.h"
+#include "core/support/fire_and_forget.h"
 #include "core/support/quorvel_exception.h"
 #include "core/support/wait_for_task.h"
 #include "providers/edit_provider.h"
@@ -112,11 +114,25 @@ int runEdit(CommandInvocation &invocation, Prepare prepare, const QStringList &r
     }
     QString error;
     EditProvider &edit = invocation.context().providers().get<EditProvider>();
+    QTextStream &out = invocation.out;
+    QTextStream &err = invocation.err;
+    // Ctrl-C, a terminate request or a hang-up cancels the edit as it cancels a conversion:
+    // FFmpeg stopped and its partial output removed, never a valid-looking half file and a
+    // tool writing on behind our back. A second one stops FFmpeg at once; the edit still
+    // removes what it wrote before the run ends.
+    InterruptWatcher interrupts;
+    bool interrupted = false;
+    QObject::connect(&interrupts, &InterruptWatcher::interrupted, &interrupts, [&](int count) {
+        if (count == 1) {
+            err << "\n중단하는 중...\n";
+            err.flush();
+        }
+        interrupted = true;
+        fireAndForget(edit.cancel(), "quorvel edit");
+    });
     auto started = prepare(edit, invocation, error);
     if (!started)
         return invocation.usageError(error);
-    QTextStream &out = invocation.out;
-    QTextStream &err = invocation.err;
     EditProvider::TaskPtr task;
     try {
         task = waitForTask(std::move(*started));
@@ -128,14 +144,20 @@ int runEdit(CommandInvocation &invocation, Prepare prepare, const QStringList &r
         err << "quorvel " << invocation.commandName << ": nothing to do\n";
         return 2;
     }
+    // An edit that ended before the request reached it keeps its output and its outcome.
+    const bool cancelled = interrupted && !task->succeeded;
     if (invocation.isSet(QStringLiteral("json"))) {
         out << QString::fromStdString(task->toJson().dump()) << '\n';
     } else if (task->succeeded) {
         out << "완료: " << task->outputPath << '\n';
+    } else if (cancelled) {
+        out << "취소됨: " << task->outputPath << '\n';
     } else {
         out << "실패: " << task->outputPath << '\n';
         err << task->error.value_or(QStringLiteral("unknown error")) << '\n';
     }
+    if (cancelled)
+        return interrupts.exitStatus();
     return task->succeeded ? 0 : 1;
 }
 
@@ -151,8 +173,9 @@ CliCommand operation(const char *name, const char *synopsis, const char *summary
     command.name = QStringLiteral("edit ") + QLatin1String(name);
     command.synopsis = QString::fromUtf8(synopsis);
     command.summary = QString::fromUtf8(summary);
-    command.details = files == 1 ? QStringLiteral("The output is written beside the input under a new name.\n")
-                                 : QStringLiteral("OUT must not exist yet.\n");
+    command.details = (files == 1 ? QStringLiteral("The output is written beside the input under a new name.\n")
+                                  : QStringLiteral("OUT must not exist yet.\n"))
+        + QStringLiteral("Ctrl-C cancels the edit and removes its partial output.\n");
     options << QCommandLineOption(QStringLiteral("json"), QStringLiteral("print the outcome as JSON"));
     command.options = options;
     command.minPositionals = files;

@@ -1,12 +1,16 @@
 #include "providers/edit_provider.h"
 
 #include "services/edit_service.h"
+#include "services/output_path.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QPointer>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 // An execute operation whose precondition fails completes with nothing.
@@ -14,12 +18,33 @@ QCoro::Task<EditProvider::TaskPtr> nothing()
 {
     co_return EditProvider::TaskPtr();
 }
+
+// "/" everywhere, and the native separator (a backslash on Windows); elsewhere a backslash is
+// an ordinary character of a file name.
+qsizetype lastSeparator(const QString &path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        if (path[i] == QLatin1Char('/') || path[i] == QDir::separator())
+            return i;
+    }
+    return -1;
+}
+
+// The folder part of a path: the text before its last separator, "." when it has none.
+QString folderOf(const QString &path)
+{
+    const qsizetype cut = lastSeparator(path);
+    return cut < 0 ? QStringLiteral(".") : path.left(cut);
+}
 } // namespace
 
 EditProvider::EditProvider(EditService &service, QObject *parent)
     : QObject(parent)
     , m_service(service)
+    , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
+    connect(&m_service, &EditService::taskUpdated, this, &EditProvider::onTaskUpdated);
+    connect(&m_service, &EditService::taskProgressed, this, &EditProvider::onTaskProgressed);
 }
 
 void EditProvider::setCurrentFile(std::optional<QString> path)
@@ -105,29 +130,57 @@ void EditProvider::reorderMergeFiles(int oldIndex, int newIndex)
 
 QString EditProvider::generateOutputPath(const QString &inputPath, const QString &suffix, qint64 epochMillis)
 {
-    qsizetype cut = inputPath.lastIndexOf(QLatin1Char('/'));
-    if (cut < 0)
-        cut = inputPath.lastIndexOf(QLatin1Char('\\'));
-    const QString directory = cut < 0 ? QStringLiteral(".") : inputPath.left(cut);
-    const QString fileName = inputPath.split(QLatin1Char('/')).last().split(QLatin1Char('\\')).last();
+    const QString fileName = inputPath.mid(lastSeparator(inputPath) + 1);
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString baseName = dot < 0 ? fileName : fileName.left(dot);
-    const qsizetype extensionStart = inputPath.lastIndexOf(QLatin1Char('.'));
-    const QString extension = extensionStart < 0 ? QString() : inputPath.mid(extensionStart);
-    return directory + QLatin1Char('/') + baseName + QLatin1Char('_') + suffix + QLatin1Char('_')
-        + QString::number(epochMillis) + extension;
+    const QString extension = dot < 0 ? QStringLiteral(".mkv") : fileName.mid(dot);
+    const QString ending = QLatin1Char('_') + suffix + QLatin1Char('_') + QString::number(epochMillis) + extension;
+    return folderOf(inputPath) + QLatin1Char('/') + fitFileName(baseName, ending);
+}
+
+QString EditProvider::mergeOutputPath(const QString &firstInputPath, qint64 epochMillis)
+{
+    return folderOf(firstInputPath) + QStringLiteral("/merged_") + QString::number(epochMillis)
+        + QStringLiteral(".mp4");
 }
 
 QString EditProvider::outputFor(const QString &suffix) const
 {
-    return generateOutputPath(*m_currentFile, suffix, QDateTime::currentMSecsSinceEpoch());
+    return generateOutputPath(*m_currentFile, suffix, m_clock());
 }
 
-QCoro::Task<EditProvider::TaskPtr> EditProvider::finish(QCoro::Task<TaskPtr> edit)
+std::optional<double> EditProvider::progress() const
+{
+    return m_running.isEmpty() ? std::nullopt : m_running.last()->progress;
+}
+
+void EditProvider::onTaskUpdated(const TaskPtr &task)
+{
+    // Announced while one of our calls is starting: our edit (the service has other callers
+    // in principle, and their edits are not ours to show or cancel).
+    if (!m_starting || task->finished || m_running.contains(task))
+        return;
+    m_running.append(task);
+    Q_EMIT changed();
+}
+
+void EditProvider::onTaskProgressed(const TaskPtr &task)
+{
+    if (m_running.contains(task))
+        Q_EMIT changed();
+}
+
+QCoro::Task<EditProvider::TaskPtr> EditProvider::run(std::function<QCoro::Task<TaskPtr>()> start)
 {
     QPointer guard(this);
-    TaskPtr task = co_await edit;
+    std::optional<QCoro::Task<TaskPtr>> edit;
+    {
+        const QScopedValueRollback starting(m_starting, true);
+        edit.emplace(start());
+    }
+    TaskPtr task = co_await std::move(*edit);
     if (guard) {
+        m_running.removeOne(task);
         m_lastResult = task;
         Q_EMIT changed();
     }
@@ -138,44 +191,69 @@ QCoro::Task<EditProvider::TaskPtr> EditProvider::executeTrim()
 {
     if (!m_currentFile || !(m_trimStart < m_trimEnd))
         return nothing();
-    return finish(
-        m_service.trim(*m_currentFile, outputFor(QStringLiteral("trimmed")), m_trimStart, m_trimEnd, m_trimMode));
+    return run([this, in = *m_currentFile, out = outputFor(QStringLiteral("trimmed")), start = m_trimStart,
+                end = m_trimEnd, mode = m_trimMode] { return m_service.trim(in, out, start, end, mode); });
 }
 
 QCoro::Task<EditProvider::TaskPtr> EditProvider::executeRotate()
 {
     if (!m_currentFile)
         return nothing();
-    return finish(m_service.rotate(*m_currentFile, outputFor(QStringLiteral("rotated")), m_rotateAngle));
+    return run([this, in = *m_currentFile, out = outputFor(QStringLiteral("rotated")), angle = m_rotateAngle] {
+        return m_service.rotate(in, out, angle);
+    });
 }
 
 QCoro::Task<EditProvider::TaskPtr> EditProvider::executeFlip()
 {
     if (!m_currentFile)
         return nothing();
-    return finish(m_service.flip(*m_currentFile, outputFor(QStringLiteral("flipped")), m_flipDirection));
+    return run([this, in = *m_currentFile, out = outputFor(QStringLiteral("flipped")), direction = m_flipDirection] {
+        return m_service.flip(in, out, direction);
+    });
 }
 
 QCoro::Task<EditProvider::TaskPtr> EditProvider::executeResize()
 {
     if (!m_currentFile)
         return nothing();
-    return finish(m_service.resize(*m_currentFile, outputFor(QStringLiteral("resized")), m_targetWidth, m_targetHeight,
-                                   m_maintainAspectRatio));
+    return run([this, in = *m_currentFile, out = outputFor(QStringLiteral("resized")), width = m_targetWidth,
+                height = m_targetHeight,
+                keep = m_maintainAspectRatio] { return m_service.resize(in, out, width, height, keep); });
 }
 
 QCoro::Task<EditProvider::TaskPtr> EditProvider::executeSpeedChange()
 {
     if (!m_currentFile)
         return nothing();
-    return finish(m_service.changeSpeed(*m_currentFile, outputFor(QStringLiteral("speed")), m_speedMultiplier));
+    return run([this, in = *m_currentFile, out = outputFor(QStringLiteral("speed")), speed = m_speedMultiplier] {
+        return m_service.changeSpeed(in, out, speed);
+    });
 }
 
 QCoro::Task<EditProvider::TaskPtr> EditProvider::executeMerge(QString outputPath)
 {
     if (m_mergeFiles.size() < 2)
         return nothing();
-    return finish(m_service.merge(m_mergeFiles, outputPath));
+    return run([this, files = m_mergeFiles, outputPath] { return m_service.merge(files, outputPath); });
+}
+
+QCoro::Task<EditProvider::TaskPtr> EditProvider::executeMerge()
+{
+    if (m_mergeFiles.size() < 2)
+        return nothing();
+    // Beside the inputs rather than in a temporary folder, which may be emptied at the next
+    // start and does not exist everywhere; the service claims the name, or the next free one.
+    return executeMerge(mergeOutputPath(m_mergeFiles.first(), m_clock()));
+}
+
+QCoro::Task<> EditProvider::cancel()
+{
+    std::vector<QCoro::Task<bool>> requests;
+    for (const TaskPtr &task : std::as_const(m_running))
+        requests.push_back(m_service.cancel(task->id));
+    for (auto &request : requests)
+        co_await request;
 }
 
 QCoro::Task<> EditProvider::dispose()

@@ -8,13 +8,16 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class EditService;
 
-// The state behind the edit page: the file being edited, the choices of each edit, and the
-// outcome of the latest edit. Every setter notifies, also when the value is unchanged.
+// The state behind the edit page: the file being edited, the choices of each edit, the edits
+// running (with their progress) and the outcome of the latest edit. Every setter notifies,
+// also when the value is unchanged; an edit notifies when it starts, as it progresses and
+// when it ends.
 class EditProvider final : public QObject
 {
     Q_OBJECT
@@ -38,6 +41,11 @@ public:
     QStringList mergeFiles() const { return m_mergeFiles; }
     // The latest edit that has ended, with its outcome; absent before the first.
     const TaskPtr &lastResult() const { return m_lastResult; }
+    // Whether an edit started here is still running.
+    bool isRunning() const { return !m_running.isEmpty(); }
+    // How far the edit started last (of those still running) has come, 0 to 1; absent when
+    // none runs or its length is unknown.
+    std::optional<double> progress() const;
 
     void setCurrentFile(std::optional<QString> path);
     void setTrimStart(std::chrono::microseconds time);
@@ -60,17 +68,39 @@ public:
     QCoro::Task<TaskPtr> executeResize();
     QCoro::Task<TaskPtr> executeSpeedChange();
     QCoro::Task<TaskPtr> executeMerge(QString outputPath);
+    // Into "merged_<stamp>.mp4" beside the first file of the list (the next free name when
+    // that one is taken).
+    QCoro::Task<TaskPtr> executeMerge();
+
+    // Stops every edit started here that is still running; each ends unsucceeded with the
+    // error "Cancelled" and leaves no output. Asked again, FFmpeg is stopped at once.
+    // Completes once each has been asked to stop (after the runner's grace period).
+    QCoro::Task<> cancel();
 
     QCoro::Task<> dispose();
 
+    // Where the output names' stamps come from: milliseconds since the Unix epoch.
+    void setClock(std::function<qint64()> epochMillis) { m_clock = std::move(epochMillis); }
+
     // Beside the input: directory + "/" + base name + "_" + suffix + "_" + stamp + extension.
+    // The folder ends at the last separator of the platform ("/", and "\" on Windows); base
+    // name and extension come from the file name alone. An input without an extension gets
+    // ".mkv", since FFmpeg cannot write a file whose container it cannot tell, and Matroska
+    // holds any stream an edit may copy. The base name is shortened when the whole name
+    // would be longer than a file system allows.
     static QString generateOutputPath(const QString &inputPath, const QString &suffix, qint64 epochMillis);
+    // Beside the first file of a merge: directory + "/merged_" + stamp + ".mp4".
+    static QString mergeOutputPath(const QString &firstInputPath, qint64 epochMillis);
 
 Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<TaskPtr> finish(QCoro::Task<TaskPtr> edit);
+    // Starts the service call (which announces its task before returning: that is how the
+    // running edits are known), waits for its end and records the outcome.
+    QCoro::Task<TaskPtr> run(std::function<QCoro::Task<TaskPtr>()> start);
+    void onTaskUpdated(const TaskPtr &task);
+    void onTaskProgressed(const TaskPtr &task);
     QString outputFor(const QString &suffix) const;
 
     EditService &m_service;
@@ -86,4 +116,7 @@ private:
     bool m_maintainAspectRatio = true;
     QStringList m_mergeFiles;
     TaskPtr m_lastResult;
+    QList<TaskPtr> m_running; // oldest first
+    bool m_starting = false;
+    std::function<qint64()> m_clock;
 };

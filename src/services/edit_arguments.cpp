@@ -147,4 +147,14 @@ QStringList flip(const QString &in, const QString &out, FlipDirection direction)
     return around(in, kCopyAll, out);
 }
 
+QStringList withProgress(QStringList arguments)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("-hide_banner")) + 1;
+    const QStringList progress{QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-stats_period"),
+                               QStringLiteral("0.5")};
+    for (qsizetype i = 0; i < progress.size(); ++i)
+        arguments.insert(at + i, progress[i]);
+    return arguments;
+}
+
 } // namespace editargs

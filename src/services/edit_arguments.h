@@ -25,4 +25,8 @@ QStringList resize(const QString &in, const QString &out, int width, int height,
 QStringList rotate(const QString &in, const QString &out, RotateAngle angle);
 QStringList flip(const QString &in, const QString &out, FlipDirection direction);
 
+// An edit's list as it runs: FFmpeg also reports its progress on standard output twice a
+// second ("-progress pipe:1 -stats_period 0.5" after "-hide_banner").
+QStringList withProgress(QStringList arguments);
+
 } // namespace editargs

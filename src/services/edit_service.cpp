@@ -1,26 +1,43 @@
 #include "services/edit_service.h"
 
 #include "core/ffmpeg/ffmpeg_error_parser.h"
+#include "core/ffmpeg/ffmpeg_progress_parser.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
+#include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/platform/child_process.h"
 #include "core/platform/same_file.h"
 #include "core/platform/tool_argument.h"
 #include "core/process/platform_paths.h"
+#include "core/process/process_line_stream.h"
 #include "core/process/process_manager.h"
 #include "core/support/debug_log.h"
 #include "services/edit_arguments.h"
+#include "services/output_path.h"
 
 #include <nlohmann/json.hpp>
 
+#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QSaveFile>
 #include <QUuid>
 
 #include <cmath>
 
+using std::chrono::microseconds;
+
 namespace {
+
+const QString kCancelled = QStringLiteral("Cancelled");
+
+// Ends an edit early without a failure of its own: it was cancelled before FFmpeg started,
+// or the service went away while FFmpeg ran.
+struct Stopped
+{
+};
 
 void writeListFile(const QString &path, const QString &text)
 {
@@ -29,11 +46,27 @@ void writeListFile(const QString &path, const QString &text)
         throw EditServiceException(QStringLiteral("Cannot write the merge list: ") + path);
 }
 
+// Qt cannot represent a file name whose bytes are not UTF-8: such a name reaches us with
+// replacement characters and can never be opened, so "not found" would mislead.
+QString missingInput(const QString &path)
+{
+    if (path.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("The file name is not valid UTF-8: ") + path;
+    return QStringLiteral("Input file not found: ") + path;
+}
+
+// The status line FFmpeg redraws twice a second; a long edit prints thousands of them and
+// the failure text never needs one.
+bool isStatusLine(const QString &line)
+{
+    return line.startsWith(QLatin1String("frame=")) || line.startsWith(QLatin1String("size="));
+}
+
 } // namespace
 
 EditTask EditTask::create(QString outputPath)
 {
-    return EditTask{QUuid::createUuid().toString(QUuid::WithoutBraces), std::move(outputPath), false, false, {}};
+    return EditTask{QUuid::createUuid().toString(QUuid::WithoutBraces), std::move(outputPath), false, false, {}, {}};
 }
 
 nlohmann::ordered_json EditTask::toJson() const
@@ -50,6 +83,7 @@ EditService::EditService(FFmpegWrapper &ffmpeg, QObject *parent)
     : QObject(parent)
     , m_ffmpeg(ffmpeg)
     , m_processManager(new ProcessManager(this))
+    , m_ffprobe(new FFprobeWrapper(*m_processManager, this))
 {
 }
 
@@ -67,93 +101,194 @@ void EditService::announce(const TaskPtr &task)
         Q_EMIT taskUpdated(task);
 }
 
-QCoro::Task<EditService::TaskPtr> EditService::runEdit(QStringList inputs, QString outputPath,
-                                                       std::function<QStringList(const QString &)> arguments,
-                                                       bool viaConcatList)
+QCoro::Task<std::optional<microseconds>> EditService::outputLength(QStringList inputs, LengthRule rule)
 {
-    TaskPtr task = registerTask(outputPath);
     QPointer guard(this);
-    bool outputExistedBefore = true;
+    QList<microseconds> lengths;
+    for (const QString &input : inputs) {
+        try {
+            const MediaInfo info = co_await m_ffprobe->probe(input);
+            if (!guard || info.duration <= microseconds{0})
+                co_return std::nullopt;
+            lengths << info.duration;
+        } catch (const std::exception &failure) {
+            // Progress is a comfort: without a length the edit runs on, its progress unknown.
+            debugLog("EditService", QStringLiteral("no length for progress: ") + exceptionText(failure));
+            co_return std::nullopt;
+        }
+    }
+    const auto length = rule(lengths);
+    if (!length || *length <= microseconds{0})
+        co_return std::nullopt;
+    co_return length;
+}
+
+QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
+{
+    TaskPtr task = registerTask(plan.outputPath);
+    QPointer guard(this);
+    QString reserved; // the output this edit has claimed, once it has
+    bool ffmpegStarted = false;
     QString listFile;
     try {
         const auto ffmpeg = co_await PlatformPaths::getFFmpegPath();
         if (!guard)
-            co_return task;
+            throw Stopped{};
         if (!ffmpeg)
             throw EditServiceException(QStringLiteral("FFmpeg not found"));
-        for (const QString &input : inputs) {
+        for (const QString &input : plan.inputs) {
             if (!QFileInfo::exists(input))
-                throw EditServiceException(QStringLiteral("Input file not found: ") + input);
+                throw EditServiceException(missingInput(input));
             // FFmpeg would read and overwrite the same file at once, destroying the input.
-            if (isSameFile(input, outputPath))
+            if (isSameFile(input, plan.outputPath))
                 throw EditServiceException(QStringLiteral("Output file is the same as an input file"));
         }
-        outputExistedBefore = QFileInfo::exists(outputPath);
-        if (viaConcatList) {
+        const auto length = co_await outputLength(plan.inputs, plan.outputLength);
+        if (!guard)
+            throw Stopped{};
+
+        // Claimed as a new file of our own: another edit started in the same millisecond, or
+        // a file that is already there, makes this one take the next free name, so FFmpeg's
+        // "-y" only ever overwrites the empty file made here.
+        reserved = reserveOutputPath(plan.outputPath);
+        task->outputPath = reserved;
+        if (plan.viaConcatList) {
             const QString tempFolder = co_await PlatformPaths::getTempDirectory();
             if (!guard)
-                co_return task;
+                throw Stopped{};
             listFile = QDir(tempFolder).filePath(task->id + QStringLiteral("_concat.txt"));
-            writeListFile(listFile, editargs::concatList(inputs));
+            writeListFile(listFile, editargs::concatList(plan.inputs));
         }
-        const QStringList args = arguments(listFile);
+        if (m_cancelling.contains(task->id))
+            throw Stopped{};
+
+        const QStringList args = editargs::withProgress(plan.arguments(listFile, reserved));
         debugLog("EditService", QStringLiteral("ffmpeg ") + args.join(QLatin1Char(' ')));
-        const ProcessResult result = co_await m_processManager->run(*ffmpeg, args);
-        if (!listFile.isEmpty())
-            QFile::remove(listFile);
+        FFmpegProgressParser parser(task->id, length.value_or(microseconds{0}));
+        if (length)
+            task->progress = 0.0;
+        auto lines = m_processManager->runWithStream(*ffmpeg, args, task->id);
+        QString stderrText;
+        std::optional<QString> streamError;
+        // An undecodable line (a Latin-1 title tag, say) arrives with replacement characters
+        // and decides nothing: the exit status does.
+        connect(lines.get(), &ProcessLineStream::errorOccurred, lines.get(), [&streamError](const QString &message) {
+            if (!streamError)
+                streamError = message;
+        });
+        connect(lines.get(), &ProcessLineStream::lineReceived, lines.get(), [&, task](const ProcessLine &line) {
+            if (line.type == LineType::Stderr) {
+                if (!isStatusLine(line.text))
+                    stderrText += line.text + QLatin1Char('\n');
+                return;
+            }
+            const auto event = parser.parseProgressLine(line.text);
+            if (!event || !length)
+                return;
+            task->progress = event->progress;
+            if (guard)
+                Q_EMIT guard->taskProgressed(task);
+        });
+        lines->start();
+        ffmpegStarted = true;
+        co_await qCoro(lines.get(), &ProcessLineStream::finished);
         if (!guard)
-            co_return task;
-        if (result.exitCode == 0 && QFileInfo::exists(outputPath)) {
-            task->succeeded = true;
+            throw Stopped{}; // FFmpeg went with the service's runner
+        const auto entry = m_processManager->getProcess(task->id);
+        if (!entry) {
+            // No record means FFmpeg never ran: the start failure is the outcome.
+            ffmpegStarted = false;
+            task->error = streamError.value_or(QStringLiteral("FFmpeg could not be started"));
+        } else if (entry->state == ProcessState::completed) {
+            // The file was made empty above; FFmpeg writing nothing into it is no success.
+            if (QFileInfo(reserved).size() > 0)
+                task->succeeded = true;
+            else
+                task->error = QStringLiteral("Output file was not created");
+        } else if (entry->state == ProcessState::cancelled) {
+            task->error = kCancelled;
         } else {
-            task->error = FFmpegErrorParser::parseError(result.stderrText)
-                              .value_or(result.exitCode == 0
-                                            ? QStringLiteral("Output file was not created")
-                                            : QStringLiteral("Edit failed: ") + result.stderrText.trimmed());
+            task->error = FFmpegErrorParser::describeFailure(stderrText, QStringLiteral("Edit failed"));
         }
+    } catch (const Stopped &) {
+        task->error = kCancelled;
     } catch (const std::exception &failure) {
-        if (!listFile.isEmpty())
-            QFile::remove(listFile);
         task->error = exceptionText(failure);
     }
-    // A failed edit leaves no half-written file; a file that was there before is never touched.
-    if (!task->succeeded && !outputExistedBefore && QFileInfo::exists(outputPath))
-        QFile::remove(outputPath);
+    if (!listFile.isEmpty())
+        QFile::remove(listFile);
+    // A failed or cancelled edit leaves nothing behind, and only ever removes its own file:
+    // the one it claimed, which FFmpeg may have half written.
+    if (!task->succeeded && !reserved.isEmpty()) {
+        if (ffmpegStarted)
+            QFile::remove(reserved);
+        else
+            releaseOutputPath(reserved);
+    }
+    if (task->succeeded && task->progress)
+        task->progress = 1.0;
     task->finished = true;
-    debugLog("EditService",
-             QStringLiteral("%1 -> %2: %3")
-                 .arg(task->id, outputPath, task->succeeded ? QStringLiteral("ok") : task->error.value_or(QString())));
-    if (guard)
+    debugLog(
+        "EditService",
+        QStringLiteral("%1 -> %2: %3")
+            .arg(task->id, task->outputPath, task->succeeded ? QStringLiteral("ok") : task->error.value_or(QString())));
+    if (guard) {
+        m_cancelling.remove(task->id);
         announce(task);
+    }
     co_return task;
 }
 
-QCoro::Task<EditService::TaskPtr> EditService::trim(QString inputPath, QString outputPath,
-                                                    std::chrono::microseconds startTime,
-                                                    std::chrono::microseconds endTime, TrimMode mode)
+namespace {
+// The usual output length: that of the one input.
+std::optional<microseconds> sameLength(const QList<microseconds> &inputs)
 {
-    const QString in = toolPathArgument(inputPath);
-    const QString out = toolPathArgument(outputPath);
-    return runEdit({in}, out, [=](const QString &) { return editargs::trim(in, out, startTime, endTime, mode); });
+    return inputs.value(0);
+}
+} // namespace
+
+QCoro::Task<EditService::TaskPtr> EditService::trim(QString inputPath, QString outputPath, microseconds startTime,
+                                                    microseconds endTime, TrimMode mode)
+{
+    Plan plan;
+    plan.inputs = {toolPathArgument(inputPath)};
+    plan.outputPath = toolPathArgument(outputPath);
+    plan.arguments = [in = plan.inputs.first(), startTime, endTime, mode](const QString &, const QString &out) {
+        return editargs::trim(in, out, startTime, endTime, mode);
+    };
+    // The range asked for, or what of it the input holds.
+    plan.outputLength = [startTime, endTime](const QList<microseconds> &inputs) -> std::optional<microseconds> {
+        return std::min(endTime, inputs.value(0)) - startTime;
+    };
+    return runEdit(std::move(plan));
 }
 
 QCoro::Task<EditService::TaskPtr> EditService::merge(QStringList inputPaths, QString outputPath)
 {
     if (inputPaths.size() < 2)
         throw EditServiceException(QStringLiteral("At least 2 files required for merge"));
-    QStringList inputs;
+    Plan plan;
     for (const QString &path : inputPaths) {
         // The list file has one name per line and no way to write a line break inside one.
         if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
             throw EditServiceException(QStringLiteral("A file name with a line break cannot be merged: ") + path);
-        inputs << toolPathArgument(path);
+        // Absolute in the list too: FFmpeg reads the list's names relative to the list's
+        // folder, and a name such as "concat:a|b" as a protocol.
+        plan.inputs << toolPathArgument(path);
     }
-    const QString out = toolPathArgument(outputPath);
+    plan.outputPath = toolPathArgument(outputPath);
+    plan.viaConcatList = true;
+    plan.arguments = [](const QString &listFile, const QString &out) { return editargs::merge(listFile, out); };
+    plan.outputLength = [](const QList<microseconds> &inputs) -> std::optional<microseconds> {
+        microseconds total{0};
+        for (const microseconds length : inputs)
+            total += length;
+        return total;
+    };
     // Awaited inside, so that a refusal above fails the returned task instead of escaping from
     // the call itself, where a caller that only awaits would never catch it. (The edit is a
     // named local: GCC 12 mishandles temporaries inside a co_await expression.)
-    auto edit = runEdit(
-        inputs, out, [out](const QString &listFile) { return editargs::merge(listFile, out); }, true);
+    auto edit = runEdit(std::move(plan));
     TaskPtr task = co_await edit;
     co_return task;
 }
@@ -162,10 +297,18 @@ QCoro::Task<EditService::TaskPtr> EditService::changeSpeed(QString inputPath, QS
 {
     if (!std::isfinite(speed) || speed < 0.25 || speed > 4.0)
         throw EditServiceException(QStringLiteral("Speed must be between 0.25 and 4.0"));
-    const QString in = toolPathArgument(inputPath);
-    const QString out = toolPathArgument(outputPath);
+    Plan plan;
+    plan.inputs = {toolPathArgument(inputPath)};
+    plan.outputPath = toolPathArgument(outputPath);
+    plan.arguments = [in = plan.inputs.first(), speed](const QString &, const QString &out) {
+        return editargs::changeSpeed(in, out, speed);
+    };
+    // FFmpeg counts progress in output time, which the speed stretches or shrinks.
+    plan.outputLength = [speed](const QList<microseconds> &inputs) -> std::optional<microseconds> {
+        return microseconds{std::llround(double(inputs.value(0).count()) / speed)};
+    };
     // Awaited inside for the same reasons as in merge.
-    auto edit = runEdit({in}, out, [=](const QString &) { return editargs::changeSpeed(in, out, speed); });
+    auto edit = runEdit(std::move(plan));
     TaskPtr task = co_await edit;
     co_return task;
 }
@@ -173,24 +316,60 @@ QCoro::Task<EditService::TaskPtr> EditService::changeSpeed(QString inputPath, QS
 QCoro::Task<EditService::TaskPtr> EditService::resize(QString inputPath, QString outputPath, int width, int height,
                                                       bool maintainAspectRatio)
 {
-    const QString in = toolPathArgument(inputPath);
-    const QString out = toolPathArgument(outputPath);
-    return runEdit({in}, out,
-                   [=](const QString &) { return editargs::resize(in, out, width, height, maintainAspectRatio); });
+    Plan plan;
+    plan.inputs = {toolPathArgument(inputPath)};
+    plan.outputPath = toolPathArgument(outputPath);
+    plan.arguments = [in = plan.inputs.first(), width, height, maintainAspectRatio](const QString &,
+                                                                                    const QString &out) {
+        return editargs::resize(in, out, width, height, maintainAspectRatio);
+    };
+    plan.outputLength = sameLength;
+    return runEdit(std::move(plan));
 }
 
 QCoro::Task<EditService::TaskPtr> EditService::rotate(QString inputPath, QString outputPath, RotateAngle angle)
 {
-    const QString in = toolPathArgument(inputPath);
-    const QString out = toolPathArgument(outputPath);
-    return runEdit({in}, out, [=](const QString &) { return editargs::rotate(in, out, angle); });
+    Plan plan;
+    plan.inputs = {toolPathArgument(inputPath)};
+    plan.outputPath = toolPathArgument(outputPath);
+    plan.arguments = [in = plan.inputs.first(), angle](const QString &, const QString &out) {
+        return editargs::rotate(in, out, angle);
+    };
+    plan.outputLength = sameLength;
+    return runEdit(std::move(plan));
 }
 
 QCoro::Task<EditService::TaskPtr> EditService::flip(QString inputPath, QString outputPath, FlipDirection direction)
 {
-    const QString in = toolPathArgument(inputPath);
-    const QString out = toolPathArgument(outputPath);
-    return runEdit({in}, out, [=](const QString &) { return editargs::flip(in, out, direction); });
+    Plan plan;
+    plan.inputs = {toolPathArgument(inputPath)};
+    plan.outputPath = toolPathArgument(outputPath);
+    plan.arguments = [in = plan.inputs.first(), direction](const QString &, const QString &out) {
+        return editargs::flip(in, out, direction);
+    };
+    plan.outputLength = sameLength;
+    return runEdit(std::move(plan));
+}
+
+QCoro::Task<bool> EditService::cancel(QString taskId)
+{
+    const TaskPtr task = m_tasks.value(taskId);
+    if (!task || task->finished)
+        co_return false;
+    if (m_cancelling.contains(taskId)) {
+        // Asked again while FFmpeg is still stopping (it finishes its file first, and may
+        // hang on a slow disk): stop it now. The edit still removes what it wrote.
+        const auto entry = m_processManager->getProcess(taskId);
+        if (entry && entry->process)
+            killProcessTree(*entry->process);
+        co_return true;
+    }
+    m_cancelling.insert(taskId);
+    debugLog("EditService", QStringLiteral("cancelling ") + taskId);
+    // Before FFmpeg has started there is nothing to stop: the edit sees the request and
+    // does not start it.
+    co_await m_processManager->kill(taskId);
+    co_return true;
 }
 
 QCoro::Task<> EditService::dispose()

@@ -20,10 +20,13 @@ public:
 struct EditTask
 {
     QString id; // a random version 4 UUID
+    // The name asked for until the edit has claimed one; then the file it writes.
     QString outputPath;
     bool finished = false;
     bool succeeded = false;
     std::optional<QString> error;
+    // How far FFmpeg has come, 0 to 1; absent while the output's length is unknown.
+    std::optional<double> progress;
 
     static EditTask create(QString outputPath);
     nlohmann::ordered_json toJson() const;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,11 +39,42 @@ CliRun runCli(const QStringList &args)
     run.err = QString::fromUtf8(cli.readAllStandardError());
     return run;
 }
+
+// The processes whose command line mentions `text` (Linux: read from /proc; elsewhere none
+// can be listed, and the check passes).
+QStringList processesMentioning(const QString &text)
+{
+    QStringList found;
+    const QByteArray needle = text.toUtf8();
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid == self || !pid.front().isDigit())
+            continue;
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!commandLine.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray arguments = commandLine.readAll();
+        if (arguments.contains(needle))
+            found << pid + QLatin1Char(' ') + QString::fromUtf8(arguments.replace('\0', ' '));
+    }
+    return found;
+}
 } // namespace
 
 class TestCli : public QObject
 {
     Q_OBJECT
+
+    QTemporaryDir m_longClipFolder;
+    QString m_longClip;
+
+    // Twenty seconds of 720p noise: re-encoding it runs long enough to be interrupted.
+    QString longClip()
+    {
+        if (m_longClip.isEmpty())
+            m_longClip = MediaFixtures(m_longClipFolder.path()).grainy(QStringLiteral("long.mp4"), 20.0);
+        return m_longClip;
+    }
 
 private Q_SLOTS:
     void commands_data()
@@ -289,6 +321,55 @@ private Q_SLOTS:
             QVERIFY2(out.contains(QStringLiteral("완료: %1").arg(good)), qPrintable(out + err));
             QCOMPARE(QDir(outDir).entryList(QDir::Files).size(), 1);
         }
+    }
+
+    void interruptCancelsAnEditCleanly_data()
+    {
+        QTest::addColumn<QList<int>>("sent");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("Ctrl-C") << QList<int>{SIGINT} << 130;
+        // The second stops FFmpeg at once, without waiting for it to finish its file.
+        QTest::newRow("Ctrl-C twice") << QList<int>{SIGINT, SIGINT} << 130;
+        QTest::newRow("terminate request") << QList<int>{SIGTERM} << 143;
+        QTest::newRow("hang-up") << QList<int>{SIGHUP} << 129;
+    }
+
+    void interruptCancelsAnEditCleanly()
+    {
+        QFETCH(QList<int>, sent);
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        const QString input = dir.filePath(QStringLiteral("long.mp4"));
+        QVERIFY(QFile::copy(longClip(), input));
+        QProcess cli;
+        cli.start(QStringLiteral(QUORVEL_CLI_PATH), {"edit", "resize", "--size", "1920x1080", input});
+        QVERIFY(cli.waitForStarted());
+        // Wait until FFmpeg has written into its output (the name is claimed, empty, before).
+        const auto output = [&dir]() -> QFileInfo {
+            const auto found = QDir(dir.path()).entryInfoList({"long_resized_*"}, QDir::Files);
+            return found.isEmpty() ? QFileInfo() : found.first();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(output().exists() && output().size() > 0, 30000);
+        // Only FFmpeg names the output on its command line.
+        const QString outputStart = dir.filePath(QStringLiteral("long_resized_"));
+        QCOMPARE(processesMentioning(outputStart).size(), 1);
+        for (const int signal : sent) {
+            // Once the run has ended its id is 0, and kill(0) would signal this test's own
+            // process group.
+            const qint64 pid = cli.processId();
+            if (cli.state() == QProcess::Running && pid > 0)
+                ::kill(static_cast<pid_t>(pid), signal);
+            QTest::qWait(50);
+        }
+        // It may well have ended already, during the pause between two signals.
+        QTRY_COMPARE_WITH_TIMEOUT(cli.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(cli.exitCode() == exitCode, qPrintable(QString::number(cli.exitCode()) + '\n' + out + err));
+        QVERIFY2(out.startsWith(QStringLiteral("취소됨: ") + outputStart), qPrintable(out));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"long.mp4"}); // the partial output is gone
+        QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(outputStart), QStringList(), 5000); // and FFmpeg with it
     }
 
     void probeWithoutFilesIsAUsageError()

@@ -2,6 +2,7 @@
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/process/platform_paths.h"
 #include "core/process/process_manager.h"
+#include "core/support/fire_and_forget.h"
 #include "core/support/wait_for_task.h"
 #include "media_fixtures.h"
 #include "providers/edit_provider.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 using TaskPtr = EditProvider::TaskPtr;
@@ -51,6 +54,7 @@ class TestEditProvider : public QObject
     std::unique_ptr<MediaFixtures> m_media;
     QString m_clip; // two seconds
     QString m_other; // one second
+    QString m_grainy; // eight seconds of 720p noise, slow to re-encode; made when needed
     std::unique_ptr<FFmpegWrapper> m_ffmpeg;
     std::unique_ptr<EditService> m_service;
 
@@ -290,13 +294,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("expected");
         const QString stamp = QString::number(kStamp);
+        // A backslash separates folders only where the system says so (Windows); elsewhere
+        // it is a character of the file name like any other.
+        const bool backslashSeparates = QDir::separator() == QLatin1Char('\\');
         // The joining separator is always "/", also after a backslash directory.
         QTest::newRow("windows path") << "C:\\Videos\\clip.mp4"
                                       << "trimmed"
-                                      << "C:\\Videos/clip_trimmed_" + stamp + ".mp4";
+                                      << (backslashSeparates ? "C:\\Videos/clip_trimmed_" + stamp + ".mp4"
+                                                             : "./C:\\Videos\\clip_trimmed_" + stamp + ".mp4");
+        // FFmpeg cannot tell the container of a name without an extension and refuses to
+        // write it; Matroska takes whatever the input holds.
         QTest::newRow("no folder, no extension") << "clip"
                                                  << "speed"
-                                                 << "./clip_speed_" + stamp;
+                                                 << "./clip_speed_" + stamp + ".mkv";
         QTest::newRow("posix path") << "/home/u/clip.mov"
                                     << "rotated"
                                     << "/home/u/clip_rotated_" + stamp + ".mov";
@@ -312,15 +322,28 @@ private Q_SLOTS:
         QTest::newRow("name that is all extension") << "/v/.hidden"
                                                     << "x"
                                                     << "/v/_x_" + stamp + ".hidden";
-        // The extension is taken from the last dot of the whole path, so a dotted folder
-        // above a file without one ends up inside the "extension".
+        // Base name and extension come from the file name alone, never from a folder.
         QTest::newRow("dot in a folder, none in the name") << "/a.b/c"
                                                            << "x"
-                                                           << "/a.b/c_x_" + stamp + ".b/c";
-        // The folder is cut at the last "/" even when a "\" follows it.
-        QTest::newRow("mixed separators") << "C:\\a/b\\c.mp4"
-                                          << "x"
-                                          << "C:\\a/c_x_" + stamp + ".mp4";
+                                                           << "/a.b/c_x_" + stamp + ".mkv";
+        QTest::newRow("dots in the folder and the name") << "clips.v2/holiday.mov"
+                                                         << "trimmed"
+                                                         << "clips.v2/holiday_trimmed_" + stamp + ".mov";
+        QTest::newRow("mixed separators")
+            << "C:\\a/b\\c.mp4"
+            << "x" << (backslashSeparates ? "C:\\a/b/c_x_" + stamp + ".mp4" : "C:\\a/b\\c_x_" + stamp + ".mp4");
+        QTest::newRow("backslash in a name")
+            << "/v/a\\b.mp4"
+            << "x" << (backslashSeparates ? "/v/a/b_x_" + stamp + ".mp4" : "/v/a\\b_x_" + stamp + ".mp4");
+        // A name may be up to 255 bytes: the base name gives way to the suffix and stamp.
+        const QString ending = "_trimmed_" + stamp + ".mp4";
+        QTest::newRow("longest name") << "/v/" + QString(251, QLatin1Char('a')) + ".mp4"
+                                      << "trimmed"
+                                      << "/v/" + QString(255 - ending.size(), QLatin1Char('a')) + ending;
+        QTest::newRow("long name of two-byte letters")
+            << "/v/" + QString(120, QChar(0x00e9)) + ".mp4"
+            << "trimmed"
+            << "/v/" + QString((255 - ending.size()) / 2, QChar(0x00e9)) + ending;
     }
 
     void outputPath()
@@ -329,6 +352,26 @@ private Q_SLOTS:
         QFETCH(QString, suffix);
         QFETCH(QString, expected);
         QCOMPARE(EditProvider::generateOutputPath(input, suffix, kStamp), expected);
+    }
+
+    void mergeOutputPath_data()
+    {
+        QTest::addColumn<QString>("firstInput");
+        QTest::addColumn<QString>("expected");
+        const QString name = QStringLiteral("merged_") + QString::number(kStamp) + QStringLiteral(".mp4");
+        QTest::newRow("beside the first file") << "/home/u/clips.v2/a.mov"
+                                               << "/home/u/clips.v2/" + name;
+        QTest::newRow("no folder") << "a.mp4"
+                                   << "./" + name;
+        QTest::newRow("relative folder") << "in/a"
+                                         << "in/" + name;
+    }
+
+    void mergeOutputPath()
+    {
+        QFETCH(QString, firstInput);
+        QFETCH(QString, expected);
+        QCOMPARE(EditProvider::mergeOutputPath(firstInput, kStamp), expected);
     }
 
     void unmetPreconditionsDoNothing_data()
@@ -386,18 +429,17 @@ private Q_SLOTS:
         edit.addMergeFile(m_clip);
         edit.addMergeFile(m_other);
         const QString output = m_dir.filePath(QStringLiteral("merged.mp4"));
-        TaskPtr seenAtNotification;
-        int notifications = 0;
-        connect(&edit, &EditProvider::changed, this, [&] {
-            ++notifications;
-            seenAtNotification = edit.lastResult();
-        });
+        QList<std::pair<bool, TaskPtr>> seen; // running, and the latest outcome, at each notification
+        connect(&edit, &EditProvider::changed, this, [&] { seen.append({edit.isRunning(), edit.lastResult()}); });
         const TaskPtr task = waitForTask(edit.executeMerge(output));
         QVERIFY(task);
         QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
         QCOMPARE(task->outputPath, output); // the caller's path, unchanged
-        QCOMPARE(notifications, 1);
-        QCOMPARE(seenAtNotification, task); // listeners see the outcome when they are told
+        // Told when it starts (and as it progresses) and when it ends; listeners see the
+        // outcome when they are told of the end.
+        QVERIFY(seen.size() >= 2);
+        QCOMPARE(seen.first(), (std::pair<bool, TaskPtr>{true, nullptr}));
+        QCOMPARE(seen.last(), (std::pair<bool, TaskPtr>{false, task}));
         QCOMPARE(edit.lastResult(), task);
         QVERIFY(std::abs(double(probedDuration(output).count()) / 1e6 - 3.0) < 0.2);
     }
@@ -465,6 +507,188 @@ private Q_SLOTS:
         QVERIFY(info.video);
         QCOMPARE(info.video->width, 320); // not turned
         QVERIFY(std::abs(double(info.duration.count()) / 1e6 - 1.0) < 0.15);
+    }
+
+    void runningEditIsShownWithItsProgress_data()
+    {
+        QTest::addColumn<Execute>("execute");
+        QTest::newRow("speed") << Execute([this](EditProvider &e) {
+            e.setCurrentFile(m_clip);
+            e.setSpeedMultiplier(0.5);
+            return e.executeSpeedChange();
+        });
+        QTest::newRow("merge beside the first file") << Execute([this](EditProvider &e) {
+            e.addMergeFile(m_clip);
+            e.addMergeFile(m_other);
+            return e.executeMerge();
+        });
+    }
+
+    void runningEditIsShownWithItsProgress()
+    {
+        QFETCH(Execute, execute);
+        EditProvider edit(*m_service);
+        QList<std::optional<double>> progress; // at each notification while running
+        bool endSeen = false;
+        connect(&edit, &EditProvider::changed, this, [&] {
+            if (edit.isRunning())
+                progress << edit.progress();
+            else
+                endSeen = edit.lastResult() && !edit.progress();
+        });
+        const TaskPtr task = waitForTask(execute(edit));
+        QVERIFY(task);
+        QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
+        QVERIFY(endSeen);
+        QVERIFY(!edit.isRunning());
+        QVERIFY(progress.size() >= 2); // the start and at least FFmpeg's last report
+        for (qsizetype i = 1; i < progress.size(); ++i) {
+            QVERIFY(progress[i]);
+            QVERIFY2(*progress[i] >= 0.0 && *progress[i] <= 1.0, qPrintable(QString::number(*progress[i])));
+            QVERIFY(!progress[i - 1] || *progress[i] >= *progress[i - 1]);
+        }
+        QVERIFY2(*progress.last() > 0.85, qPrintable(QString::number(*progress.last())));
+    }
+
+    void cancelStopsTheRunningEdits_data()
+    {
+        QTest::addColumn<int>("edits");
+        QTest::newRow("one edit") << 1;
+        QTest::newRow("two edits at once") << 2;
+    }
+
+    void cancelStopsTheRunningEdits()
+    {
+        QFETCH(int, edits);
+        if (m_grainy.isEmpty())
+            m_grainy = m_media->grainy(QStringLiteral("grainy.mp4"), 8.0);
+        EditProvider edit(*m_service);
+        edit.setCurrentFile(m_grainy);
+        edit.setTargetResolution(1920, 1080);
+        std::vector<QCoro::Task<TaskPtr>> running;
+        for (int i = 0; i < edits; ++i)
+            running.push_back(edit.executeResize());
+        QVERIFY(edit.isRunning());
+        // Cancelled once FFmpeg is writing, so there is a partial file to remove.
+        QTRY_VERIFY_WITH_TIMEOUT(edit.progress().value_or(0) > 0, 30000);
+        fireAndForget(edit.cancel(), "test"); // its grace period runs on after the edits end
+        for (auto &pending : running) {
+            const TaskPtr task = waitForTask(std::move(pending));
+            QVERIFY(task);
+            QVERIFY(!task->succeeded);
+            QCOMPARE(task->error, std::optional<QString>(QStringLiteral("Cancelled")));
+            QVERIFY2(!QFile::exists(task->outputPath), qPrintable(task->outputPath));
+        }
+        QVERIFY(!edit.isRunning());
+        QCOMPARE(edit.progress(), std::nullopt);
+        QCOMPARE(QDir(m_media->folder()).entryList({"grainy_resized_*"}, QDir::Files), QStringList());
+    }
+
+    void twoEditsInOneMillisecondGetTwoFiles()
+    {
+        EditProvider edit(*m_service);
+        edit.setClock([] { return kStamp; });
+        edit.setCurrentFile(m_other);
+        edit.setRotateAngle(RotateAngle::cw90);
+        auto first = edit.executeRotate();
+        auto second = edit.executeRotate();
+        const TaskPtr one = waitForTask(std::move(first));
+        const TaskPtr two = waitForTask(std::move(second));
+        QVERIFY2(one->succeeded, qPrintable(one->error.value_or(QString())));
+        QVERIFY2(two->succeeded, qPrintable(two->error.value_or(QString())));
+        const QString stamp = QString::number(kStamp);
+        const QStringList names{QFileInfo(one->outputPath).fileName(), QFileInfo(two->outputPath).fileName()};
+        QCOMPARE(QSet<QString>(names.cbegin(), names.cend()),
+                 (QSet<QString>{"other_rotated_" + stamp + ".mp4", "other_rotated_" + stamp + "_2.mp4"}));
+        ProcessManager runner;
+        FFprobeWrapper probe(runner);
+        for (const TaskPtr &task : {one, two}) {
+            const MediaInfo info = waitForTask(probe.probe(task->outputPath));
+            QVERIFY(info.video);
+            QCOMPARE(info.video->width, 240);
+        }
+    }
+
+    void mergeWithoutAPathWritesBesideTheFirstFile()
+    {
+        EditProvider edit(*m_service);
+        edit.setClock([] { return kStamp; });
+        edit.addMergeFile(m_other);
+        edit.addMergeFile(m_clip);
+        // A file of the user's already has the name: it is neither used nor touched.
+        const QString taken = QDir(m_media->folder()).filePath(QStringLiteral("merged_%1.mp4").arg(kStamp));
+        QFile file(taken);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        file.write("the user's own file");
+        file.close();
+        const TaskPtr task = waitForTask(edit.executeMerge());
+        QVERIFY(task);
+        QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
+        QCOMPARE(task->outputPath, QDir(m_media->folder()).filePath(QStringLiteral("merged_%1_2.mp4").arg(kStamp)));
+        QVERIFY(std::abs(double(probedDuration(task->outputPath).count()) / 1e6 - 3.0) < 0.2);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the user's own file"));
+        QVERIFY(QFile::remove(taken));
+    }
+
+    void awkwardNamesAreEdited_data()
+    {
+        // Inputs are made from the one-second clip under these names, relative to the working
+        // folder; the expected output is relative to it too ("" for the 255-byte check).
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<QString>("expected");
+        const QString stamp = QString::number(kStamp);
+        // Read by FFmpeg as an option, the standard output and a protocol, unless absolute.
+        QTest::newRow("-i") << QStringList{"-i"} << "-i_rotated_" + stamp + ".mkv";
+        QTest::newRow("pipe:1") << QStringList{"pipe:1"} << "pipe:1_rotated_" + stamp + ".mkv";
+        QTest::newRow("concat:a|b") << QStringList{"concat:a|b"} << "concat:a|b_rotated_" + stamp + ".mkv";
+        QTest::newRow("dotted folder, no extension")
+            << QStringList{"clips.v2/holiday"} << "clips.v2/holiday_rotated_" + stamp + ".mkv";
+        if (QDir::separator() == QLatin1Char('/'))
+            QTest::newRow("backslash in the name")
+                << QStringList{"back\\slash.mp4"} << "back\\slash_rotated_" + stamp + ".mp4";
+        QTest::newRow("name of 250 bytes") << QStringList{QString(246, QLatin1Char('n')) + ".mp4"} << QString();
+        QTest::newRow("merge of -i and concat:a|b") << QStringList{"-i", "concat:a|b"} << "merged_" + stamp + ".mp4";
+    }
+
+    void awkwardNamesAreEdited()
+    {
+        QFETCH(QStringList, inputs);
+        QFETCH(QString, expected);
+        QTemporaryDir folder;
+        QDir(folder.path()).mkpath(QStringLiteral("clips.v2"));
+        for (const QString &input : inputs)
+            QVERIFY(QFile::copy(m_other, folder.filePath(input)));
+        const QString savedCwd = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        EditProvider edit(*m_service);
+        edit.setClock([] { return kStamp; });
+        edit.setRotateAngle(RotateAngle::none);
+        std::optional<QCoro::Task<TaskPtr>> running;
+        if (inputs.size() == 1) {
+            edit.setCurrentFile(inputs.first());
+            running.emplace(edit.executeRotate());
+        } else {
+            for (const QString &input : inputs)
+                edit.addMergeFile(input);
+            running.emplace(edit.executeMerge());
+        }
+        const TaskPtr task = waitForTask(std::move(*running));
+        QDir::setCurrent(savedCwd);
+
+        QVERIFY(task);
+        QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
+        if (expected.isEmpty()) {
+            const QString name = QFileInfo(task->outputPath).fileName();
+            QCOMPARE(name.toUtf8().size(), 255);
+            QVERIFY2(name.startsWith(QStringLiteral("nnnn"))
+                         && name.endsWith("_rotated_" + QString::number(kStamp) + ".mp4"),
+                     qPrintable(name));
+        } else {
+            QCOMPARE(task->outputPath, folder.filePath(expected));
+        }
+        const std::chrono::microseconds length = probedDuration(task->outputPath);
+        QVERIFY(std::abs(double(length.count()) / 1e6 - double(inputs.size())) < 0.2);
     }
 };
 

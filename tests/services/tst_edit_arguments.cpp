@@ -204,6 +204,28 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QCOMPARE(editargs::flip(kIn, kOut, direction), expected);
     }
+
+    void progressOptionsFollowTheBannerOption_data()
+    {
+        QTest::addColumn<QStringList>("fixed");
+        QTest::newRow("trim") << editargs::trim(kIn, kOut, 1s, 2s, TrimMode::lossless);
+        QTest::newRow("merge") << editargs::merge(QStringLiteral("/tmp/id_concat.txt"), kOut);
+        QTest::newRow("flip") << editargs::flip(kIn, kOut, FlipDirection::both);
+    }
+
+    void progressOptionsFollowTheBannerOption()
+    {
+        QFETCH(QStringList, fixed);
+        // Everything else stays as it was, in its order: the options are global and come
+        // before the first input.
+        QStringList expected = fixed;
+        expected.insert(2, QStringLiteral("0.5"));
+        expected.insert(2, QStringLiteral("-stats_period"));
+        expected.insert(2, QStringLiteral("pipe:1"));
+        expected.insert(2, QStringLiteral("-progress"));
+        QCOMPARE(fixed.mid(0, 2), (QStringList{"-y", "-hide_banner"}));
+        QCOMPARE(editargs::withProgress(fixed), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEditArguments)

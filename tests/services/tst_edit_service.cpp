@@ -3,6 +3,7 @@
 #include "core/platform/tool_search.h"
 #include "core/process/platform_paths.h"
 #include "core/process/process_manager.h"
+#include "core/support/fire_and_forget.h"
 #include "core/support/wait_for_task.h"
 #include "debug_log_capture.h"
 #include "file_digest.h"
@@ -10,10 +11,14 @@
 #include "services/edit_service.h"
 #include "tool_environment.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,6 +29,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 Q_DECLARE_METATYPE(TrimMode)
 
@@ -80,6 +86,43 @@ int leftBandMaxLuma(const QString &path)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
+// A file whose name holds bytes that are not UTF-8, made through the system call because Qt
+// cannot spell such a name; returns the name as Qt sees it (with a replacement character).
+QString makeNonUtf8Name(const QString &folder, const QByteArray &latin1Name, const QString &source)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray path = QFile::encodeName(folder) + '/' + latin1Name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0)
+        return {};
+    const QByteArray bytes = in.readAll();
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
+    return written ? QFile::decodeName(path) : QString();
+}
+
+// What FFmpeg prints before anything goes wrong: some 3,000 characters of banner, build
+// configuration and stream listing, as stand-in script lines.
+QString bannerScript()
+{
+    QStringList lines{"err:ffmpeg version 5.1.6-0+deb12u1 Copyright (c) 2000-2024 the FFmpeg developers\\n",
+                      "err:  built with gcc 12 (Debian 12.2.0-14)\\n"};
+    QString configuration = QStringLiteral("err:  configuration: --prefix=/usr");
+    for (int i = 0; i < 100; ++i)
+        configuration += QStringLiteral(" --enable-lib%1").arg(i);
+    lines << configuration + QStringLiteral("\\n");
+    for (const char *library : {"libavutil", "libavcodec", "libavformat", "libavdevice", "libavfilter"})
+        lines << QStringLiteral("err:  %1      57. 28.100 / 57. 28.100\\n").arg(QLatin1String(library));
+    lines << "err:Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'in.mp4':\\n"
+          << "err:  Duration: 00:00:01.00, start: 0.000000, bitrate: 200 kb/s\\n"
+          << "err:  Stream #0:0[0x1](und): Video: h264 (High), yuv420p, 320x240, 10 fps\\n"
+          << "err:Stream mapping:\\n"
+          << "err:  Stream #0:0 -> #0:0 (h264 (native) -> h264 (libx264))\\n";
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 class TestEditService : public QObject
@@ -93,6 +136,7 @@ class TestEditService : public QObject
     QString m_quoted; // one second, with a single quote in its name; the usual input
     QByteArray m_quotedPackets;
     QString m_text;
+    QString m_grainy;
     std::unique_ptr<FFmpegWrapper> m_ffmpeg;
     std::unique_ptr<EditService> m_service;
 
@@ -107,6 +151,14 @@ class TestEditService : public QObject
     }
 
     static TaskPtr run(QCoro::Task<TaskPtr> edit) { return waitForTask(std::move(edit)); }
+
+    // Eight seconds of 720p noise: re-encoding it takes long enough to cancel on the way.
+    QString grainy()
+    {
+        if (m_grainy.isEmpty())
+            m_grainy = m_media->grainy(QStringLiteral("grainy.mp4"), 8.0);
+        return m_grainy;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -350,6 +402,11 @@ private Q_SLOTS:
             << "merge" << missing << "EditServiceException: Input file not found: " + missing;
         // libx264 refuses odd sizes after FFmpeg has already created the output file.
         QTest::newRow("odd size refused by the encoder") << "resize" << m_twoSeconds << QString();
+        // The file is there, but Qt cannot name it: saying "not found" would send the user
+        // looking for a file that exists.
+        const QString latin1Name = makeNonUtf8Name(m_media->folder(), "caf\xe9.mp4", m_quoted);
+        QTest::newRow("name that is not UTF-8")
+            << "trim" << latin1Name << "EditServiceException: The file name is not valid UTF-8: " + latin1Name;
     }
 
     void failedEditsAreReportedAndLeaveNoOutput()
@@ -416,6 +473,260 @@ private Q_SLOTS:
         QVERIFY(!task->succeeded);
         QCOMPARE(task->error, std::optional<QString>(QStringLiteral("EditServiceException: FFmpeg not found")));
         QVERIFY(!QFile::exists(output));
+    }
+
+    void outputThatIsNotUtf8DoesNotFailTheEdit()
+    {
+        // FFmpeg echoes the input's tags as they are: here a title in Latin-1.
+        const QString metadata = m_dir.filePath(QStringLiteral("latin1.ffmeta"));
+        QFile file(metadata);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(";FFMETADATA1\ntitle=caf\xe9\n");
+        file.close();
+        const QString input = m_dir.filePath(QStringLiteral("media/latin1_title.mkv"));
+        runTool(QStringLiteral("ffmpeg"),
+                {"-y", "-v", "error", "-i", m_quoted, "-i", metadata, "-map", "0", "-map_metadata", "1", "-c", "copy",
+                 input});
+        QVERIFY(QFile::exists(input));
+
+        const QString output = out(QStringLiteral("latin1_rotated.mkv"));
+        const TaskPtr task = run(m_service->rotate(input, output, RotateAngle::cw90));
+        QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
+        QCOMPARE(task->outputPath, output);
+        const MediaInfo info = probe(output);
+        QVERIFY(info.video);
+        QCOMPARE(info.video->width, 240);
+    }
+
+    void failureTextIsTheCauseNotTheBanner_data()
+    {
+        QTest::addColumn<QString>("lastWords");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no known phrase: the generic text and FFmpeg's last words")
+            << "err:[mp4 @ 0x55d0c0ffee00] frobnicator out of spoons\\n"
+            << "Edit failed\n[mp4] frobnicator out of spoons";
+        QTest::newRow("a known phrase") << "err:/out/x.mp4: Permission denied\\n"
+                                        << "Permission denied";
+        QTest::newRow("nothing said at all") << QString() << "Edit failed";
+    }
+
+    void failureTextIsTheCauseNotTheBanner()
+    {
+        QFETCH(QString, lastWords);
+        QFETCH(QString, error);
+        const QString output = out(QStringLiteral("banner.mp4"));
+        TaskPtr task;
+        {
+            FakeFFmpeg ffmpeg(bannerScript() + QLatin1Char('\n') + lastWords + QStringLiteral("\nexit:1"));
+            task = run(m_service->rotate(m_quoted, output, RotateAngle::cw90));
+        }
+        QVERIFY(task->finished);
+        QVERIFY(!task->succeeded);
+        QCOMPARE(task->error, std::optional<QString>(error));
+        QVERIFY(!QFile::exists(output));
+    }
+
+    void editsAskingForOneNameKeepApart_data()
+    {
+        // Each entry: "good" (an edit that works), "bad" (one the encoder refuses after FFmpeg
+        // has opened its output) or "user" (a file of the user's, there before the edits).
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("two good edits at once") << QStringList{"good", "good"} << "twice.mp4";
+        QTest::newRow("a good and a failing edit at once") << QStringList{"good", "bad"} << "good_bad.mp4";
+        QTest::newRow("a failing and a good edit at once") << QStringList{"bad", "good"} << "bad_good.mp4";
+        QTest::newRow("a file that is already there") << QStringList{"user", "good"} << "taken.mp4";
+    }
+
+    void editsAskingForOneNameKeepApart()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, name);
+        const QString wanted = out(name);
+        QByteArray userBytes;
+        std::vector<std::pair<QString, QCoro::Task<TaskPtr>>> edits;
+        for (const QString &entry : entries) {
+            if (entry == QLatin1String("user")) {
+                QFile file(wanted);
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+                userBytes = "the user's own file";
+                file.write(userBytes);
+            } else if (entry == QLatin1String("good")) {
+                edits.emplace_back(entry, m_service->rotate(m_quoted, wanted, RotateAngle::cw90));
+            } else {
+                edits.emplace_back(entry, m_service->resize(m_quoted, wanted, 321, 241, false));
+            }
+        }
+        QStringList outputs;
+        for (auto &[entry, edit] : edits) {
+            const TaskPtr task = run(std::move(edit));
+            QVERIFY(task->finished);
+            QVERIFY2(!outputs.contains(task->outputPath), qPrintable(task->outputPath));
+            outputs << task->outputPath;
+            if (entry == QLatin1String("bad")) {
+                QVERIFY(!task->succeeded);
+                continue;
+            }
+            QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
+            QCOMPARE(QFileInfo(task->outputPath).absolutePath(), QFileInfo(wanted).absolutePath());
+        }
+        // Checked once every edit has ended: a failing edit must not take another's file.
+        for (qsizetype i = 0; i < qsizetype(edits.size()); ++i) {
+            if (edits[size_t(i)].first == QLatin1String("bad")) {
+                QVERIFY(!QFile::exists(outputs[i]));
+                continue;
+            }
+            const MediaInfo info = probe(outputs[i]);
+            QVERIFY(info.video);
+            QCOMPARE(info.video->width, 240);
+        }
+        if (!userBytes.isEmpty()) {
+            QFile file(wanted);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), userBytes);
+        }
+    }
+
+    void progressRisesToTheEnd_data()
+    {
+        QTest::addColumn<QString>("operation");
+        // The output's length is what FFmpeg counts: the trimmed range, the sum of the merged
+        // files, the input's length divided by the speed.
+        QTest::newRow("trim") << "trim";
+        QTest::newRow("merge") << "merge";
+        QTest::newRow("speed 2.0") << "speed";
+        QTest::newRow("resize") << "resize";
+    }
+
+    void progressRisesToTheEnd()
+    {
+        QFETCH(QString, operation);
+        const QString output = out(QStringLiteral("progress_%1.mp4").arg(operation));
+        QList<double> seen;
+        const auto connection = connect(m_service.get(), &EditService::taskProgressed, this,
+                                        [&seen](const std::shared_ptr<EditTask> &task) {
+                                            QVERIFY(task->progress);
+                                            seen << *task->progress;
+                                        });
+        TaskPtr task;
+        if (operation == QLatin1String("trim"))
+            task = run(m_service->trim(m_twoSeconds, output, 500ms, 1500ms, TrimMode::precise));
+        else if (operation == QLatin1String("merge"))
+            task = run(m_service->merge({m_twoSeconds, m_quoted}, output));
+        else if (operation == QLatin1String("speed"))
+            task = run(m_service->changeSpeed(m_twoSeconds, output, 2.0));
+        else
+            task = run(m_service->resize(m_twoSeconds, output, 160, 120, true));
+        disconnect(connection);
+        QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
+        QCOMPARE(task->progress, std::optional<double>(1.0));
+        QVERIFY(!seen.isEmpty());
+        for (qsizetype i = 0; i < seen.size(); ++i) {
+            QVERIFY2(seen[i] >= 0.0 && seen[i] <= 1.0, qPrintable(QString::number(seen[i])));
+            QVERIFY(i == 0 || seen[i] >= seen[i - 1]);
+        }
+        // FFmpeg's last report is the whole output: near 1 when the length it is measured
+        // against is right.
+        QVERIFY2(seen.last() > 0.85, qPrintable(QString::number(seen.last())));
+    }
+
+    void progressIsAbsentWithoutALength()
+    {
+        // No ffprobe beside the stand-in, and a file never probed before (answers are kept by
+        // path), so the input's length stays unknown.
+        const QString output = out(QStringLiteral("no_length.mp4"));
+        const QString input = out(QStringLiteral("never_probed.mp4"));
+        QVERIFY(QFile::copy(m_quoted, input));
+        TaskPtr task;
+        {
+            FakeFFmpeg ffmpeg(QStringLiteral("out:out_time_us=500000\\nprogress=continue\\n\nexit:1"));
+            QFile::remove(ffmpeg.file(QStringLiteral("ffprobe")));
+            task = run(m_service->rotate(input, output, RotateAngle::cw90));
+        }
+        QVERIFY(!task->succeeded);
+        QCOMPARE(task->progress, std::nullopt);
+    }
+
+    void cancelStopsTheEditAndRemovesItsOutput_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("while FFmpeg writes") << "running";
+        QTest::newRow("before FFmpeg starts") << "at once";
+        // FFmpeg first finishes its file; asked again, it is stopped at once.
+        QTest::newRow("asked twice, FFmpeg ignoring the first") << "twice";
+    }
+
+    void cancelStopsTheEditAndRemovesItsOutput()
+    {
+        QFETCH(QString, when);
+        const QString output = out(QStringLiteral("cancelled_%1.mp4").arg(when.size()));
+        std::unique_ptr<FakeFFmpeg> stubborn;
+        if (when == QLatin1String("twice")) {
+            stubborn = std::make_unique<FakeFFmpeg>(QStringLiteral("ignoreterm\nsleep:60000\nexit:0"));
+            // Longer than the test would wait: only the second request can end the run.
+            m_service->processManager().setKillGracePeriod(60s);
+        }
+        const QString input = when == QLatin1String("running") ? grainy() : m_quoted;
+        TaskPtr started;
+        bool writing = false;
+        const auto announced = connect(m_service.get(), &EditService::taskUpdated, this,
+                                       [&started](const std::shared_ptr<EditTask> &task) {
+                                           if (!started)
+                                               started = task;
+                                       });
+        const auto progressed = connect(
+            m_service.get(), &EditService::taskProgressed, this,
+            [&writing](const std::shared_ptr<EditTask> &task) { writing = writing || task->progress.value_or(0) > 0; });
+        QElapsedTimer clock;
+        clock.start();
+        auto edit = m_service->resize(input, output, 1920, 1080, true);
+        disconnect(announced);
+        QVERIFY(started); // announced before the call returned
+        const QString id = started->id;
+        if (when == QLatin1String("running")) {
+            QTRY_VERIFY_WITH_TIMEOUT(writing, 30000);
+            QVERIFY(QFileInfo(started->outputPath).size() > 0);
+        } else if (when == QLatin1String("twice")) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_service->processManager().getProcess(id), 10000);
+            QTest::qWait(200); // the stand-in has set up its signal handling
+        }
+        // The first request is not awaited: its grace period runs on while the edit ends.
+        fireAndForget(m_service->cancel(id), "test");
+        if (when == QLatin1String("twice"))
+            fireAndForget(m_service->cancel(id), "test");
+        const TaskPtr task = run(std::move(edit));
+        disconnect(progressed);
+        m_service->processManager().setKillGracePeriod(ProcessManager::kDefaultKillGrace);
+        stubborn.reset();
+
+        QCOMPARE(task->id, id);
+        QVERIFY(task->finished);
+        QVERIFY(!task->succeeded);
+        QCOMPARE(task->error, std::optional<QString>(QStringLiteral("Cancelled")));
+        QVERIFY2(!QFile::exists(task->outputPath), qPrintable(task->outputPath));
+        QVERIFY2(clock.elapsed() < 40000, "ended well before the kill grace period of the first request");
+        if (const auto process = m_service->processManager().getProcess(id))
+            QVERIFY(process->state != ProcessState::running);
+        QVERIFY(!waitForTask(m_service->cancel(id))); // an ended edit is not cancelled again
+    }
+
+    void teardownStopsTheEditAndRemovesItsOutput()
+    {
+        // The service goes away with the application while FFmpeg writes: FFmpeg goes with
+        // its runner, and the half-written file with the edit.
+        auto ffmpeg = std::make_unique<FFmpegWrapper>();
+        auto service = std::make_unique<EditService>(*ffmpeg);
+        bool writing = false;
+        connect(service.get(), &EditService::taskProgressed, this,
+                [&writing](const std::shared_ptr<EditTask> &task) { writing = task->progress.value_or(0) > 0; });
+        auto edit = service->resize(grainy(), out(QStringLiteral("teardown.mp4")), 1920, 1080, true);
+        QTRY_VERIFY_WITH_TIMEOUT(writing, 30000);
+        service.reset();
+        const TaskPtr task = run(std::move(edit));
+        QVERIFY(task->finished);
+        QVERIFY(!task->succeeded);
+        QCOMPARE(task->error, std::optional<QString>(QStringLiteral("Cancelled")));
+        QVERIFY2(!QFile::exists(task->outputPath), qPrintable(task->outputPath));
     }
 
     void taskIsAnnouncedAtStartAndEnd()

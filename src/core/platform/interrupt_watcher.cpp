@@ -10,9 +10,10 @@
 namespace {
 int g_pipe[2] = {-1, -1};
 
-void onSignal(int)
+// One byte per signal: its number, so the watcher can tell which it was.
+void onSignal(int number)
 {
-    const char byte = 1;
+    const char byte = static_cast<char>(number);
     [[maybe_unused]] const auto written = ::write(g_pipe[1], &byte, 1);
 }
 } // namespace
@@ -29,8 +30,10 @@ InterruptWatcher::InterruptWatcher(QObject *parent)
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char buffer[16];
         const auto got = ::read(g_pipe[0], buffer, sizeof buffer);
-        for (ssize_t i = 0; i < got; ++i)
+        for (ssize_t i = 0; i < got; ++i) {
+            m_lastSignal = buffer[i];
             Q_EMIT interrupted(++m_count);
+        }
     });
     struct sigaction action
     {
@@ -40,6 +43,8 @@ InterruptWatcher::InterruptWatcher(QObject *parent)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal window or a dropped ssh session ends the run the same way.
+    ::sigaction(SIGHUP, &action, nullptr);
 #endif
 }
 
@@ -48,5 +53,11 @@ InterruptWatcher::~InterruptWatcher()
 #ifndef Q_OS_WIN
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
 #endif
+}
+
+int InterruptWatcher::exitStatus() const
+{
+    return 128 + m_lastSignal;
 }

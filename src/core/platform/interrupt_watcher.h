@@ -4,8 +4,9 @@
 
 class QSocketNotifier;
 
-// Turns Ctrl-C (and a polite terminate request) into a signal on the event loop, so a
-// command-line run can cancel its tool cleanly instead of dying mid-write.
+// Turns Ctrl-C (and a polite terminate request, or the terminal hanging up) into a signal on
+// the event loop, so a command-line run can cancel its tool cleanly instead of dying
+// mid-write.
 class InterruptWatcher final : public QObject
 {
     Q_OBJECT
@@ -16,6 +17,9 @@ public:
     ~InterruptWatcher() override;
 
     int count() const { return m_count; }
+    // What a shell expects of a program that ends because of the request last received:
+    // 128 plus the signal's number (130 for Ctrl-C).
+    int exitStatus() const;
 
 Q_SIGNALS:
     void interrupted(int count);
@@ -23,4 +27,5 @@ Q_SIGNALS:
 private:
     QSocketNotifier *m_notifier = nullptr;
     int m_count = 0;
+    int m_lastSignal = 2; // SIGINT
 };

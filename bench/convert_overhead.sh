@@ -7,6 +7,8 @@
 # 1% of ffmpeg's.
 #
 #   bench/convert_overhead.sh [ROUNDS] [SECONDS] [SIZE]
+#   COLD=1 bench/convert_overhead.sh   every run a first run: the kept FFprobe answers and
+#                                      encoder list are removed before each
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-7}
@@ -37,6 +39,7 @@ ratios=()
 cpu_shares=()
 for ((i = 1; i <= rounds; i++)); do
   rm -rf "$work/a" "$work/b.mp4"
+  [ -n "${COLD:-}" ] && rm -rf "$APPDATA/QuorvelPro/cache"
   t0=$(now)
   cpu_line=$(QUORVEL_REPORT_CPU=1 "$cli" convert --preset smartphone --output-dir "$work/a" "$input" 2>&1 >/dev/null | grep 'quorvel cpu seconds' || true)
   t1=$(now)

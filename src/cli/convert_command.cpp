@@ -3,6 +3,8 @@
 #include "cli/command_table.h"
 #include "cli/convert_options.h"
 #include "context/app_context.h"
+#include "core/ffmpeg/ffmpeg_wrapper.h"
+#include "core/ffmpeg/hardware_acceleration.h"
 #include "core/platform/interrupt_watcher.h"
 #include "core/platform/terminal.h"
 #include "core/support/fire_and_forget.h"
@@ -70,7 +72,11 @@ int runConvert(CommandInvocation &invocation)
             exitCode = 1;
         }
     }
+    // The encoder list is read beside the probes: two short process starts at once, not one
+    // after the other.
+    auto encoders = context.ffmpeg().hardwareDetector().prepareEncoderList();
     waitForTask(files.addFiles(usable));
+    waitForTask(std::move(encoders));
     // Every file that will not be converted is named with its reason, before the selection
     // (which clears the list's errors) and before anything runs.
     QStringList probed;

@@ -206,3 +206,8 @@ QCoro::Task<QStringList> HardwareAccelerationDetector::encoderNames()
     }
     co_return names;
 }
+
+QCoro::Task<> HardwareAccelerationDetector::prepareEncoderList()
+{
+    co_await encoderNames();
+}

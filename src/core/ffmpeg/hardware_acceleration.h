@@ -41,6 +41,9 @@ public:
     // it can, or when the lists could not be read (FFmpeg then says what is wrong itself).
     // Trials are made once per encoder.
     QCoro::Task<std::optional<QString>> unusableReason(QString encoder);
+    // Reads (or loads) the encoder list now, so that a later check does not wait for it: the
+    // command-line tool lets it run beside the first probes.
+    QCoro::Task<> prepareEncoderList();
     const std::optional<HardwareCapabilities> &capabilities() const { return m_capabilities; }
 
     // Codec names from an "-encoders"/"-decoders" listing: the second column of each line

@@ -4,8 +4,12 @@
 #include "core/support/fire_and_forget.h"
 #include "quorvel_version.h"
 
+#include "core/support/debug_log.h"
+#include "core/support/quorvel_exception.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -25,8 +29,23 @@ int main(int argc, char *argv[])
     parser.addOption(exitAfter);
     parser.process(application);
 
-    // The stores come first; without them nothing else can start.
-    BoxStore::initialize(BoxStore::defaultFolder());
+    // exit(), not quit(): it also ends the loop of a message box that may be open then.
+    if (parser.isSet(exitAfter))
+        QTimer::singleShot(parser.value(exitAfter).toInt(), &application, [] { QCoreApplication::exit(0); });
+
+    // The stores come first; without them nothing else can start. A store that cannot be
+    // opened is explained to the user, never an abort with nothing shown.
+    try {
+        BoxStore::initialize(BoxStore::defaultFolder());
+    } catch (const std::exception &failure) {
+        const QString reason = exceptionText(failure);
+        debugLog("main", QStringLiteral("box store unavailable: ") + reason);
+        QMessageBox::critical(nullptr, QStringLiteral("Quorvel Pro"),
+                              QStringLiteral("저장소를 열 수 없어 Quorvel Pro를 시작할 수 없습니다.\n\n%1\n\n"
+                                             "다른 Quorvel Pro가 실행 중인지, 폴더에 쓸 수 있는지 확인하세요.")
+                                  .arg(reason));
+        return 1;
+    }
 
     AppContext context;
     QuorvelApp root(application, context);
@@ -35,7 +54,14 @@ int main(int argc, char *argv[])
     // Not awaited: the window is usable while the services finish initialising.
     fireAndForget(context.initialize(), "main");
 
-    if (parser.isSet(exitAfter))
-        QTimer::singleShot(parser.value(exitAfter).toInt(), &application, &QCoreApplication::quit);
+    // Presets and logs of a damaged store were the user's: say where they went, once.
+    if (const auto &aside = BoxStore::instance().damagedCopy()) {
+        QTimer::singleShot(0, &root, [copy = *aside] {
+            QMessageBox::information(nullptr, QStringLiteral("Quorvel Pro"),
+                                     QStringLiteral("저장된 프리셋과 기록 파일이 손상되어 읽을 수 없었습니다. "
+                                                    "손상된 파일은 다음 위치에 보관하고 새 저장소로 시작합니다:\n\n%1")
+                                         .arg(copy));
+        });
+    }
     return QApplication::exec();
 }

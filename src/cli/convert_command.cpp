@@ -117,12 +117,15 @@ int runConvert(CommandInvocation &invocation)
 
     InterruptWatcher interrupts;
     bool interrupted = false;
+    // Ctrl-C, a terminate request or a hang-up stop the batch: the running FFmpeg is stopped and
+    // its partial output removed. A second request stops FFmpeg at once; the partial output is
+    // still removed before the program ends.
     QObject::connect(&interrupts, &InterruptWatcher::interrupted, &interrupts, [&](int count) {
-        if (count > 1)
-            QCoreApplication::exit(130);
         interrupted = true;
-        err << "\n중단하는 중...\n";
-        err.flush();
+        if (count == 1) {
+            err << "\n중단하는 중...\n";
+            err.flush();
+        }
         // Tasks not started yet leave the list, so the batch ends after the running one.
         for (const auto &task : convert.tasks()) {
             if (task->status == TaskStatus::pending)
@@ -154,7 +157,7 @@ int runConvert(CommandInvocation &invocation)
         }
     }
     if (interrupted)
-        exitCode = 1;
+        return interrupts.exitStatus();
     return exitCode;
 }
 

@@ -58,6 +58,17 @@ void swapIn(const QString &staged, const QString &destination)
         throw InstallerException(QStringLiteral("Cannot install %1").arg(destination));
 }
 
+struct CleanUp
+{
+    QString archive;
+    QString folder;
+    ~CleanUp()
+    {
+        QFile::remove(archive);
+        QDir(folder).removeRecursively();
+    }
+};
+
 } // namespace
 
 DependencyManager::DependencyManager(QObject *parent)
@@ -78,8 +89,11 @@ QCoro::Task<> DependencyManager::download(QString url, QString archivePath)
 {
     CurlDownload curl;
     connect(&curl, &CurlDownload::progress, this, &DependencyManager::downloadProgress);
+    connect(&curl, &CurlDownload::bytesReceived, this, &DependencyManager::downloadBytes);
+    DownloadLimits limits = DownloadLimits::standard();
+    limits.maxBytes = kMaxArchiveBytes;
     try {
-        co_await curl.run(url, archivePath);
+        co_await curl.run(url, archivePath, limits);
     } catch (const CurlDownload::Error &error) {
         log(QStringLiteral(" curl failed: ") + QString::fromUtf8(error.what()));
         throw InstallerException(QStringLiteral("Download failed: ") + QString::fromUtf8(error.what()));
@@ -98,12 +112,15 @@ QCoro::Task<> DependencyManager::downloadFFmpeg()
     const QString archivePath = QDir(toolsDir).filePath(platform::ffmpegArchiveFileName(url));
     log(tag + QStringLiteral(" Downloading FFmpeg archive..."));
     log(tag + QStringLiteral(" URL: ") + url);
+    const QString extractDir = QDir(toolsDir).filePath(QStringLiteral("_ffmpeg_extract"));
+    // The archive and what was unpacked from it go on every way out, a failure included: a
+    // failed install must not leave gigabytes behind (an archive bomb, a full disk).
+    const CleanUp cleanUp{archivePath, extractDir};
     QPointer guard(this);
     co_await download(url, archivePath);
     if (!guard)
         co_return;
 
-    const QString extractDir = QDir(toolsDir).filePath(QStringLiteral("_ffmpeg_extract"));
     log(tag + QStringLiteral(" Extracting archive..."));
     QDir(extractDir).removeRecursively();
     try {
@@ -137,8 +154,6 @@ QCoro::Task<> DependencyManager::downloadFFmpeg()
     swapIn(stagedFFprobe, ffprobeDestination);
     log(tag + QStringLiteral(" Installed ") + ffprobeName + QStringLiteral(" -> ") + ffprobeDestination);
 
-    QFile::remove(archivePath);
-    QDir(extractDir).removeRecursively();
     PlatformPaths::clearToolCache();
 }
 

@@ -12,6 +12,9 @@ class DependencyManager final : public QObject
     Q_DISABLE_COPY_MOVE(DependencyManager)
 
 public:
+    // Published FFmpeg builds are around 100 MB; anything beyond this is not one.
+    static constexpr qint64 kMaxArchiveBytes = 1024LL * 1024 * 1024;
+
     explicit DependencyManager(QObject *parent = nullptr);
 
     QCoro::Task<> downloadFFmpeg();
@@ -22,8 +25,10 @@ public:
     static QString archiveUrl();
 
 Q_SIGNALS:
-    // The download's progress as a fraction, as curl reports it.
+    // The download's progress as a fraction, when the size is known.
     void downloadProgress(double fraction);
+    // Bytes received so far, and the whole size (-1 while it is not known).
+    void downloadBytes(qint64 received, qint64 total);
 
 private:
     QCoro::Task<> download(QString url, QString archivePath);

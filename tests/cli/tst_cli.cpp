@@ -254,25 +254,66 @@ private Q_SLOTS:
         QVERIFY2(run.err.startsWith(QStringLiteral("quorvel convert: ") + message), qPrintable(run.err));
     }
 
+    // Ctrl-C, a terminate request or a hang-up cancel the running conversion: FFmpeg stopped,
+    // the partial output removed, the rest of the batch never started, and the shell told
+    // which signal ended the run. A second Ctrl-C stops FFmpeg at once, still cleanly.
+    void interruptCancelsTheRunningTaskCleanly_data()
+    {
+        QTest::addColumn<QList<int>>("sent");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("Ctrl-C") << QList<int>{SIGINT} << 130;
+        QTest::newRow("Ctrl-C twice") << QList<int>{SIGINT, SIGINT} << 130;
+        QTest::newRow("terminate request") << QList<int>{SIGTERM} << 143;
+        QTest::newRow("hang-up") << QList<int>{SIGHUP} << 129;
+    }
+
     void interruptCancelsTheRunningTaskCleanly()
     {
+        QFETCH(QList<int>, sent);
+        QFETCH(int, exitCode);
         QTemporaryDir dir;
-        MediaFixtures media(dir.path());
-        const QString input = media.grainy(QStringLiteral("long.mp4"), 20.0);
+        const QString input = dir.filePath(QStringLiteral("long.mp4"));
+        QVERIFY(QFile::copy(longClip(), input));
         const QString outDir = dir.filePath(QStringLiteral("out"));
         QProcess cli;
         cli.start(QStringLiteral(QUORVEL_CLI_PATH),
                   {"convert", "--preset", "youtube", "--output-dir", outDir, input, input});
         QVERIFY(cli.waitForStarted());
-        // Wait until ffmpeg has started writing.
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(outDir).entryList(QDir::Files).isEmpty(), 20000);
-        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
-        QVERIFY(cli.waitForFinished(20000));
+        // Wait until FFmpeg has written into its output (the name is claimed, empty, before).
+        const auto written = [&outDir] {
+            const auto files = QDir(outDir).entryInfoList(QDir::Files);
+            return !files.isEmpty() && files.first().size() > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(written(), 30000);
+        for (const int signal : sent) {
+            const qint64 pid = cli.processId(); // 0 once it has ended: kill(0) would hit this test
+            if (cli.state() == QProcess::Running && pid > 0)
+                ::kill(static_cast<pid_t>(pid), signal);
+            QTest::qWait(50);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(cli.state(), QProcess::NotRunning, 20000);
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(cli.exitCode(), 1);
         const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+        QVERIFY2(cli.exitCode() == exitCode, qPrintable(QString::number(cli.exitCode()) + '\n' + out));
         QCOMPARE(out, QStringLiteral("취소됨: %1\n").arg(input)); // the second file never started
         QVERIFY2(QDir(outDir).entryList(QDir::Files).isEmpty(), "the partial output is removed");
+        QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(outDir), QStringList(), 5000);
+    }
+
+    // When the program itself is killed, no FFmpeg goes on writing behind its back.
+    void childrenDieWithTheProgram()
+    {
+        QTemporaryDir dir;
+        const QString input = dir.filePath(QStringLiteral("long.mp4"));
+        QVERIFY(QFile::copy(longClip(), input));
+        const QString outDir = dir.filePath(QStringLiteral("out"));
+        QProcess cli;
+        cli.start(QStringLiteral(QUORVEL_CLI_PATH), {"convert", "--preset", "youtube", "--output-dir", outDir, input});
+        QVERIFY(cli.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!processesMentioning(outDir).isEmpty(), 30000);
+        ::kill(static_cast<pid_t>(cli.processId()), SIGKILL);
+        QVERIFY(cli.waitForFinished(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(outDir), QStringList(), 5000);
     }
 
     // A file that is not converted is named with its reason, and the run fails, whatever the

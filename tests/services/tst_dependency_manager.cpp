@@ -502,10 +502,9 @@ private Q_SLOTS:
         QCOMPARE(readFile(tool("ffmpeg")), script("ffmpeg-old"));
         QCOMPARE(readFile(tool("ffprobe")), script("ffprobe-old"));
         QCOMPARE(tree(dir(QStringLiteral("outside"))), QStringList());
-        // Outside the unpacking folder the tools folder holds only the tools and the archive.
-        QStringList besideUnpacking = QDir(toolsDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
-        besideUnpacking.removeAll(QStringLiteral("_ffmpeg_extract"));
-        QCOMPARE(besideUnpacking, QStringList({"ffmpeg", "ffmpeg_linux.tar.xz", "ffprobe"}));
+        // A failed install leaves nothing behind: neither the archive nor what was unpacked.
+        QCOMPARE(QDir(toolsDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({"ffmpeg", "ffprobe"}));
         QCOMPARE(QDir(dir(QStringLiteral("appdata/QuorvelPro"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList({"tools"}));
         QVERIFY(!QFileInfo::exists(m_root->filePath(QStringLiteral("evil"))));
@@ -520,6 +519,8 @@ private Q_SLOTS:
         const QString message = install(manager);
         QVERIFY2(message.startsWith(kArchiveFailure), qPrintable(message));
         QCOMPARE(readFile(tool("ffmpeg")), script("ffmpeg-old"));
+        QCOMPARE(QDir(toolsDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({"ffmpeg", "ffprobe"}));
     }
 
     void downloadFFprobeAloneDoesNothing()

@@ -9,6 +9,7 @@
 #include "core/ffmpeg/hardware_acceleration.h"
 #include "core/ffmpeg/recipe_check.h"
 #include "core/ffmpeg/size_target.h"
+#include "core/platform/child_process.h"
 #include "core/platform/output_file.h"
 #include "core/platform/same_file.h"
 #include "core/process/platform_paths.h"
@@ -422,9 +423,20 @@ std::optional<QString> FFmpegWrapper::outputProblem(const ConvertTask &task, con
 
 QCoro::Task<bool> FFmpegWrapper::cancel(QString taskId)
 {
+    if (m_userCancels.contains(taskId)) {
+        // Asked again while FFmpeg is still stopping (it finishes its file first): stop it now.
+        // The run still removes what it wrote.
+        const auto entry = m_processManager->getProcess(taskId);
+        if (entry && entry->process && entry->process->state() != QProcess::NotRunning) {
+            debugLog("FFmpegWrapper.cancel", QStringLiteral("stopping at once: ") + taskId);
+            killProcessTree(*entry->process);
+            co_return true;
+        }
+        co_return false;
+    }
     // Remembered so that the end of the run can tell the user's stop from the hang watchdog's.
     m_userCancels.insert(taskId);
-    return m_processManager->kill(std::move(taskId));
+    co_return co_await m_processManager->kill(std::move(taskId));
 }
 
 QCoro::Task<> FFmpegWrapper::cancelAll()

@@ -43,7 +43,8 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &sql)
 
 namespace {
 int g_generation = 0;
-}
+constexpr int kBusyWaitMs = 3000;
+} // namespace
 
 void BoxStore::initialize(const QString &folder)
 {
@@ -108,6 +109,7 @@ BoxStore::BoxStore(const QString &folder)
         QFile::rename(m_filePath + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
         QFile::remove(m_filePath + QStringLiteral("-shm"));
         debugLog(QStringLiteral("[BoxStore] damaged box store moved aside to %1; starting a fresh one").arg(aside));
+        m_damagedCopy = aside;
         open();
     }
 }
@@ -116,6 +118,9 @@ void BoxStore::open()
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_filePath);
+    // Another copy of the program may hold the file for a moment (a write, a check): wait for
+    // it rather than fail at once.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs));
     if (!db.open())
         fail(QStringLiteral("Cannot open the box store"), db.lastError(), m_filePath);
     // A read of the schema fails on a file that is not a database or is malformed. Only that

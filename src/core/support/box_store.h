@@ -26,7 +26,8 @@ public:
     ~BoxStore();
 
     // The process-wide store, opened at start-up. Throws FileSystemException when the folder
-    // or the database cannot be opened.
+    // or the database cannot be opened. A store another process holds locked is waited for
+    // a few seconds first.
     static void initialize(const QString &folder);
     static BoxStore &instance(); // throws std::logic_error before initialize
     static bool isInitialized();
@@ -43,6 +44,9 @@ public:
     // Names are plain identifiers ([A-Za-z0-9_]), since they become table names.
     Box &openBox(const QString &name);
     const QString &filePath() const { return m_filePath; }
+    // Where a damaged store was moved aside when this one was opened; the user is told, since
+    // the presets and logs in it are theirs.
+    const std::optional<QString> &damagedCopy() const { return m_damagedCopy; }
     const QString &connectionName() const { return m_connection; }
 
 private:
@@ -50,6 +54,7 @@ private:
 
     QString m_filePath;
     QString m_connection;
+    std::optional<QString> m_damagedCopy;
     std::unordered_map<std::string, std::unique_ptr<Box>> m_boxes;
 };
 

@@ -1,7 +1,7 @@
 #include "app/windows_app.h"
 
-#include "app/theme.h"
 #include "app/windows_main_window.h"
+#include "widgets/common/theme.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

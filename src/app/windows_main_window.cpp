@@ -1,27 +1,120 @@
 #include "app/windows_main_window.h"
 
-#include <QLabel>
+#include "app/ffmpeg_warning_banner.h"
+#include "app/install_dialog.h"
+#include "app/navigation_pane.h"
+#include "app/secondary_dialog.h"
+#include "app/windows_toolbar.h"
+#include "context/app_context.h"
+#include "core/support/fire_and_forget.h"
+#include "pages/convert_page.h"
+#include "pages/edit_page.h"
+#include "pages/plugin_page.h"
+#include "pages/queue_page.h"
+#include "pages/settings_page.h"
+#include "providers/settings_provider.h"
+#include "services/dependency_manager.h"
+
+#include <QHBoxLayout>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 WindowsMainWindow::WindowsMainWindow(AppContext &context, QWidget *parent)
     : QMainWindow(parent)
     , m_context(context)
+    , m_installer(new DependencyManager(this))
+    , m_navigation(new NavigationPane(this))
+    , m_pages(new QStackedWidget(this))
+    , m_convertPage(new ConvertPage(context, m_pages))
+    , m_editPage(new EditPage(context, m_pages))
+    , m_settingsPage(new SettingsPage(context, m_pages))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Quorvel Pro"));
-    resize(1200, 800);
+    setMinimumSize(kMinimumSize);
+    resize(1280, 800);
 
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("pageArea"));
     body->setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(body);
-    auto *title = new QLabel(QStringLiteral("Quorvel Pro"), body);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
-    layout->addWidget(title, 0, Qt::AlignLeft | Qt::AlignTop);
-    layout->addStretch(1);
+    auto *layout = new QHBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_navigation);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_toolBar = new WindowsToolBar(context, *m_convertPage, *m_editPage, body);
+    m_banner = new FfmpegWarningBanner(context.providers().get<SettingsProvider>(), body);
+    column->addWidget(m_toolBar);
+    column->addWidget(m_banner);
+    m_pages->addWidget(m_convertPage);
+    m_pages->addWidget(m_editPage);
+    m_pages->addWidget(m_settingsPage);
+    column->addWidget(m_pages, 1);
+    layout->addLayout(column, 1);
     setCentralWidget(body);
+
+    connect(m_navigation, &NavigationPane::currentIndexChanged, this, &WindowsMainWindow::setPageIndex);
+    connect(m_toolBar, &WindowsToolBar::batchRequested, this, &WindowsMainWindow::openBatchDialog);
+    connect(m_toolBar, &WindowsToolBar::pluginsRequested, this, &WindowsMainWindow::openPluginDialog);
+    connect(m_banner, &FfmpegWarningBanner::installRequested, this, &WindowsMainWindow::openInstallDialog);
+    connect(m_settingsPage, &SettingsPage::toolsInstalled, this, [this] {
+        fireAndForget(m_context.providers().get<SettingsProvider>().checkAvailability(), "WindowsMainWindow.search");
+    });
+    for (int index = 0; index < 3; ++index) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + index)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, index] { setPageIndex(index); });
+    }
+    setPageIndex(0);
+}
+
+WindowsMainWindow::~WindowsMainWindow() = default;
+
+int WindowsMainWindow::pageIndex() const
+{
+    return m_pages->currentIndex();
+}
+
+void WindowsMainWindow::setPageIndex(int index)
+{
+    if (index < 0 || index > 2)
+        return;
+    m_pages->setCurrentIndex(index);
+    m_navigation->setCurrentIndex(index);
+    m_toolBar->setPageIndex(index);
+}
+
+void WindowsMainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The tool search runs once the first frame is up, so the window never waits for it.
+    if (!m_searchedAtStart) {
+        m_searchedAtStart = true;
+        QTimer::singleShot(0, this, [this] {
+            fireAndForget(m_context.providers().get<SettingsProvider>().checkAvailability(),
+                          "WindowsMainWindow.firstFrame");
+        });
+    }
+}
+
+void WindowsMainWindow::openInstallDialog()
+{
+    WindowsInstallDialog dialog(*m_installer, m_context.providers().get<SettingsProvider>(), this);
+    dialog.exec();
+}
+
+void WindowsMainWindow::openBatchDialog()
+{
+    WindowsSecondaryDialog dialog(QStringLiteral("배치 작업"), new QueuePage(m_context), this);
+    dialog.exec();
+}
+
+void WindowsMainWindow::openPluginDialog()
+{
+    WindowsSecondaryDialog dialog(QStringLiteral("확장 기능"), new PluginPage(m_context), this);
+    dialog.exec();
 }

@@ -3,17 +3,55 @@
 #include <QMainWindow>
 
 class AppContext;
+class ConvertPage;
+class DependencyManager;
+class EditPage;
+class FfmpegWarningBanner;
+class NavigationPane;
+class QStackedWidget;
+class SettingsPage;
+class WindowsToolBar;
 
-// The application's only window. For now it stands with its title and an empty page area;
-// navigation, toolbar, banner and pages come with the screens.
+// The application's only window: the navigation pane, the toolbar of the page shown, the
+// FFmpeg warning banner and the three pages, which all live as long as the window so that a
+// page keeps its state while another is shown. It opens the batch and plugin dialogs and the
+// installation dialog.
 class WindowsMainWindow final : public QMainWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WindowsMainWindow)
 
 public:
+    static constexpr QSize kMinimumSize{980, 640};
+
     explicit WindowsMainWindow(AppContext &context, QWidget *parent = nullptr);
+    ~WindowsMainWindow() override;
+
+    int pageIndex() const;
+    void setPageIndex(int index);
+
+    ConvertPage &convertPage() const { return *m_convertPage; }
+    EditPage &editPage() const { return *m_editPage; }
+    SettingsPage &settingsPage() const { return *m_settingsPage; }
+    WindowsToolBar &toolBar() const { return *m_toolBar; }
+    DependencyManager &installer() const { return *m_installer; }
+
+    void openInstallDialog();
+    void openBatchDialog();
+    void openPluginDialog();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     AppContext &m_context;
+    DependencyManager *m_installer;
+    NavigationPane *m_navigation;
+    WindowsToolBar *m_toolBar = nullptr;
+    FfmpegWarningBanner *m_banner = nullptr;
+    QStackedWidget *m_pages;
+    ConvertPage *m_convertPage;
+    EditPage *m_editPage;
+    SettingsPage *m_settingsPage;
+    bool m_searchedAtStart = false;
 };

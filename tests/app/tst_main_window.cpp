@@ -1,10 +1,10 @@
 #include "app/quorvel_app.h"
-#include "app/theme.h"
 #include "app/windows_app.h"
 #include "app/windows_main_window.h"
 #include "context/app_context.h"
 #include "core/support/wait_for_task.h"
 #include "providers/settings_provider.h"
+#include "widgets/common/theme.h"
 
 #include <QApplication>
 #include <QProcess>

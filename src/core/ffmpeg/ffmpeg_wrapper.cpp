@@ -190,9 +190,21 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
     debugLog("FFmpegWrapper.convert", QStringLiteral("===== START ====="));
     debugLog("FFmpegWrapper.convert", task->toString());
 
+    m_starting.insert(task->id);
     const auto path = co_await locateFFmpeg();
     if (!guard)
         co_return;
+    // From here every way out ends the starting phase of this task.
+    struct StartingEnds
+    {
+        QPointer<FFmpegWrapper> owner;
+        QString id;
+        ~StartingEnds()
+        {
+            if (owner)
+                owner->m_starting.remove(id);
+        }
+    } startingEnds{guard, task->id};
     if (!path)
         throw notFound();
     if (!QFileInfo(task->inputPath).isFile())
@@ -232,6 +244,23 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
 
     const QStringList arguments = buildArguments(*task);
     task->start();
+    // Listeners learn at once that the task runs: a slow encoder may not report for a while.
+    if (run) {
+        ConvertProgress started;
+        started.totalDuration = task->mediaInfo.duration;
+        started.state = TaskStatus::running;
+        run->deliver(started);
+    }
+    // A cancel that came before FFmpeg started (a listener may cancel on the event above) has
+    // nothing to stop yet: FFmpeg is simply never started.
+    if (m_userCancels.remove(task->id)) {
+        debugLog("FFmpegWrapper.convert", QStringLiteral("cancelled before FFmpeg started"));
+        task->cancel();
+        removePartialOutput(*task);
+        if (run)
+            run->deliver(parser.cancelled());
+        co_return;
+    }
     debugLog("FFmpegWrapper.convert",
              QStringLiteral("Full command: ") + *path + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
 
@@ -434,7 +463,12 @@ QCoro::Task<bool> FFmpegWrapper::cancel(QString taskId)
         }
         co_return false;
     }
-    // Remembered so that the end of the run can tell the user's stop from the hang watchdog's.
+    const auto entry = m_processManager->getProcess(taskId);
+    const bool running = entry && entry->state == ProcessState::running;
+    if (!running && !m_starting.contains(taskId))
+        co_return false; // not a run of this wrapper, or one that has ended
+    // Remembered so that the end of the run can tell the user's stop from the hang watchdog's,
+    // and so that a run not started yet never starts.
     m_userCancels.insert(taskId);
     co_return co_await m_processManager->kill(std::move(taskId));
 }

@@ -96,4 +96,5 @@ private:
     HardwareAccelerationDetector *m_hardwareDetector;
     std::optional<QString> m_ffmpegPath;
     QSet<QString> m_userCancels;
+    QSet<QString> m_starting; // runs between their start and their FFmpeg's launch
 };

@@ -1,0 +1,110 @@
+#include "widgets/common/option_chip.h"
+
+#include "widgets/common/icons.h"
+#include "widgets/common/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int kPaddingX = 12;
+constexpr int kIconSize = 16;
+constexpr int kGap = 6;
+constexpr int kHeight = 32;
+} // namespace
+
+OptionChip::OptionChip(const QString &text, QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setText(text);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void OptionChip::setIconName(const QString &name)
+{
+    m_iconName = name;
+    updateGeometry();
+    update();
+}
+
+void OptionChip::setTag(const QString &tag)
+{
+    m_tag = tag;
+    updateGeometry();
+    update();
+}
+
+QSize OptionChip::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    int width = kPaddingX * 2 + metrics.horizontalAdvance(text());
+    if (!m_iconName.isEmpty())
+        width += kIconSize + kGap;
+    if (!m_tag.isEmpty()) {
+        QFont small = font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        width += kGap + QFontMetrics(small).horizontalAdvance(m_tag);
+    }
+    return {width, kHeight};
+}
+
+void OptionChip::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void OptionChip::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void OptionChip::paintEvent(QPaintEvent *)
+{
+    const theme::Colors &c = theme::colors(palette());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    const bool on = isChecked();
+    QColor fill = on ? theme::Colors::tint(c.accent, 0.15) : c.card;
+    if (!on && (m_hovered || isDown()))
+        fill = c.subtleFill;
+    painter.fillPath(shape, fill);
+    painter.setPen(QPen(on ? c.accent : c.outline, on ? 1.5 : 1.0));
+    painter.drawPath(shape);
+    if (theme::showsFocusRing(this)) {
+        painter.setPen(QPen(c.accent, 2.0));
+        painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), box.height() / 2 - 2, box.height() / 2 - 2);
+    }
+
+    const QColor ink = !isEnabled() ? c.muted : (on ? c.accent : c.text);
+    int x = kPaddingX;
+    if (!m_iconName.isEmpty()) {
+        icons::paint(painter, QRectF(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize), m_iconName, ink);
+        x += kIconSize + kGap;
+    }
+    QFont label = font();
+    if (on)
+        label.setWeight(QFont::DemiBold);
+    painter.setFont(label);
+    painter.setPen(ink);
+    const int textWidth = QFontMetrics(label).horizontalAdvance(text());
+    painter.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (!m_tag.isEmpty()) {
+        QFont small = font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        painter.setFont(small);
+        painter.setPen(on ? c.accent : c.muted);
+        painter.drawText(QRect(x + textWidth + kGap, 0, width() - x - textWidth - kGap, height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, m_tag);
+    }
+}

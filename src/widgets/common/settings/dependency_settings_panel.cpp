@@ -1,0 +1,263 @@
+#include "widgets/common/settings/dependency_settings_panel.h"
+
+#include "core/process/platform_paths.h"
+#include "core/support/fire_and_forget.h"
+#include "core/support/precise_sleep.h"
+#include "core/support/quorvel_exception.h"
+#include "services/dependency_manager.h"
+#include "widgets/common/dialogs.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/progress_bar.h"
+#include "widgets/common/spinner.h"
+#include "widgets/common/theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QString sizeText(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+// A label that shows as much of a path as fits and the rest as "…".
+class ElidedLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        setToolTip(text);
+        setAccessibleName(text);
+        relayout();
+    }
+    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        relayout();
+    }
+
+private:
+    void relayout() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, std::max(40, width()))); }
+    QString m_full;
+};
+} // namespace
+
+DependencySettingsPanel::DependencySettingsPanel(QWidget *parent)
+    : QFrame(parent)
+    , m_installer(new DependencyManager(this))
+    , m_busyArea(new QWidget(this))
+    , m_busyMessage(new QLabel(m_busyArea))
+    , m_busyDetail(new QLabel(m_busyArea))
+    , m_spinner(new Spinner(18, m_busyArea))
+    , m_bar(new ProgressBar(m_busyArea))
+{
+    setObjectName(QStringLiteral("dependencyPanel"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(0);
+
+    auto *busyLayout = new QVBoxLayout(m_busyArea);
+    busyLayout->setContentsMargins(16, 10, 16, 6);
+    auto *messageRow = new QHBoxLayout;
+    m_busyMessage->setObjectName(QStringLiteral("dependencyBusyMessage"));
+    m_busyDetail->setObjectName(QStringLiteral("dependencyBusyDetail"));
+    m_busyDetail->setForegroundRole(QPalette::PlaceholderText);
+    m_bar->setObjectName(QStringLiteral("dependencyProgress"));
+    m_spinner->setObjectName(QStringLiteral("dependencySpinner"));
+    messageRow->addWidget(m_spinner);
+    messageRow->addWidget(m_busyMessage, 1);
+    messageRow->addWidget(m_busyDetail);
+    busyLayout->addLayout(messageRow);
+    busyLayout->addWidget(m_bar);
+    layout->addWidget(m_busyArea);
+
+    layout->addWidget(makeRow(m_ffmpeg, QStringLiteral("movie"), QStringLiteral("FFmpeg"), QStringLiteral("ffmpeg")));
+    auto *divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    divider->setBackgroundRole(QPalette::Midlight);
+    layout->addWidget(divider);
+    layout->addWidget(
+        makeRow(m_ffprobe, QStringLiteral("find_in_page"), QStringLiteral("FFprobe"), QStringLiteral("ffprobe")));
+
+    connect(m_ffmpeg.button, &QPushButton::clicked, this,
+            [this] { fireAndForget(runInstall(true), "DependencySettingsPanel.install"); });
+    connect(m_ffprobe.button, &QPushButton::clicked, this,
+            [this] { fireAndForget(runInstall(false), "DependencySettingsPanel.install"); });
+    connect(m_installer, &DependencyManager::downloadBytes, this, &DependencySettingsPanel::onBytes);
+    refresh();
+    fireAndForget(search(), "DependencySettingsPanel.search");
+}
+
+DependencySettingsPanel::~DependencySettingsPanel() = default;
+
+QWidget *DependencySettingsPanel::makeRow(ToolRow &row, const QString &iconName, const QString &toolName,
+                                          const QString &objectPrefix)
+{
+    auto *widget = new QWidget(this);
+    widget->setObjectName(objectPrefix + QStringLiteral("Row"));
+    auto *layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(12);
+    layout->addWidget(new IconLabel(iconName, 22, widget));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *nameLine = new QHBoxLayout;
+    nameLine->setSpacing(6);
+    row.name = new QLabel(toolName, widget);
+    QFont bold = row.name->font();
+    bold.setWeight(QFont::DemiBold);
+    row.name->setFont(bold);
+    row.state = new IconLabel(QStringLiteral("warning"), 16, widget);
+    row.state->setObjectName(objectPrefix + QStringLiteral("State"));
+    row.missing = new QLabel(QStringLiteral("설치 필요"), widget);
+    row.missing->setObjectName(objectPrefix + QStringLiteral("Missing"));
+    QFont missingFont = row.missing->font();
+    missingFont.setWeight(QFont::Bold);
+    row.missing->setFont(missingFont);
+    nameLine->addWidget(row.name);
+    nameLine->addWidget(row.state);
+    nameLine->addWidget(row.missing);
+    nameLine->addStretch(1);
+    texts->addLayout(nameLine);
+    auto *path = new ElidedLabel(widget);
+    path->setObjectName(objectPrefix + QStringLiteral("Path"));
+    path->setForegroundRole(QPalette::PlaceholderText);
+    path->setTextFormat(Qt::PlainText);
+    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row.path = path;
+    texts->addWidget(path);
+    layout->addLayout(texts, 1);
+    row.button = new QPushButton(widget);
+    row.button->setObjectName(objectPrefix + QStringLiteral("Button"));
+    layout->addWidget(row.button);
+    return widget;
+}
+
+QCoro::Task<> DependencySettingsPanel::search()
+{
+    QPointer guard(this);
+    BinaryAvailability found = co_await PlatformPaths::checkBinaryAvailability();
+    if (!guard)
+        co_return;
+    m_availability = std::move(found);
+    refresh();
+}
+
+QCoro::Task<> DependencySettingsPanel::runInstall(bool ffmpeg)
+{
+    if (m_busy)
+        co_return;
+    QPointer guard(this);
+    setBusy(true, ffmpeg ? QStringLiteral("FFmpeg 다운로드 중...") : QStringLiteral("FFprobe 다운로드 중..."), 0.0);
+    std::optional<QString> failure;
+    try {
+        if (ffmpeg)
+            co_await m_installer->downloadFFmpeg();
+        else
+            co_await m_installer->downloadFFprobe();
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    if (!guard)
+        co_return;
+    if (failure) {
+        Dialogs::current().alert(
+            this, QStringLiteral("warning"),
+            ffmpeg ? QStringLiteral("FFmpeg 다운로드 실패") : QStringLiteral("FFprobe 다운로드 실패"), *failure);
+        if (guard)
+            setBusy(false, std::nullopt, std::nullopt);
+        co_return;
+    }
+    setBusy(true, QStringLiteral("설치 완료"), 1.0);
+    Q_EMIT installed();
+    co_await sleepPrecisely(m_settleDelay);
+    if (!guard)
+        co_return;
+    PlatformPaths::clearToolCache();
+    co_await search();
+    if (guard)
+        setBusy(false, std::nullopt, std::nullopt);
+}
+
+void DependencySettingsPanel::setBusy(bool busy, const std::optional<QString> &message, std::optional<double> progress)
+{
+    m_busy = busy;
+    m_message = message;
+    m_progress = progress;
+    m_busyDetail->clear();
+    refresh();
+}
+
+void DependencySettingsPanel::onBytes(qint64 received, qint64 total)
+{
+    if (!m_busy)
+        return;
+    if (total > 0) {
+        m_progress = static_cast<double>(received) / static_cast<double>(total);
+        m_busyDetail->setText(
+            QStringLiteral("%1 / %2 (%3%)").arg(sizeText(received), sizeText(total)).arg(qRound(*m_progress * 100)));
+    } else {
+        m_progress.reset();
+        m_busyDetail->setText(sizeText(received));
+    }
+    refresh();
+}
+
+void DependencySettingsPanel::refresh()
+{
+    m_busyArea->setVisible(m_busy);
+    m_busyMessage->setText(m_message.value_or(QStringLiteral("처리 중...")));
+    m_spinner->setVisible(m_busy && !m_progress);
+    m_bar->setVisible(m_busy && m_progress.has_value());
+    m_bar->setValue(m_progress);
+    refreshRow(m_ffmpeg, m_availability ? m_availability->ffmpeg : std::nullopt);
+    refreshRow(m_ffprobe, m_availability ? m_availability->ffprobe : std::nullopt);
+}
+
+void DependencySettingsPanel::refreshRow(ToolRow &row, const std::optional<QString> &path)
+{
+    const theme::Colors &c = theme::colors(palette());
+    const bool found = path.has_value();
+    row.state->setIconName(found ? QStringLiteral("verified") : QStringLiteral("warning"));
+    row.state->setColor(found ? c.success : c.error);
+    row.state->setAccessibleName(found ? QStringLiteral("설치됨") : QStringLiteral("설치 필요"));
+    row.missing->setVisible(!found);
+    QPalette missing = row.missing->palette();
+    missing.setColor(QPalette::WindowText, c.error);
+    row.missing->setPalette(missing);
+    static_cast<ElidedLabel *>(row.path)->setFullText(found ? *path : QStringLiteral("설치되지 않음"));
+    row.button->setText(found ? QStringLiteral("재설치") : QStringLiteral("다운로드"));
+    row.button->setAccessibleName(row.name->text() + QLatin1Char(' ') + row.button->text());
+    row.button->setEnabled(!m_busy);
+}
+
+void DependencySettingsPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        refresh(); // the found/missing colours follow the theme
+    QFrame::changeEvent(event);
+}
+
+void DependencySettingsPanel::paintEvent(QPaintEvent *)
+{
+    const theme::Colors &c = theme::colors(palette());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.fillPath(shape, c.card);
+    painter.setPen(QPen(c.divider, 1));
+    painter.drawPath(shape);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/process/binary_availability.h"
+
+#include <QCoro/QCoroTask>
+#include <QFrame>
+
+#include <optional>
+
+class DependencyManager;
+class IconLabel;
+class ProgressBar;
+class QLabel;
+class QPushButton;
+class Spinner;
+
+// The settings page's tool panel: whether FFmpeg and FFprobe were found and where, with a
+// button per tool that downloads (or re-installs) it. It searches for the tools itself and
+// shows the installer's progress while it runs.
+class DependencySettingsPanel final : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit DependencySettingsPanel(QWidget *parent = nullptr);
+    ~DependencySettingsPanel() override;
+
+    bool isBusy() const { return m_busy; }
+    const std::optional<BinaryAvailability> &availability() const { return m_availability; }
+    // How long "설치 완료" stays before the tools are searched again (tests shorten it).
+    void setSettleDelay(std::chrono::milliseconds delay) { m_settleDelay = delay; }
+
+Q_SIGNALS:
+    // An installation from this panel succeeded: others may want to search again.
+    void installed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct ToolRow
+    {
+        IconLabel *state = nullptr;
+        QLabel *name = nullptr;
+        QLabel *missing = nullptr;
+        QLabel *path = nullptr;
+        QPushButton *button = nullptr;
+    };
+
+    QWidget *makeRow(ToolRow &row, const QString &iconName, const QString &toolName, const QString &objectPrefix);
+    QCoro::Task<> search();
+    QCoro::Task<> runInstall(bool ffmpeg);
+    void setBusy(bool busy, const std::optional<QString> &message, std::optional<double> progress);
+    void onBytes(qint64 received, qint64 total);
+    void refresh();
+    void refreshRow(ToolRow &row, const std::optional<QString> &path);
+
+    DependencyManager *m_installer;
+    std::optional<BinaryAvailability> m_availability;
+    bool m_busy = false;
+    std::optional<QString> m_message;
+    std::optional<double> m_progress;
+    std::chrono::milliseconds m_settleDelay{1000};
+    QWidget *m_busyArea;
+    QLabel *m_busyMessage;
+    QLabel *m_busyDetail;
+    Spinner *m_spinner;
+    ProgressBar *m_bar;
+    ToolRow m_ffmpeg;
+    ToolRow m_ffprobe;
+};

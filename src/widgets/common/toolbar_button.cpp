@@ -1,0 +1,105 @@
+#include "widgets/common/toolbar_button.h"
+
+#include "widgets/common/icons.h"
+#include "widgets/common/theme.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int kIconSize = 18;
+constexpr int kPaddingX = 10;
+constexpr int kGap = 6;
+constexpr int kHeight = 34;
+} // namespace
+
+ToolbarButton::ToolbarButton(const QString &iconName, const QString &text, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_iconName(iconName)
+{
+    setText(text);
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ToolbarButton::setLook(Look look)
+{
+    if (m_look == look)
+        return;
+    m_look = look;
+    update();
+}
+
+void ToolbarButton::setIconName(const QString &name)
+{
+    if (m_iconName == name)
+        return;
+    m_iconName = name;
+    update();
+}
+
+QSize ToolbarButton::sizeHint() const
+{
+    QFont label = font();
+    label.setWeight(QFont::DemiBold);
+    return {kPaddingX * 2 + kIconSize + kGap + QFontMetrics(label).horizontalAdvance(text()), kHeight};
+}
+
+void ToolbarButton::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ToolbarButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void ToolbarButton::changeEvent(QEvent *event)
+{
+    // A new label (a count of files) changes the width the toolbar must give.
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
+        updateGeometry();
+    QAbstractButton::changeEvent(event);
+}
+
+void ToolbarButton::paintEvent(QPaintEvent *)
+{
+    const theme::Colors &c = theme::colors(palette());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 6, 6);
+
+    QColor ink = c.text;
+    if (!isEnabled()) {
+        ink = c.muted;
+    } else if (m_look == Look::primary) {
+        painter.fillPath(shape, isDown() ? c.accent.darker(115) : (m_hovered ? c.accent.lighter(110) : c.accent));
+        ink = c.onAccent;
+    } else if (m_look == Look::highlighted) {
+        painter.fillPath(shape, theme::Colors::tint(c.accent, 0.15));
+        ink = c.accent;
+    } else if (m_hovered || isDown()) {
+        painter.fillPath(shape, c.hover);
+    }
+    if (theme::showsFocusRing(this)) {
+        painter.setPen(QPen(m_look == Look::primary ? c.onAccent : c.accent, 1.5));
+        painter.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+    }
+    icons::paint(painter, QRectF(kPaddingX, (height() - kIconSize) / 2.0, kIconSize, kIconSize), m_iconName, ink);
+    QFont label = font();
+    label.setWeight(m_look == Look::plain ? QFont::Normal : QFont::DemiBold);
+    painter.setFont(label);
+    painter.setPen(ink);
+    painter.drawText(rect().adjusted(kPaddingX + kIconSize + kGap, 0, -kPaddingX + 2, 0),
+                     Qt::AlignVCenter | Qt::AlignLeft, text());
+}

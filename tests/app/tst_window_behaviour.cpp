@@ -1,0 +1,243 @@
+#include "app/ffmpeg_warning_banner.h"
+#include "app/install_dialog.h"
+#include "app/quorvel_app.h"
+#include "app/secondary_dialog.h"
+#include "app/windows_main_window.h"
+#include "app/windows_toolbar.h"
+#include "context/app_context.h"
+#include "core/support/fire_and_forget.h"
+#include "core/support/wait_for_task.h"
+#include "fake_ffmpeg_archive.h"
+#include "gui_environment.h"
+#include "loopback_http_server.h"
+#include "media_fixtures.h"
+#include "pages/convert_page.h"
+#include "pages/queue_page.h"
+#include "providers/convert_provider.h"
+#include "providers/file_list_provider.h"
+#include "providers/settings_provider.h"
+#include "scripted_dialogs.h"
+#include "services/dependency_manager.h"
+#include "tool_environment.h"
+#include "widgets/common/notice.h"
+#include "widgets/common/progress_bar.h"
+#include "widgets/common/theme.h"
+#include "widgets/common/toolbar_button.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTcpServer>
+#include <QTest>
+
+// The window as a user meets it: the toolbar follows the state, the banner follows the tool
+// search, installing from the banner works, pages and themes change without losing anything.
+class TestWindowBehaviour : public QObject
+{
+    Q_OBJECT
+
+    template<class T>
+    static T *find(QWidget &root, const char *name)
+    {
+        return root.findChild<T *>(QString::fromLatin1(name));
+    }
+
+private Q_SLOTS:
+    void startActionFollowsTheSelection_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("nothing selected") << 0 << "변환 시작" << false;
+        QTest::newRow("two selected") << 2 << "2개 변환" << true;
+    }
+
+    void startActionFollowsTheSelection()
+    {
+        QFETCH(int, selected);
+        QFETCH(QString, label);
+        QFETCH(bool, enabled);
+        GuiEnvironment env({QStringLiteral("curl"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")});
+        MediaFixtures media(env.home());
+        AppContext context;
+        WindowsMainWindow window(context);
+        auto &files = context.providers().get<FileListProvider>();
+        QStringList paths;
+        for (int i = 0; i < 3; ++i)
+            paths << media.videoWithAudio(QStringLiteral("clip%1.mp4").arg(i), 0.5);
+        waitForTask(files.addFiles(paths));
+        files.deselectAll();
+        for (int i = 0; i < selected; ++i)
+            files.toggleSelection(files.files().at(i).id());
+        auto *start = find<ToolbarButton>(window, "startAction");
+        QCOMPARE(start->text(), label);
+        QCOMPARE(start->isEnabled(), enabled);
+        QCOMPARE(start->look(), enabled ? ToolbarButton::Look::primary : ToolbarButton::Look::plain);
+        QVERIFY(!find<ToolbarButton>(window, "stopAction")->isVisibleTo(&window));
+    }
+
+    void stopReplacesStartWhileConverting()
+    {
+        GuiEnvironment env({QStringLiteral("curl"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")});
+        MediaFixtures media(env.home());
+        FakeFFmpeg hang(QStringLiteral("sleep:60000"));
+        AppContext context;
+        WindowsMainWindow window(context);
+        auto &files = context.providers().get<FileListProvider>();
+        auto &convert = context.providers().get<ConvertProvider>();
+        const QString clip = media.videoWithAudio(QStringLiteral("clip.mp4"), 0.5);
+        waitForTask(files.addFiles({clip}));
+        waitForTask(convert.addTask(clip));
+        fireAndForget(convert.startAllPendingTasks(), "test");
+        QTRY_VERIFY(convert.isConverting());
+        QTRY_VERIFY(find<ToolbarButton>(window, "stopAction")->isVisibleTo(&window));
+        QVERIFY(!find<ToolbarButton>(window, "startAction")->isVisibleTo(&window));
+        find<ToolbarButton>(window, "stopAction")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!convert.isConverting(), 15000);
+        QVERIFY(find<ToolbarButton>(window, "startAction")->isVisibleTo(&window));
+    }
+
+    void bannerWaitsForTheFirstSearch()
+    {
+        GuiEnvironment env;
+        AppContext context;
+        WindowsMainWindow window(context);
+        auto *banner = find<FfmpegWarningBanner>(window, "ffmpegBanner");
+        QVERIFY(!banner->isVisibleTo(&window)); // no search yet: nothing known, nothing said
+        waitForTask(context.providers().get<SettingsProvider>().checkAvailability());
+        QVERIFY(banner->isVisibleTo(&window));
+    }
+
+    // Installing from the banner: the dialog reports the steps, and after "닫기" the banner is
+    // gone without a restart.
+    void successfulInstallHidesTheBannerAfterClose()
+    {
+        GuiEnvironment env;
+        LoopbackHttpServer server;
+        const QString archive = makeFakeFFmpegArchive(env.home(QStringLiteral("pack")));
+        QVERIFY(!archive.isEmpty());
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        server.serve(QStringLiteral("/ffmpeg.tar.xz"), file.readAll());
+        qputenv("QUORVEL_FFMPEG_ARCHIVE_URL", server.url(QStringLiteral("/ffmpeg.tar.xz")).toString().toUtf8());
+
+        AppContext context;
+        WindowsMainWindow window(context);
+        auto &settings = context.providers().get<SettingsProvider>();
+        waitForTask(settings.checkAvailability());
+        auto *banner = find<FfmpegWarningBanner>(window, "ffmpegBanner");
+        QVERIFY(banner->isVisibleTo(&window));
+
+        WindowsInstallDialog dialog(window.installer(), settings, &window);
+        dialog.show();
+        auto *close = find<QPushButton>(dialog, "installCloseButton");
+        QVERIFY(!close->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 30000);
+        qunsetenv("QUORVEL_FFMPEG_ARCHIVE_URL");
+        QCOMPARE(dialog.status(), QStringLiteral("모든 설치가 완료되었습니다!"));
+        QCOMPARE(find<ProgressBar>(dialog, "installProgress")->value(), std::optional<double>(1.0));
+        QVERIFY(close->isEnabled());
+        close->click();
+        QTRY_VERIFY(!banner->isVisibleTo(&window));
+        QVERIFY(QFile::exists(env.toolsFolder() + QStringLiteral("/ffmpeg")));
+    }
+
+    void failedInstallShowsOnlyTheErrorAndCanBeClosed()
+    {
+        GuiEnvironment env;
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        qputenv("QUORVEL_FFMPEG_ARCHIVE_URL", QStringLiteral("http://127.0.0.1:%1/ffmpeg.tar.xz").arg(port).toUtf8());
+        AppContext context;
+        WindowsMainWindow window(context);
+        WindowsInstallDialog dialog(window.installer(), context.providers().get<SettingsProvider>(), &window);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 30000);
+        qunsetenv("QUORVEL_FFMPEG_ARCHIVE_URL");
+        auto *error = find<Notice>(dialog, "installError");
+        QVERIFY(error->isVisibleTo(&dialog));
+        QVERIFY2(error->text().startsWith(QStringLiteral("설치 실패: ")), qPrintable(error->text()));
+        QVERIFY(!find<QLabel>(dialog, "installStatus")->isVisibleTo(&dialog));
+        QVERIFY(!find<ProgressBar>(dialog, "installProgress")->isVisibleTo(&dialog));
+        QVERIFY(find<QPushButton>(dialog, "installCloseButton")->isEnabled());
+    }
+
+    // Another page shown and back, or another theme: the convert page keeps its panel and
+    // the file list its selection; the widgets are the same ones.
+    void pagesAndThemesKeepState()
+    {
+        GuiEnvironment env({QStringLiteral("curl"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")});
+        MediaFixtures media(env.home());
+        AppContext context;
+        QuorvelApp root(*qApp, context);
+        root.show();
+        WindowsMainWindow &window = *root.mainWindow();
+        auto &files = context.providers().get<FileListProvider>();
+        waitForTask(files.addFiles(
+            {media.videoWithAudio(QStringLiteral("a.mp4"), 0.5), media.videoWithAudio(QStringLiteral("b.mp4"), 0.5)}));
+        files.toggleSelection(files.files().first().id());
+        window.convertPage().setRightPanelIndex(1);
+        QWidget *const convertPage = &window.convertPage();
+
+        window.setPageIndex(2);
+        QCOMPARE(find<QLabel>(window, "pageTitle")->text(), QStringLiteral("설정"));
+        window.setPageIndex(0);
+        QCOMPARE(window.convertPage().rightPanelIndex(), 1);
+        QCOMPARE(files.selectedCount(), 1);
+        QCOMPARE(find<ToolbarButton>(window, "progressPanelAction")->look(), ToolbarButton::Look::highlighted);
+
+        auto &settings = context.providers().get<SettingsProvider>();
+        const ThemeMode other = theme::isDark(QApplication::palette()) ? ThemeMode::light : ThemeMode::dark;
+        waitForTask(settings.setThemeMode(other));
+        QCOMPARE(root.mainWindow(), &window);
+        QCOMPARE(&window.convertPage(), convertPage);
+        QCOMPARE(window.convertPage().rightPanelIndex(), 1);
+        QCOMPARE(files.selectedCount(), 1);
+    }
+
+    void keyboardReachesPagesAndClosesDialogs()
+    {
+        GuiEnvironment env;
+        AppContext context;
+        WindowsMainWindow window(context);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(window.pageIndex(), 1);
+        QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(window.pageIndex(), 2);
+        QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(window.pageIndex(), 0);
+
+        WindowsSecondaryDialog dialog(QStringLiteral("배치 작업"), new QueuePage(context), &window);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void everyControlHasAnAccessibleName()
+    {
+        GuiEnvironment env;
+        AppContext context;
+        WindowsMainWindow window(context);
+        QStringList unnamed;
+        for (QWidget *widget : window.findChildren<QWidget *>()) {
+            const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget)
+                || qobject_cast<QSlider *>(widget);
+            if (control && widget->accessibleName().isEmpty())
+                unnamed << widget->objectName() + QLatin1Char('(') + QLatin1String(widget->metaObject()->className())
+                        + QLatin1Char(')');
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+    }
+};
+
+QTEST_MAIN(TestWindowBehaviour)
+#include "tst_window_behaviour.moc"

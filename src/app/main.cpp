@@ -1,4 +1,6 @@
 #include "app/quorvel_app.h"
+#include "app/startup_report.h"
+#include "app/windows_main_window.h"
 #include "context/app_context.h"
 #include "core/support/box_store.h"
 #include "core/support/fire_and_forget.h"
@@ -50,6 +52,7 @@ int main(int argc, char *argv[])
     AppContext context;
     QuorvelApp root(application, context);
     root.show();
+    reportStartupIfAsked(root.mainWindow()); // the first paint comes from the event loop
 
     // Not awaited: the window is usable while the services finish initialising.
     fireAndForget(context.initialize(), "main");

@@ -340,6 +340,71 @@ private Q_SLOTS:
         QCOMPARE(manager.installedPlugins().size(), 0);
     }
 
+    // An id naming one of the plugin folder's own entries is never offered: "installed.json"
+    // as a plugin deleted the list and left a folder in its place, so no install after it
+    // could save.
+    void reservedIdsAreNeverPlugins_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("the installed list") << "installed.json";
+        QTest::newRow("the installed list, other case") << "INSTALLED.json";
+        QTest::newRow("its lock") << "installed.json.lock";
+        QTest::newRow("hidden") << ".staging";
+        QTest::newRow("leading dash") << "-rf";
+        QTest::newRow("right-to-left override") << QStringLiteral("evil\u202Egnp.exe");
+    }
+
+    void reservedIdsAreNeverPlugins()
+    {
+        QFETCH(QString, id);
+        auto plugin = [&](const QString &name, const QString &route) {
+            const QByteArray archive = zip({{"file.bin", name.toUtf8()}});
+            world().server.serve(route, archive);
+            return entry(name,
+                         {{"download_url", world().server.url(route).toString().toStdString()},
+                          {"sha256", sha256(archive).toStdString()}});
+        };
+        world().serveCatalogue({plugin(QStringLiteral("tool"), QStringLiteral("/a/tool.zip")),
+                                plugin(id, QStringLiteral("/a/reserved.zip")),
+                                plugin(QStringLiteral("other"), QStringLiteral("/a/other.zip"))});
+        PluginManager &manager = ready();
+        waitForTask(manager.install(QStringLiteral("tool")));
+
+        QCOMPARE(failureOf(manager.install(id)), QStringLiteral("PluginException: Plugin not found: ") + id);
+        QVERIFY(QFileInfo(world().installedFile()).isFile());
+        QCOMPARE(failureOf(manager.install(QStringLiteral("other"))), QString());
+        QCOMPARE(ids(manager.availablePlugins()), QStringList({QStringLiteral("tool"), QStringLiteral("other")}));
+
+        PluginManagerSingleton::resetForTesting();
+        QCOMPARE(ids(ready().installedPlugins()), QStringList({QStringLiteral("tool"), QStringLiteral("other")}));
+        QCOMPARE(
+            tree(world().pluginDirectory()),
+            QStringList({QStringLiteral("installed.json"), QStringLiteral("other"), QStringLiteral("other/file.bin"),
+                         QStringLiteral("tool"), QStringLiteral("tool/file.bin")}));
+    }
+
+    // Ids that differ only in case name one folder on Windows and macOS; the second must not
+    // unpack over (or, when removed, delete) the first.
+    void idsDifferingInCaseShareOneFolder()
+    {
+        const QByteArray upper = zip({{"tool.bin", "upper"}});
+        world().serveCatalogue(
+            {entry(QStringLiteral("tool"),
+                   {{"download_url", world().serveArchive(QStringLiteral("tool"), zip({{"tool.bin", "lower"}}))}}),
+             entry(QStringLiteral("TOOL"), {{"download_url", world().serveArchive(QStringLiteral("TOOL"), upper)}})});
+        PluginManager &manager = ready();
+        waitForTask(manager.install(QStringLiteral("tool")));
+
+        QCOMPARE(failureOf(manager.install(QStringLiteral("TOOL"))),
+                 QStringLiteral("PluginException: Plugin TOOL would share its folder with the installed plugin tool"));
+        QCOMPARE(ids(manager.installedPlugins()), QStringList{QStringLiteral("tool")});
+        QCOMPARE(
+            tree(world().pluginDirectory()),
+            QStringList({QStringLiteral("installed.json"), QStringLiteral("tool"), QStringLiteral("tool/tool.bin")}));
+        QCOMPARE(readFile(world().pluginDirectory() + QStringLiteral("/tool/tool.bin")), QByteArray("lower"));
+        QCOMPARE(archiveRequests(), QStringList{QStringLiteral("/archives/tool.zip")});
+    }
+
     void builtInComesFromDownloadBase()
     {
         const QString route = QStringLiteral("/dl/whisper/%1/whisper.zip").arg(platform::pluginPlatformName());

@@ -48,6 +48,20 @@ bool isReservedDeviceName(const QString &id)
     return false;
 }
 
+// C0 and C1 controls and DEL: they end lines, move the cursor or vanish in a terminal.
+bool isControlCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+// The marks and embeddings that reorder the text around them.
+bool isDirectionControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
 qint64 versionPiece(const QStringList &pieces, int index)
 {
     if (index >= pieces.size())
@@ -91,12 +105,24 @@ bool isSafePluginId(const QString &id)
         return false;
     static const QString forbidden = QStringLiteral("/\\:<>\"|?*");
     for (const QChar c : id) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || forbidden.contains(c))
+        if (isControlCharacter(c) || isDirectionControl(c) || forbidden.contains(c))
             return false;
     }
-    if (id.endsWith(QLatin1Char('.')) || id.endsWith(QLatin1Char(' ')))
+    if (id.endsWith(QLatin1Char('.')) || id.endsWith(QLatin1Char(' ')) || id.startsWith(QLatin1Char('-')))
         return false;
-    return !isReservedDeviceName(id);
+    return !isReservedDeviceName(id) && !isReservedPluginFolderName(id);
+}
+
+bool isReservedPluginFolderName(const QString &name)
+{
+    const QString installed = QString::fromLatin1(kInstalledFileName);
+    return name.startsWith(QLatin1Char('.')) || name.compare(installed, Qt::CaseInsensitive) == 0
+        || name.startsWith(installed + QLatin1Char('.'), Qt::CaseInsensitive);
+}
+
+QString pluginFolderKey(const QString &id)
+{
+    return id.toCaseFolded();
 }
 
 QList<PluginManifest> parseCatalogue(const QByteArray &document)

@@ -175,6 +175,16 @@ std::optional<InstalledPlugin> PluginManager::installedPlugin(const QString &id)
     return index < 0 ? std::nullopt : std::optional<InstalledPlugin>(m_installed.at(index));
 }
 
+std::optional<QString> PluginManager::installedInFolderOf(const QString &id) const
+{
+    const QString key = plugincatalogue::pluginFolderKey(id);
+    for (const InstalledPlugin &plugin : m_installed) {
+        if (plugincatalogue::pluginFolderKey(plugin.manifest.id) == key)
+            return plugin.manifest.id;
+    }
+    return std::nullopt;
+}
+
 bool PluginManager::isInstalled(const QString &id) const
 {
     return installedIndex(m_installed, id) >= 0;
@@ -206,6 +216,9 @@ QCoro::Task<InstalledPlugin> PluginManager::installWithDependencies(QString id, 
         throw PluginException(QStringLiteral("Plugin not supported on this platform"));
     if (const auto existing = installedPlugin(id))
         co_return *existing;
+    if (const auto sharer = installedInFolderOf(id))
+        throw PluginException(
+            QStringLiteral("Plugin %1 would share its folder with the installed plugin %2").arg(id, *sharer));
     if (m_pluginDirectory.isEmpty())
         throw PluginException(QStringLiteral("Plugin manager is not initialised"));
 

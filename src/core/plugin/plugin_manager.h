@@ -77,6 +77,9 @@ private:
     void loadBuiltInPlugins();
     void putAvailable(const PluginManifest &manifest);
     void putInstalled(const InstalledPlugin &plugin);
+    // The installed plugin whose folder the id would name, were it installed: the id itself,
+    // or one that differs from it only in case.
+    std::optional<QString> installedInFolderOf(const QString &id) const;
     void migrateLegacyFolder();
     void loadInstalledPlugins();
     void saveInstalledPlugins() const;

@@ -25,9 +25,13 @@ PluginProvider::PluginProvider(PluginManager &manager, QObject *parent)
 
 QList<PluginManifest> PluginProvider::availablePlugins() const
 {
+    // Unfiltered, the manager's list is shared rather than copied entry by entry.
+    const QList<PluginManifest> all = m_manager.availablePlugins();
+    if (!m_selectedCategory && m_searchQuery.isEmpty())
+        return all;
     const QString query = m_searchQuery.toLower();
     QList<PluginManifest> plugins;
-    for (const PluginManifest &manifest : m_manager.availablePlugins()) {
+    for (const PluginManifest &manifest : all) {
         if (m_selectedCategory && manifest.category != *m_selectedCategory)
             continue;
         if (!query.isEmpty() && !manifest.name.toLower().contains(query)
@@ -41,7 +45,8 @@ QList<PluginManifest> PluginProvider::availablePlugins() const
 QMap<PluginCategory, int> PluginProvider::pluginCountByCategory() const
 {
     QMap<PluginCategory, int> counts;
-    for (const PluginManifest &manifest : m_manager.availablePlugins())
+    const QList<PluginManifest> all = m_manager.availablePlugins();
+    for (const PluginManifest &manifest : all)
         ++counts[manifest.category];
     return counts;
 }

@@ -141,6 +141,26 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(world().pluginDirectory()).isDir());
     }
 
+    // A repeated id replaces the earlier entry in its place, within a catalogue and when a
+    // later load brings it again; a later load adds what is new at the end.
+    void repeatedIdsReplaceInPlace()
+    {
+        world().serveCatalogue({entry(QStringLiteral("a")), entry(QStringLiteral("b")),
+                                entry(QStringLiteral("a"), {{"version", "2.0.0"}})});
+        PluginManager &manager = ready();
+        QCOMPARE(ids(manager.availablePlugins()), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(manager.availablePlugins().first().version, QStringLiteral("2.0.0"));
+
+        world().serveCatalogue({entry(QStringLiteral("c")), entry(QStringLiteral("b"), {{"version", "3.0.0"}})});
+        waitForTask(manager.initialize());
+        waitForTask(manager.waitForCatalogue());
+        QCOMPARE(ids(manager.availablePlugins()),
+                 QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(manager.availablePlugins().at(1).version, QStringLiteral("3.0.0"));
+        QVERIFY(manager.isAvailable(QStringLiteral("c")));
+        QVERIFY(!manager.isAvailable(QStringLiteral("d")));
+    }
+
     void unusableCatalogueFallsBackToBuiltIn_data()
     {
         QTest::addColumn<QByteArray>("document"); // empty: nothing served

@@ -359,6 +359,9 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("b"), QStringLiteral("a")};
         QTest::newRow("no plugins member") << QByteArray(R"({"version": 3})") << QStringList{};
         QTest::newRow("null plugins member") << QByteArray(R"({"plugins": null})") << QStringList{};
+        QTest::newRow("lists elsewhere are not entries") << QByteArray(
+            R"({"mirrors": [{"id": "m"}], "plugins": [{"id": "a", "features": ["f"]}], "x": [{"id": "y"}]})")
+                                                         << QStringList{QStringLiteral("a")};
     }
 
     void catalogueDocument()
@@ -377,6 +380,11 @@ private Q_SLOTS:
         QTest::newRow("plugins not a list") << QByteArray(R"({"plugins": {"id": "a"}})");
         QTest::newRow("an entry not an object") << QByteArray(R"({"plugins": [{"id": "a"}, "b"]})");
         QTest::newRow("a wrong type late") << QByteArray(R"({"plugins": [{"id": "a"}, {"id": "b", "name": 1}]})");
+        QTest::newRow("an entry a list") << QByteArray(R"({"plugins": [{"id": "a"}, ["b"]]})");
+        QTest::newRow("an entry null") << QByteArray(R"({"plugins": [{"id": "a"}, null]})");
+        QTest::newRow("a wrong type in a list of texts")
+            << QByteArray(R"({"plugins": [{"id": "a", "features": ["x", 1]}]})");
+        QTest::newRow("cut short after the list") << QByteArray(R"({"plugins": [{"id": "a"}], )");
     }
 
     void damagedCatalogueIsRejected()

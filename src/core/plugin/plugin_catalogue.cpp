@@ -127,23 +127,44 @@ QString pluginFolderKey(const QString &id)
 
 QList<PluginManifest> parseCatalogue(const QByteArray &document)
 {
+    using Event = jsonread::Json::parse_event_t;
+    // Each entry of "plugins" is read into a manifest as soon as the parser has it and then
+    // left out of the document: a catalogue of a hundred thousand entries is never held twice,
+    // and there is no tree of them to build and free. Depths: 0 the document, 1 its members,
+    // 2 the entries of its lists.
+    QList<PluginManifest> manifests;
+    bool atPluginsKey = false;
+    bool inPlugins = false;
+    const auto takeEntry = [&](int depth, Event event, jsonread::Json &parsed) {
+        if (depth == 1) {
+            if (event == Event::key)
+                atPluginsKey = parsed == "plugins";
+            else if (event == Event::array_start && atPluginsKey)
+                inPlugins = true;
+            else if (event == Event::array_end)
+                inPlugins = false;
+            return true;
+        }
+        if (!inPlugins || depth != 2 || event == Event::object_start || event == Event::array_start)
+            return true;
+        // A whole entry: an object, or a value or list that fromJson refuses.
+        PluginManifest manifest = PluginManifest::fromJson(parsed);
+        if (isSafePluginId(manifest.id))
+            manifests << std::move(manifest);
+        return false;
+    };
     jsonread::Json json;
     try {
-        json = jsonread::parse(std::string_view(document.constData(), static_cast<std::size_t>(document.size())));
+        json = jsonread::parse(std::string_view(document.constData(), static_cast<std::size_t>(document.size())),
+                               takeEntry);
     } catch (const nlohmann::json::parse_error &error) {
         throw JsonTypeError(std::string("the catalogue is not JSON: ") + error.what());
     }
     if (!json.is_object())
         throw JsonTypeError(std::string("the catalogue must be an object, not ") + json.type_name());
-    QList<PluginManifest> manifests;
-    const auto *plugins = jsonread::list(json, "plugins");
-    if (!plugins)
-        return manifests;
-    for (const auto &entry : *plugins) {
-        PluginManifest manifest = PluginManifest::fromJson(entry);
-        if (isSafePluginId(manifest.id))
-            manifests << std::move(manifest);
-    }
+    // A "plugins" that is not a list fails here; one that is has been read above.
+    if (!jsonread::list(json, "plugins"))
+        return {};
     return manifests;
 }
 

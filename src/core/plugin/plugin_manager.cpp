@@ -129,23 +129,6 @@ QCoro::Task<std::optional<QList<PluginManifest>>> fetchCatalogue(QString url)
     co_return std::nullopt;
 }
 
-template<class T, class Key>
-qsizetype indexOf(const QList<T> &list, const QString &id, Key key)
-{
-    const auto it = std::find_if(list.cbegin(), list.cend(), [&](const T &item) { return key(item) == id; });
-    return it == list.cend() ? -1 : it - list.cbegin();
-}
-
-qsizetype availableIndex(const QList<PluginManifest> &list, const QString &id)
-{
-    return indexOf(list, id, [](const PluginManifest &m) -> const QString & { return m.id; });
-}
-
-qsizetype installedIndex(const QList<InstalledPlugin> &list, const QString &id)
-{
-    return indexOf(list, id, [](const InstalledPlugin &p) -> const QString & { return p.manifest.id; });
-}
-
 } // namespace
 
 PluginManager::PluginManager(QObject *parent)
@@ -171,29 +154,25 @@ QCoro::Task<> PluginManager::initialize()
 
 std::optional<InstalledPlugin> PluginManager::installedPlugin(const QString &id) const
 {
-    const qsizetype index = installedIndex(m_installed, id);
+    const qsizetype index = m_installedIndex.value(id, -1);
     return index < 0 ? std::nullopt : std::optional<InstalledPlugin>(m_installed.at(index));
 }
 
 std::optional<QString> PluginManager::installedInFolderOf(const QString &id) const
 {
-    const QString key = plugincatalogue::pluginFolderKey(id);
-    for (const InstalledPlugin &plugin : m_installed) {
-        if (plugincatalogue::pluginFolderKey(plugin.manifest.id) == key)
-            return plugin.manifest.id;
-    }
-    return std::nullopt;
+    const qsizetype index = m_installedByFolder.value(plugincatalogue::pluginFolderKey(id), -1);
+    return index < 0 ? std::nullopt : std::optional<QString>(m_installed.at(index).manifest.id);
 }
 
 bool PluginManager::isInstalled(const QString &id) const
 {
-    return installedIndex(m_installed, id) >= 0;
+    return m_installedIndex.contains(id);
 }
 
 bool PluginManager::hasUpdate(const QString &id) const
 {
-    const qsizetype installed = installedIndex(m_installed, id);
-    const qsizetype available = availableIndex(m_available, id);
+    const qsizetype installed = m_installedIndex.value(id, -1);
+    const qsizetype available = m_availableIndex.value(id, -1);
     if (installed < 0 || available < 0)
         return false;
     return plugincatalogue::compareVersions(m_available.at(available).version,
@@ -208,7 +187,7 @@ QCoro::Task<InstalledPlugin> PluginManager::install(QString id)
 
 QCoro::Task<InstalledPlugin> PluginManager::installWithDependencies(QString id, QStringList chain)
 {
-    const qsizetype index = availableIndex(m_available, id);
+    const qsizetype index = m_availableIndex.value(id, -1);
     if (index < 0)
         throw PluginException(QStringLiteral("Plugin not found: ") + id);
     const PluginManifest manifest = m_available.at(index);
@@ -307,7 +286,7 @@ QCoro::Task<InstalledPlugin> PluginManager::update(QString id)
 
 QCoro::Task<> PluginManager::uninstall(QString id)
 {
-    const qsizetype index = installedIndex(m_installed, id);
+    const qsizetype index = m_installedIndex.value(id, -1);
     if (index < 0)
         co_return;
     const QString path = m_installed.at(index).installPath;
@@ -321,7 +300,7 @@ QCoro::Task<> PluginManager::uninstall(QString id)
                 QStringLiteral("not deleting ") + path
                     + QStringLiteral(": it is not a folder inside the plugin folder"));
     }
-    m_installed.removeAt(installedIndex(m_installed, id));
+    removeInstalled(id);
     saveInstalledPlugins();
     report(id, 1.0, QStringLiteral("제거 완료"));
     Q_EMIT pluginsChanged();
@@ -338,12 +317,11 @@ QCoro::Task<> PluginManager::loadAvailablePlugins()
 {
     ++m_catalogueLoads;
     QPointer guard(this);
-    const auto manifests = co_await fetchCatalogue(plugincatalogue::catalogueUrl());
+    auto manifests = co_await fetchCatalogue(plugincatalogue::catalogueUrl());
     if (!guard)
         co_return;
     if (manifests) {
-        for (const PluginManifest &manifest : *manifests)
-            putAvailable(manifest);
+        putAllAvailable(std::move(*manifests));
         log(QStringLiteral("loadAvailablePlugins"),
             QStringLiteral("%1 plugins in the catalogue").arg(manifests->size()));
         Q_EMIT pluginsChanged();
@@ -361,22 +339,67 @@ void PluginManager::loadBuiltInPlugins()
     Q_EMIT pluginsChanged();
 }
 
-void PluginManager::putAvailable(const PluginManifest &manifest)
+void PluginManager::putAllAvailable(QList<PluginManifest> manifests)
 {
-    const qsizetype index = availableIndex(m_available, manifest.id);
-    if (index < 0)
-        m_available << manifest;
-    else
-        m_available[index] = manifest;
+    // The first load of a catalogue without repeated ids takes the list as it is.
+    if (m_available.isEmpty()) {
+        m_availableIndex.reserve(manifests.size());
+        for (qsizetype i = 0; i < manifests.size(); ++i)
+            m_availableIndex.insert(manifests.at(i).id, i);
+        if (m_availableIndex.size() == manifests.size()) {
+            m_available = std::move(manifests);
+            return;
+        }
+        m_availableIndex.clear();
+    }
+    m_available.reserve(m_available.size() + manifests.size());
+    for (PluginManifest &manifest : manifests)
+        putAvailable(std::move(manifest));
+}
+
+void PluginManager::putAvailable(PluginManifest manifest)
+{
+    const auto it = m_availableIndex.constFind(manifest.id);
+    if (it != m_availableIndex.cend()) {
+        m_available[*it] = std::move(manifest);
+        return;
+    }
+    m_availableIndex.insert(manifest.id, m_available.size());
+    m_available << std::move(manifest);
 }
 
 void PluginManager::putInstalled(const InstalledPlugin &plugin)
 {
-    const qsizetype index = installedIndex(m_installed, plugin.manifest.id);
+    const auto it = m_installedIndex.constFind(plugin.manifest.id);
+    if (it != m_installedIndex.cend()) {
+        m_installed[*it] = plugin;
+        return;
+    }
+    m_installedIndex.insert(plugin.manifest.id, m_installed.size());
+    m_installedByFolder.insert(plugincatalogue::pluginFolderKey(plugin.manifest.id), m_installed.size());
+    m_installed << plugin;
+}
+
+void PluginManager::removeInstalled(const QString &id)
+{
+    const qsizetype index = m_installedIndex.value(id, -1);
     if (index < 0)
-        m_installed << plugin;
-    else
-        m_installed[index] = plugin;
+        return;
+    m_installed.removeAt(index);
+    reindexInstalled();
+}
+
+void PluginManager::reindexInstalled()
+{
+    m_installedIndex.clear();
+    m_installedByFolder.clear();
+    for (qsizetype i = 0; i < m_installed.size(); ++i) {
+        m_installedIndex.insert(m_installed.at(i).manifest.id, i);
+        // The first record of a folder keeps it, as it did when it was installed.
+        const QString key = plugincatalogue::pluginFolderKey(m_installed.at(i).manifest.id);
+        if (!m_installedByFolder.contains(key))
+            m_installedByFolder.insert(key, i);
+    }
 }
 
 void PluginManager::migrateLegacyFolder()

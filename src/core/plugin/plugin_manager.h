@@ -3,6 +3,7 @@
 #include "models/plugin_manifest.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -43,6 +44,7 @@ public:
     const QString &pluginDirectory() const { return m_pluginDirectory; }
 
     QList<PluginManifest> availablePlugins() const { return m_available; }
+    bool isAvailable(const QString &id) const { return m_availableIndex.contains(id); }
     // The installed records in the order they were first recorded.
     QList<InstalledPlugin> installedPlugins() const { return m_installed; }
     std::optional<InstalledPlugin> installedPlugin(const QString &id) const;
@@ -75,8 +77,12 @@ private:
     QCoro::Task<InstalledPlugin> installWithDependencies(QString id, QStringList chain);
     QCoro::Task<> loadAvailablePlugins();
     void loadBuiltInPlugins();
-    void putAvailable(const PluginManifest &manifest);
+    void putAvailable(PluginManifest manifest);
+    // Puts each in order, as putAvailable would.
+    void putAllAvailable(QList<PluginManifest> manifests);
     void putInstalled(const InstalledPlugin &plugin);
+    void removeInstalled(const QString &id);
+    void reindexInstalled();
     // The installed plugin whose folder the id would name, were it installed: the id itself,
     // or one that differs from it only in case.
     std::optional<QString> installedInFolderOf(const QString &id) const;
@@ -87,8 +93,14 @@ private:
     void report(const QString &id, double progress, const QString &message);
 
     QString m_pluginDirectory;
+    // The lists keep their order; the hashes find an id's place in them, so that catalogues of
+    // a hundred thousand entries load and list in linear time.
     QList<PluginManifest> m_available;
+    QHash<QString, qsizetype> m_availableIndex;
     QList<InstalledPlugin> m_installed;
+    QHash<QString, qsizetype> m_installedIndex;
+    // By pluginFolderKey: which installed record owns a folder.
+    QHash<QString, qsizetype> m_installedByFolder;
     int m_catalogueLoads = 0;
 };
 

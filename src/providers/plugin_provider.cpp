@@ -20,6 +20,7 @@ PluginProvider::PluginProvider(PluginManager &manager, QObject *parent)
     , m_manager(manager)
 {
     connect(&m_manager, &PluginManager::progressReported, this, &PluginProvider::onProgress);
+    connect(&m_manager, &PluginManager::progressAbandoned, this, &PluginProvider::onProgressAbandoned);
     connect(&m_manager, &PluginManager::pluginsChanged, this, &PluginProvider::changed);
 }
 
@@ -141,6 +142,14 @@ void PluginProvider::onProgress(const PluginProgress &progress)
     else
         m_progress.insert(progress.pluginId, progress);
     Q_EMIT changed();
+}
+
+void PluginProvider::onProgressAbandoned(const QString &id)
+{
+    // A failed install sends this for each plugin it had started, the dependencies too: the
+    // provider's own settle only knows the plugin it was asked for.
+    if (m_progress.remove(id))
+        Q_EMIT changed();
 }
 
 bool PluginProvider::settle(const QString &id, bool succeeded)

@@ -58,6 +58,7 @@ Q_SIGNALS:
 
 private:
     void onProgress(const PluginProgress &progress);
+    void onProgressAbandoned(const QString &id);
     bool settle(const QString &id, bool succeeded);
 
     PluginManager &m_manager;

@@ -93,7 +93,11 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("tool 1.1.0 기타 update available")});
         r = run({QStringLiteral("update"), QStringLiteral("tool")});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.startsWith(QStringLiteral("[tool] 50% 제거 중...\n[tool] 100% 제거 완료\n")), qPrintable(r.out));
+        // The new version is fetched first; the old one makes way only when it is ready.
+        QCOMPARE(rows(r.out),
+                 QStringList({QStringLiteral("[tool] 0% 다운로드 중..."), QStringLiteral("[tool] 50% 다운로드 완료"),
+                              QStringLiteral("[tool] 50% 압축 해제 중..."), QStringLiteral("[tool] 100% 설치 완료"),
+                              QStringLiteral("tool 1.1.0: ") + folder}));
         QCOMPARE(readFile(folder + QStringLiteral("/tool.bin")), QByteArray("2"));
 
         r = run({QStringLiteral("remove"), QStringLiteral("tool")});

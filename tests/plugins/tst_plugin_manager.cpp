@@ -255,36 +255,38 @@ private Q_SLOTS:
                  formatIso8601Local(record.installedAt));
     }
 
+    // Whatever fails, the plugin folder is as it was: no record, no folder for the plugin, no
+    // working folder, no archive.
     void failedInstallRecordsNothing_data()
     {
         QTest::addColumn<QByteArray>("archive"); // empty: not served (404)
-        QTest::addColumn<QString>("digest"); // "good" for the archive's own, "" for none
+        QTest::addColumn<QString>("digest"); // "" for none
         QTest::addColumn<QString>("message"); // the text form, or its start when it ends with "…"
-        QTest::addColumn<bool>("folderRemains");
         const QByteArray good = zip({{"model.bin", "weights"}});
         const QString goodDigest = sha256(good);
         const QString zeros(64, QLatin1Char('0'));
         QTest::newRow("checksum mismatch")
             << good << zeros
             << QStringLiteral("PluginException: Security: Checksum mismatch. Expected: %1, Got: %2")
-                   .arg(zeros, goodDigest)
-            << false;
-        QTest::newRow("checksum in upper case")
-            << good << goodDigest.toUpper()
-            << QStringLiteral("PluginException: Security: Checksum mismatch. Expected: %1, Got: %2")
-                   .arg(goodDigest.toUpper(), goodDigest)
-            << false;
-        QTest::newRow("HTTP 404") << QByteArray() << QString() << QStringLiteral("PluginException: Download failed: …")
-                                  << true;
+                   .arg(zeros, goodDigest);
+        QTest::newRow("HTTP 404") << QByteArray() << QString() << QStringLiteral("PluginException: Download failed: …");
         QTest::newRow("zip slip") << zip({{"../escape.txt", "owned"}}) << QString()
-                                  << QStringLiteral("PluginException: Extraction failed: …") << false;
+                                  << QStringLiteral("PluginException: Extraction failed: …");
         QTest::newRow("slip after a good entry")
             << zip({{"model.bin", "weights"}, {"sub/../../../escape.txt", "owned"}}) << QString()
-            << QStringLiteral("PluginException: Extraction failed: …") << false;
+            << QStringLiteral("PluginException: Extraction failed: …");
         QTest::newRow("absolute name") << zip({{"/tmp/quorvel-plugin-escape.txt", "owned"}}) << QString()
-                                       << QStringLiteral("PluginException: Extraction failed: …") << false;
+                                       << QStringLiteral("PluginException: Extraction failed: …");
         QTest::newRow("not an archive") << QByteArray("<html>mirror error</html>") << QString()
-                                        << QStringLiteral("PluginException: Extraction failed: …") << false;
+                                        << QStringLiteral("PluginException: Extraction failed: …");
+        // A mirror that answers with zeros: libarchive reads them as a tar archive that ends
+        // at once, which used to install as an empty plugin.
+        QTest::newRow("all zeros") << QByteArray(64 * 1024, '\0') << QString()
+                                   << QStringLiteral("PluginException: Extraction failed: the archive holds no "
+                                                     "files or folders");
+        QTest::newRow("zip without entries") << zip({}) << QString()
+                                             << QStringLiteral("PluginException: Extraction failed: the archive "
+                                                               "holds no files or folders");
     }
 
     void failedInstallRecordsNothing()
@@ -292,7 +294,6 @@ private Q_SLOTS:
         QFETCH(QByteArray, archive);
         QFETCH(QString, digest);
         QFETCH(QString, message);
-        QFETCH(bool, folderRemains);
         Json extra = Json::object();
         extra["download_url"] = world().server.url(QStringLiteral("/archives/p.zip")).toString().toStdString();
         if (!archive.isEmpty())
@@ -311,17 +312,39 @@ private Q_SLOTS:
             QCOMPARE(failure, message);
         QVERIFY(!manager.isInstalled(QStringLiteral("p")));
         QVERIFY(!QFileInfo::exists(world().installedFile()));
-        const QString folder = world().pluginDirectory() + QStringLiteral("/p");
-        QCOMPARE(QFileInfo(folder).isDir(), folderRemains);
-        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/download.zip")));
-        // Nothing lands beside the plugin's folder or at an absolute name.
-        QCOMPARE(tree(world().pluginDirectory()), folderRemains ? QStringList{QStringLiteral("p")} : QStringList{});
+        // Nothing at all is left in the plugin folder (hidden working folders included), and
+        // nothing lands at an absolute name.
+        QCOMPARE(tree(world().pluginDirectory()), QStringList{});
         QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/quorvel-plugin-escape.txt")));
         // A failure sends no final step and no change.
         QVERIFY(!recorder.events.isEmpty());
         QCOMPARE(recorder.events.first(), QStringLiteral("p 0.0 다운로드 중..."));
         for (const QString &event : recorder.events)
             QVERIFY2(!event.contains(QLatin1String(" 1.0 ")) && event != QLatin1String("changed"), qPrintable(event));
+    }
+
+    // A SHA-256 digest is a number written in hexadecimal; the catalogue may use either case.
+    void digestMatchesInEitherCase_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("lower case") << "lower";
+        QTest::newRow("upper case") << "upper";
+        QTest::newRow("mixed case") << "mixed";
+    }
+
+    void digestMatchesInEitherCase()
+    {
+        QFETCH(QString, form);
+        const QByteArray archive = zip({{"model.bin", "weights"}});
+        QString digest = sha256(archive);
+        if (form == QLatin1String("upper"))
+            digest = digest.toUpper();
+        else if (form == QLatin1String("mixed"))
+            for (qsizetype i = 0; i < digest.size(); i += 2)
+                digest[i] = digest[i].toUpper();
+        offer(QStringLiteral("p"), {{"model.bin", "weights"}}, {{"sha256", digest.toStdString()}});
+        QCOMPARE(failureOf(ready().install(QStringLiteral("p"))), QString());
+        QCOMPARE(readFile(world().pluginDirectory() + QStringLiteral("/p/model.bin")), QByteArray("weights"));
     }
 
     void refusedBeforeDownload_data()
@@ -489,7 +512,9 @@ private Q_SLOTS:
         QVERIFY(again.installedAt == first.installedAt);
     }
 
-    void updateRemovesThenInstalls()
+    // The new version is downloaded and unpacked first and then takes the old one's place:
+    // no removal steps, and nothing of the old version or of the work is left.
+    void updateSwapsInTheNewVersion()
     {
         offer(QStringLiteral("tool"), {{"old.txt", "1"}});
         PluginManager &manager = ready();
@@ -509,11 +534,66 @@ private Q_SLOTS:
 
         Recorder recorder(manager);
         const InstalledPlugin record = waitForTask(manager.update(QStringLiteral("tool")));
-        QCOMPARE(recorder.events, removeSteps(QStringLiteral("tool")) + installSteps(QStringLiteral("tool")));
+        QCOMPARE(recorder.events, installSteps(QStringLiteral("tool")));
         QCOMPARE(record.manifest.version, QStringLiteral("2.0.0"));
-        QCOMPARE(tree(record.installPath), QStringList{QStringLiteral("new.txt")});
+        QCOMPARE(
+            tree(world().pluginDirectory()),
+            QStringList({QStringLiteral("installed.json"), QStringLiteral("tool"), QStringLiteral("tool/new.txt")}));
         QVERIFY(!manager.hasUpdate(QStringLiteral("tool")));
         QVERIFY(readFile(world().installedFile()).contains("\"version\":\"2.0.0\""));
+    }
+
+    // An update that fails at any step leaves the working version installed and recorded:
+    // removing it first lost a plugin to every broken mirror.
+    void failedUpdateKeepsTheWorkingVersion_data()
+    {
+        QTest::addColumn<QByteArray>("archive"); // empty: not served (404)
+        QTest::addColumn<bool>("wrongDigest");
+        QTest::addColumn<QString>("message"); // start of the text form
+        QTest::newRow("download fails") << QByteArray() << false << "PluginException: Download failed: ";
+        QTest::newRow("checksum mismatch")
+            << zip({{"new.txt", "2"}}) << true << "PluginException: Security: Checksum mismatch.";
+        QTest::newRow("not an archive") << QByteArray("<html>503</html>") << false
+                                        << "PluginException: Extraction failed: ";
+        QTest::newRow("all zeros") << QByteArray(4096, '\0') << false << "PluginException: Extraction failed: ";
+        QTest::newRow("unsafe entry after a good one")
+            << zip({{"new.txt", "2"}, {"../escape.txt", "x"}}) << false << "PluginException: Extraction failed: ";
+        QTest::newRow("no longer offered") << QByteArray("gone") << false << "PluginException: Plugin not found: tool";
+    }
+
+    void failedUpdateKeepsTheWorkingVersion()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(bool, wrongDigest);
+        QFETCH(QString, message);
+        offer(QStringLiteral("tool"), {{"old.txt", "1"}});
+        PluginManager &manager = ready();
+        const InstalledPlugin installed = waitForTask(manager.install(QStringLiteral("tool")));
+        const QByteArray savedList = readFile(world().installedFile());
+
+        Json extra{
+            {"version", "2.0.0"},
+            {"download_url", world().server.url(QStringLiteral("/archives/tool-2.zip")).toString().toStdString()}};
+        if (!archive.isEmpty())
+            world().server.serve(QStringLiteral("/archives/tool-2.zip"), archive);
+        if (wrongDigest)
+            extra["sha256"] = std::string(64, 'f');
+        world().serveCatalogue({entry(archive == "gone" ? QStringLiteral("other") : QStringLiteral("tool"), extra)});
+        PluginManagerSingleton::resetForTesting(); // a new process sees the new catalogue
+        PluginManager &next = ready();
+        Recorder recorder(next);
+
+        const QString failure = failureOf(next.update(QStringLiteral("tool")));
+
+        QVERIFY2(failure.startsWith(message), qPrintable(failure));
+        QVERIFY(next.isInstalled(QStringLiteral("tool")));
+        QCOMPARE(next.installedPlugin(QStringLiteral("tool"))->manifest.version, QStringLiteral("1.0.0"));
+        QCOMPARE(readFile(world().installedFile()), savedList);
+        QCOMPARE(
+            tree(world().pluginDirectory()),
+            QStringList({QStringLiteral("installed.json"), QStringLiteral("tool"), QStringLiteral("tool/old.txt")}));
+        QCOMPARE(readFile(installed.installPath + QStringLiteral("/old.txt")), QByteArray("1"));
+        QVERIFY(!recorder.events.contains(QStringLiteral("changed")));
     }
 
     void hasUpdate_data()

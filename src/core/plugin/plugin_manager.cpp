@@ -5,6 +5,7 @@
 #include "core/platform/path_containment.h"
 #include "core/platform/plugin_platform.h"
 #include "core/plugin/plugin_catalogue.h"
+#include "core/plugin/plugin_folder.h"
 #include "core/process/platform_paths.h"
 #include "core/support/debug_log.h"
 #include "core/support/fire_and_forget.h"
@@ -16,8 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -42,19 +43,18 @@ void makeFolder(const QString &path)
         throw FileSystemException(QStringLiteral("Creation failed"), path);
 }
 
-// Deletes a folder and everything in it. A link is removed as a link: following it would
-// delete whatever it points at.
-void removeFolder(const QString &path)
+// Deletes a working folder when it goes out of scope, on success and failure alike.
+struct WorkFolder
 {
-    const QFileInfo info(path);
-    bool removed = true;
-    if (info.isSymLink() || (info.exists() && !info.isDir()))
-        removed = QFile::remove(path);
-    else if (info.isDir())
-        removed = QDir(path).removeRecursively();
-    if (!removed)
-        throw FileSystemException(QStringLiteral("Deletion failed"), path);
-}
+    explicit WorkFolder(QString folder)
+        : path(std::move(folder))
+    {
+    }
+    QString path;
+    WorkFolder(const WorkFolder &) = delete;
+    WorkFolder &operator=(const WorkFolder &) = delete;
+    ~WorkFolder() { pluginfolder::removeQuietly(path); }
+};
 
 void copyFile(const QString &source, const QString &target)
 {
@@ -133,6 +133,7 @@ QCoro::Task<std::optional<QList<PluginManifest>>> fetchCatalogue(QString url)
 
 PluginManager::PluginManager(QObject *parent)
     : QObject(parent)
+    , m_lockWait(pluginfolder::kLockWait)
 {
 }
 
@@ -145,8 +146,14 @@ QCoro::Task<> PluginManager::initialize()
     if (!guard)
         co_return;
     m_pluginDirectory = nativeJoin(appData, QStringLiteral("plugins"));
-    migrateLegacyFolder();
     makeFolder(m_pluginDirectory);
+    if (hasLegacyFolder()) {
+        // Another process may be migrating, installing or removing at the same moment.
+        auto lock = co_await pluginfolder::lock(m_pluginDirectory, m_lockWait);
+        if (!guard)
+            co_return;
+        migrateLegacyFolder();
+    }
     loadInstalledPlugins();
     // Not awaited: the catalogue may take a while, and the built-in list stands in meanwhile.
     fireAndForget(loadAvailablePlugins(), "PluginManager.initialize");
@@ -182,10 +189,15 @@ bool PluginManager::hasUpdate(const QString &id) const
 
 QCoro::Task<InstalledPlugin> PluginManager::install(QString id)
 {
-    return installWithDependencies(std::move(id), {});
+    return installWithDependencies(std::move(id), {}, false);
 }
 
-QCoro::Task<InstalledPlugin> PluginManager::installWithDependencies(QString id, QStringList chain)
+QCoro::Task<InstalledPlugin> PluginManager::update(QString id)
+{
+    return installWithDependencies(std::move(id), {}, true);
+}
+
+QCoro::Task<InstalledPlugin> PluginManager::installWithDependencies(QString id, QStringList chain, bool replace)
 {
     const qsizetype index = m_availableIndex.value(id, -1);
     if (index < 0)
@@ -193,9 +205,10 @@ QCoro::Task<InstalledPlugin> PluginManager::installWithDependencies(QString id, 
     const PluginManifest manifest = m_available.at(index);
     if (!manifest.isCurrentPlatformSupported())
         throw PluginException(QStringLiteral("Plugin not supported on this platform"));
-    if (const auto existing = installedPlugin(id))
+    const auto existing = installedPlugin(id);
+    if (existing && !replace)
         co_return *existing;
-    if (const auto sharer = installedInFolderOf(id))
+    if (const auto sharer = installedInFolderOf(id); sharer && *sharer != id)
         throw PluginException(
             QStringLiteral("Plugin %1 would share its folder with the installed plugin %2").arg(id, *sharer));
     if (m_pluginDirectory.isEmpty())
@@ -210,57 +223,109 @@ QCoro::Task<InstalledPlugin> PluginManager::installWithDependencies(QString id, 
         if (chain.contains(dependency))
             throw PluginException(QStringLiteral("Dependency cycle: ")
                                   + (chain + QStringList{dependency}).join(QStringLiteral(" -> ")));
-        co_await installWithDependencies(dependency, chain);
+        co_await installWithDependencies(dependency, chain, false);
         if (!guard)
             throw PluginException(QStringLiteral("Plugin manager was shut down"));
     }
+    co_return co_await downloadAndSwapIn(manifest, replace);
+}
 
-    const QString folder = m_pluginDirectory + QLatin1Char('/') + id;
-    const QString archive = folder + QStringLiteral("/download.zip");
+QCoro::Task<InstalledPlugin> PluginManager::downloadAndSwapIn(PluginManifest manifest, bool replace)
+{
+    const QString id = manifest.id;
     const QString url = manifest.downloadUrl.value_or(plugincatalogue::downloadBaseUrl() + QLatin1Char('/') + id
                                                       + QLatin1Char('/') + platform::pluginPlatformName()
                                                       + QLatin1Char('/') + id + QStringLiteral(".zip"));
     log(QStringLiteral("install"), id + QStringLiteral(" from ") + url);
+    QPointer guard(this);
+    const QString pluginDirectory = m_pluginDirectory;
+    const std::chrono::milliseconds lockWait = m_lockWait;
 
-    removeFolder(folder);
-    makeFolder(folder);
+    // The new version is downloaded, checked and unpacked beside the plugins, in a working
+    // folder of its own, and only then swapped in: until that moment an installed version
+    // stays as it is, and a failure leaves nothing behind.
+    const QString work = pluginfolder::makeWorkFolder(pluginDirectory, QStringLiteral("install"));
+    const WorkFolder cleanup{work};
+    const QString archive = work + QStringLiteral("/download.zip");
+    const QString unpacked = work + QStringLiteral("/plugin");
 
     report(id, 0.0, QStringLiteral("다운로드 중..."));
-    std::optional<QString> downloadError;
-    {
-        CurlDownload curl;
-        try {
-            co_await curl.run(url, archive);
-        } catch (const CurlDownload::Error &error) {
-            downloadError = QString::fromUtf8(error.what());
-        }
-    }
-    if (!guard)
-        throw PluginException(QStringLiteral("Plugin manager was shut down"));
-    if (downloadError)
-        throw PluginException(QStringLiteral("Download failed: ") + *downloadError);
-    report(id, 0.5, QStringLiteral("다운로드 완료"));
-
-    if (manifest.sha256) {
-        const QString computed = sha256Of(archive);
-        if (computed != *manifest.sha256) {
-            QFile::remove(archive);
-            removeFolder(folder);
-            throw PluginException(QStringLiteral("Security: Checksum mismatch. Expected: ") + *manifest.sha256
-                                  + QStringLiteral(", Got: ") + computed);
-        }
-    }
-
-    report(id, 0.5, QStringLiteral("압축 해제 중..."));
     try {
-        extractArchive(archive, folder);
-    } catch (const ArchiveError &error) {
-        // Whatever was written before the refused entry goes too: a half-unpacked plugin must
-        // not look installed to anyone browsing the folder.
-        removeFolder(folder);
-        throw PluginException(QStringLiteral("Extraction failed: ") + QString::fromUtf8(error.what()));
+        std::optional<QString> downloadError;
+        {
+            CurlDownload curl;
+            try {
+                co_await curl.run(url, archive);
+            } catch (const CurlDownload::Error &error) {
+                downloadError = QString::fromUtf8(error.what());
+            }
+        }
+        if (!guard)
+            throw PluginException(QStringLiteral("Plugin manager was shut down"));
+        if (downloadError)
+            throw PluginException(QStringLiteral("Download failed: ") + *downloadError);
+        report(id, 0.5, QStringLiteral("다운로드 완료"));
+
+        if (manifest.sha256) {
+            // Digests are hexadecimal numbers; catalogues write them in either case.
+            const QString computed = sha256Of(archive);
+            if (computed.compare(*manifest.sha256, Qt::CaseInsensitive) != 0)
+                throw PluginException(QStringLiteral("Security: Checksum mismatch. Expected: ") + *manifest.sha256
+                                      + QStringLiteral(", Got: ") + computed);
+        }
+
+        report(id, 0.5, QStringLiteral("압축 해제 중..."));
+        try {
+            extractArchive(archive, unpacked);
+        } catch (const ArchiveError &error) {
+            throw PluginException(QStringLiteral("Extraction failed: ") + QString::fromUtf8(error.what()));
+        }
+        QFile::remove(archive);
+
+        auto lock = co_await pluginfolder::lock(pluginDirectory, lockWait);
+        if (!guard)
+            throw PluginException(QStringLiteral("Plugin manager was shut down"));
+        const Swap swap = swapIn(manifest, unpacked, replace);
+        lock.reset();
+        for (const QString &path : swap.discard)
+            pluginfolder::removeQuietly(path);
+
+        report(id, 1.0, QStringLiteral("설치 완료"));
+        Q_EMIT pluginsChanged();
+        co_return swap.record;
+    } catch (...) {
+        // The operation sends no final step; listeners are told to let go of its progress.
+        if (guard)
+            Q_EMIT progressAbandoned(id);
+        throw;
     }
-    QFile::remove(archive);
+}
+
+PluginManager::Swap PluginManager::swapIn(const PluginManifest &manifest, const QString &unpacked, bool replace)
+{
+    // Another process may have changed the folder since this one read the list.
+    reloadInstalledPlugins();
+    pluginfolder::removeLeftovers(m_pluginDirectory);
+    const QString id = manifest.id;
+    const std::optional<InstalledPlugin> previous = installedPlugin(id);
+    // Installed meanwhile (by another process, or another install of this one): that copy
+    // stands, and this download goes with the working folder.
+    if (previous && !replace)
+        return Swap{*previous, {}};
+    if (const auto sharer = installedInFolderOf(id); sharer && *sharer != id)
+        throw PluginException(
+            QStringLiteral("Plugin %1 would share its folder with the installed plugin %2").arg(id, *sharer));
+
+    const QString folder = m_pluginDirectory + QLatin1Char('/') + id;
+    QString aside;
+    // The old version, or whatever an interrupted run left under the name, makes way.
+    if (const QFileInfo info(folder); info.exists() || info.isSymLink())
+        aside = pluginfolder::moveAside(m_pluginDirectory, folder);
+    if (!QDir().rename(unpacked, folder)) {
+        if (!aside.isEmpty())
+            QDir().rename(aside, folder);
+        throw FileSystemException(QStringLiteral("Rename failed"), folder);
+    }
 
     InstalledPlugin record;
     record.manifest = manifest;
@@ -268,42 +333,80 @@ QCoro::Task<InstalledPlugin> PluginManager::installWithDependencies(QString id, 
     record.installedAt = localNow();
     record.status = PluginStatus::installed;
     putInstalled(record);
-    saveInstalledPlugins();
+    try {
+        saveInstalledPlugins();
+    } catch (...) {
+        // The list on disk did not change; neither does the folder.
+        QDir().rename(folder, unpacked);
+        if (!aside.isEmpty())
+            QDir().rename(aside, folder);
+        reloadInstalledPlugins();
+        throw;
+    }
 
-    report(id, 1.0, QStringLiteral("설치 완료"));
-    Q_EMIT pluginsChanged();
-    co_return record;
-}
-
-QCoro::Task<InstalledPlugin> PluginManager::update(QString id)
-{
-    QPointer guard(this);
-    co_await uninstall(id);
-    if (!guard)
-        throw PluginException(QStringLiteral("Plugin manager was shut down"));
-    co_return co_await install(id);
+    Swap swap{record, {}};
+    if (!aside.isEmpty())
+        swap.discard << aside;
+    // A plugin copied over from the legacy folder is recorded there; left, its old version
+    // would be copied back at the next start.
+    const auto legacy = platform::legacyPluginDirectory();
+    if (previous && legacy && platform::isPathInside(*legacy, previous->installPath)
+        && QFileInfo(previous->installPath).isDir())
+        swap.discard << previous->installPath;
+    return swap;
 }
 
 QCoro::Task<> PluginManager::uninstall(QString id)
 {
-    const qsizetype index = m_installedIndex.value(id, -1);
-    if (index < 0)
+    if (!isInstalled(id))
         co_return;
-    const QString path = m_installed.at(index).installPath;
-
+    QPointer guard(this);
     report(id, 0.5, QStringLiteral("제거 중..."));
-    if (QFileInfo(path).isDir()) {
-        if (isOwnedPluginFolder(path))
-            removeFolder(path);
+    try {
+        auto lock = co_await pluginfolder::lock(m_pluginDirectory, m_lockWait);
+        if (!guard)
+            throw PluginException(QStringLiteral("Plugin manager was shut down"));
+        const QString discard = removeRecord(id);
+        lock.reset();
+        if (!discard.isEmpty())
+            pluginfolder::removeQuietly(discard);
+    } catch (...) {
+        if (guard)
+            Q_EMIT progressAbandoned(id);
+        throw;
+    }
+    report(id, 1.0, QStringLiteral("제거 완료"));
+    Q_EMIT pluginsChanged();
+}
+
+QString PluginManager::removeRecord(const QString &id)
+{
+    reloadInstalledPlugins();
+    const auto record = installedPlugin(id);
+    if (!record)
+        return {}; // removed meanwhile by another process
+    const QString path = record->installPath;
+    QString discard;
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
+        if (platform::isPathInside(m_pluginDirectory, path))
+            discard = pluginfolder::moveAside(m_pluginDirectory, path);
+        else if (isOwnedPluginFolder(path))
+            discard = path; // in the legacy folder, which may be on another disk: deleted in place
         else
             log(QStringLiteral("uninstall"),
                 QStringLiteral("not deleting ") + path
                     + QStringLiteral(": it is not a folder inside the plugin folder"));
     }
     removeInstalled(id);
-    saveInstalledPlugins();
-    report(id, 1.0, QStringLiteral("제거 완료"));
-    Q_EMIT pluginsChanged();
+    try {
+        saveInstalledPlugins();
+    } catch (...) {
+        if (discard.startsWith(m_pluginDirectory + QStringLiteral("/.remove-")))
+            QDir().rename(discard, path);
+        reloadInstalledPlugins();
+        throw;
+    }
+    return discard;
 }
 
 QCoro::Task<> PluginManager::waitForCatalogue()
@@ -402,10 +505,16 @@ void PluginManager::reindexInstalled()
     }
 }
 
+bool PluginManager::hasLegacyFolder() const
+{
+    const auto legacy = platform::legacyPluginDirectory();
+    return legacy && *legacy != m_pluginDirectory && QFileInfo(*legacy).isDir();
+}
+
 void PluginManager::migrateLegacyFolder()
 {
     const auto legacy = platform::legacyPluginDirectory();
-    if (!legacy || *legacy == m_pluginDirectory || !QFileInfo(*legacy).isDir())
+    if (!hasLegacyFolder())
         return;
     makeFolder(m_pluginDirectory);
     log(QStringLiteral("migrateLegacyFolder"),
@@ -425,48 +534,19 @@ void PluginManager::migrateLegacyFolder()
 
 void PluginManager::loadInstalledPlugins()
 {
-    const QString path = m_pluginDirectory + QStringLiteral("/installed.json");
-    if (!QFileInfo::exists(path))
-        return;
-    try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        const QByteArray bytes = file.readAll();
-        const auto json = jsonread::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        if (!json.is_object())
-            throw JsonTypeError("installed.json must hold an object");
-        const auto *plugins = jsonread::list(json, "plugins");
-        if (!plugins)
-            return;
-        for (const auto &entry : *plugins) {
-            const auto *manifest = jsonread::object(entry, "manifest");
-            if (!manifest)
-                throw JsonTypeError("an installed plugin has no \"manifest\"");
-            putInstalled(InstalledPlugin::fromJson(entry, PluginManifest::fromJson(*manifest)));
-        }
-    } catch (const std::exception &error) {
-        // A damaged file costs the records after the damage, never the start-up.
-        log(QStringLiteral("loadInstalledPlugins"),
-            QStringLiteral("stopped reading ") + path + QStringLiteral(": ") + QString::fromUtf8(error.what()));
-    }
+    for (const InstalledPlugin &plugin : pluginfolder::readInstalled(m_pluginDirectory))
+        putInstalled(plugin);
+}
+
+void PluginManager::reloadInstalledPlugins()
+{
+    m_installed = pluginfolder::readInstalled(m_pluginDirectory);
+    reindexInstalled();
 }
 
 void PluginManager::saveInstalledPlugins() const
 {
-    jsonread::Json list = jsonread::Json::array();
-    for (const InstalledPlugin &plugin : m_installed)
-        list.push_back(plugin.toJson());
-    jsonread::Json json;
-    json["plugins"] = std::move(list);
-    const std::string text = json.dump();
-
-    const QString path = m_pluginDirectory + QStringLiteral("/installed.json");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
-        || !file.commit())
-        throw FileSystemException(QStringLiteral("Write failed"), path);
+    pluginfolder::writeInstalled(m_pluginDirectory, m_installed);
 }
 
 bool PluginManager::isOwnedPluginFolder(const QString &path) const

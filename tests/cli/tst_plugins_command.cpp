@@ -1,6 +1,8 @@
 #include "../plugins/plugin_fixture.h"
 #include "cli/command_table.h"
 
+#include <QDirIterator>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextStream>
@@ -34,6 +36,30 @@ QStringList rows(const QString &listing)
     for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         lines << line.simplified();
     return lines;
+}
+
+// Every path below a folder, relative and sorted, hidden ones included.
+QStringList tree(const QString &folder)
+{
+    QStringList paths;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << QDir(folder).relativeFilePath(it.next());
+    paths.sort();
+    return paths;
+}
+
+// The ids recorded in installed.json.
+QStringList recordedIds(const QString &installedFile)
+{
+    QStringList ids;
+    const auto json = nlohmann::ordered_json::parse(readFile(installedFile).toStdString(), nullptr, false);
+    if (json.is_discarded() || !json.contains("plugins"))
+        return {QStringLiteral("(unreadable)")};
+    for (const auto &entry : json.at("plugins"))
+        ids << QString::fromStdString(entry.at("manifest").at("id").get<std::string>());
+    ids.sort();
+    return ids;
 }
 
 } // namespace
@@ -104,6 +130,65 @@ private Q_SLOTS:
         QCOMPARE(r.code, 0);
         QVERIFY(!QFileInfo::exists(folder));
         QCOMPARE(rows(run({QStringLiteral("list")}).out), QStringList{QStringLiteral("tool 1.1.0 기타 not installed")});
+    }
+
+    // Two `quorvel plugins install` processes at once, in the environment this test set up.
+    // The server holds the catalogue until both have asked for it, so both have read
+    // installed.json before either writes it, and then holds the archive until both want it,
+    // so they unpack and record at the same moment.
+    void concurrentInstalls_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("different plugins: both are recorded") << "alpha"
+                                                              << "beta";
+        QTest::newRow("the same plugin: listed if and only if its folder is there") << "alpha"
+                                                                                    << "alpha";
+    }
+
+    void concurrentInstalls()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const QByteArray archive = zip({{"bin/", {}, true}, {"bin/tool", QByteArray(200'000, 'x')}, {"README", "r"}});
+        LoopbackHttpServer::Response shared{200, archive};
+        shared.holdUntil = 2;
+        m_world->server.serve(QStringLiteral("/archives/shared.zip"), shared);
+        const std::string url = m_world->server.url(QStringLiteral("/archives/shared.zip")).toString().toStdString();
+        LoopbackHttpServer::Response list{
+            200,
+            catalogue(
+                {entry(QStringLiteral("alpha"), {{"download_url", url}, {"sha256", sha256(archive).toStdString()}}),
+                 entry(QStringLiteral("beta"), {{"download_url", url}, {"sha256", sha256(archive).toStdString()}})})};
+        list.holdUntil = 2;
+        m_world->server.serve(QStringLiteral("/plugins.json"), list);
+
+        QProcess a;
+        QProcess b;
+        a.start(QStringLiteral(QUORVEL_CLI_PATH), {QStringLiteral("plugins"), QStringLiteral("install"), first});
+        b.start(QStringLiteral(QUORVEL_CLI_PATH), {QStringLiteral("plugins"), QStringLiteral("install"), second});
+        QTRY_VERIFY_WITH_TIMEOUT(a.state() == QProcess::NotRunning && b.state() == QProcess::NotRunning, 60'000);
+        const QString errors = QString::fromUtf8(a.readAllStandardError() + b.readAllStandardError());
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+        QCOMPARE(errors, QString());
+        QCOMPARE(m_world->server.requests().count(QStringLiteral("/archives/shared.zip")), 2);
+
+        QStringList expected{first, second};
+        expected.removeDuplicates();
+        expected.sort();
+        QCOMPARE(recordedIds(m_world->installedFile()), expected);
+        QStringList files{QStringLiteral("installed.json")};
+        for (const QString &id : expected)
+            files << id << id + QStringLiteral("/README") << id + QStringLiteral("/bin")
+                  << id + QStringLiteral("/bin/tool");
+        files.sort();
+        // Each recorded plugin has its folder, whole; nothing else is there (no working folder,
+        // no lock).
+        QCOMPARE(tree(m_world->pluginDirectory()), files);
+        for (const QString &id : expected)
+            QCOMPARE(QFileInfo(m_world->pluginDirectory() + QLatin1Char('/') + id + QStringLiteral("/bin/tool")).size(),
+                     200'000);
     }
 
     void failures_data()

@@ -4,6 +4,9 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QTest>
 
@@ -594,6 +597,94 @@ private Q_SLOTS:
             QStringList({QStringLiteral("installed.json"), QStringLiteral("tool"), QStringLiteral("tool/old.txt")}));
         QCOMPARE(readFile(installed.installPath + QStringLiteral("/old.txt")), QByteArray("1"));
         QVERIFY(!recorder.events.contains(QStringLiteral("changed")));
+    }
+
+    // Changes to the plugin folder wait for the lock of another process. One that is alive and
+    // keeps it gets a clear refusal, and nothing changes; a lock whose process has ended is
+    // taken over.
+    void changesWaitForTheFolderLock_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<bool>("proceeds");
+        QTest::newRow("a running process holds it") << "running" << false;
+        QTest::newRow("left by a process that has ended") << "ended" << true;
+    }
+
+    void changesWaitForTheFolderLock()
+    {
+        QFETCH(QString, holder);
+        QFETCH(bool, proceeds);
+        offer(QStringLiteral("tool"), {{"t", "t"}});
+        PluginManager &manager = ready();
+        manager.setLockWait(std::chrono::milliseconds{300});
+        const QString lockPath = world().pluginDirectory() + QStringLiteral("/installed.json.lock");
+
+        QLockFile held(lockPath);
+        if (holder == QLatin1String("running")) {
+            // This process stands for the other one: it is alive, so its lock is not stale.
+            QVERIFY(held.tryLock(0));
+        } else {
+            QProcess ended;
+            ended.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+            QVERIFY(ended.waitForFinished());
+            const QByteArray pid = ended.readAllStandardOutput().trimmed();
+            QVERIFY(pid.toLongLong() > 0);
+            // QLockFile's own format: process, program, host.
+            writeFile(lockPath, pid + "\nquorvel\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        }
+
+        const QString failure = failureOf(manager.install(QStringLiteral("tool")));
+        if (proceeds) {
+            QCOMPARE(failure, QString());
+            QVERIFY(manager.isInstalled(QStringLiteral("tool")));
+            QVERIFY(!QFileInfo::exists(lockPath));
+            return;
+        }
+        QCOMPARE(failure,
+                 QStringLiteral("PluginException: The plugin folder is busy: %1 (process %2 on %3) still "
+                                "holds %4; try again later")
+                     .arg(QCoreApplication::applicationName())
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(QSysInfo::machineHostName(), lockPath));
+        QVERIFY(!manager.isInstalled(QStringLiteral("tool")));
+        QCOMPARE(tree(world().pluginDirectory()), QStringList{QStringLiteral("installed.json.lock")});
+
+        // Removal waits as well, and keeps the plugin when it cannot have the lock.
+        held.unlock();
+        waitForTask(manager.install(QStringLiteral("tool")));
+        QVERIFY(held.tryLock(0));
+        QVERIFY(failureOf(manager.uninstall(QStringLiteral("tool")))
+                    .startsWith(QLatin1String("PluginException: The plugin folder is busy")));
+        QVERIFY(manager.isInstalled(QStringLiteral("tool")));
+        QVERIFY(QFileInfo(world().pluginDirectory() + QStringLiteral("/tool/t")).isFile());
+    }
+
+    // Each change rereads installed.json under the lock: what another process recorded or
+    // removed meanwhile is kept or stays removed.
+    void changesStartFromTheFileOnDisk()
+    {
+        const QByteArray archive = zip({{"t", "t"}});
+        world().serveCatalogue(
+            {entry(QStringLiteral("mine"), {{"download_url", world().serveArchive(QStringLiteral("mine"), archive)}}),
+             entry(QStringLiteral("theirs"),
+                   {{"download_url", world().serveArchive(QStringLiteral("theirs"), archive)}}),
+             entry(QStringLiteral("gone"), {{"download_url", world().serveArchive(QStringLiteral("gone"), archive)}})});
+        PluginManager &manager = ready();
+        waitForTask(manager.install(QStringLiteral("gone")));
+
+        // Another process installs "theirs" and removes "gone" while this one holds its lists.
+        PluginManager other;
+        waitForTask(other.initialize());
+        waitForTask(other.waitForCatalogue());
+        waitForTask(other.install(QStringLiteral("theirs")));
+        waitForTask(other.uninstall(QStringLiteral("gone")));
+
+        waitForTask(manager.install(QStringLiteral("mine")));
+        PluginManagerSingleton::resetForTesting();
+        QCOMPARE(ids(ready().installedPlugins()), QStringList({QStringLiteral("theirs"), QStringLiteral("mine")}));
+        QCOMPARE(tree(world().pluginDirectory()),
+                 QStringList({QStringLiteral("installed.json"), QStringLiteral("mine"), QStringLiteral("mine/t"),
+                              QStringLiteral("theirs"), QStringLiteral("theirs/t")}));
     }
 
     void hasUpdate_data()

@@ -100,7 +100,13 @@ PluginManager *readyManager(QTextStream &err)
 int runList(CommandInvocation &invocation)
 {
     PluginManager *manager = readyManager(invocation.err);
-    return manager ? listPlugins(*manager, invocation.out) : 1;
+    if (!manager)
+        return 1;
+    // The built-in pair is still worth listing; the exit code stays 0.
+    if (const auto &error = manager->catalogueError())
+        invocation.err << "quorvel plugins: the plugin catalogue could not be loaded (" << *error
+                       << "); listing the built-in plugins\n";
+    return listPlugins(*manager, invocation.out);
 }
 
 int runWithId(CommandInvocation &invocation, const QString &operation)
@@ -134,7 +140,8 @@ QList<CliCommand> pluginsCommands()
     list.name = QStringLiteral("plugins list");
     list.summary = QStringLiteral("List the plugins and which are installed.");
     list.details = QStringLiteral(
-        "The list comes from the catalogue, or the built-in list when it cannot be fetched.\n"
+        "The list comes from the catalogue, or the built-in list when it cannot be fetched\n"
+        "(a line on standard error then says why).\n"
         "Plugins are only downloaded and unpacked, never run. QUORVEL_PLUGIN_CATALOGUE_URL and\n"
         "QUORVEL_PLUGIN_DOWNLOAD_BASE_URL pick other addresses.\n");
     list.maxPositionals = 0;

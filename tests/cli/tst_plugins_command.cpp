@@ -87,7 +87,47 @@ private Q_SLOTS:
         QCOMPARE(rows(r.out),
                  QStringList({QStringLiteral("whisper 1.0.0 음성 인식 not installed"),
                               QStringLiteral("demucs 1.0.0 음원 분리 not installed")}));
-        QCOMPARE(r.err, QString());
+        QVERIFY2(r.err.startsWith(QLatin1String("quorvel plugins: the plugin catalogue could not be loaded (")),
+                 qPrintable(r.err));
+    }
+
+    // The built-in pair stands in for a catalogue that cannot be had, and one line on standard
+    // error says so and why; the exit code stays 0. The catalogue's temporary folder is gone
+    // whatever happened.
+    void catalogueFailureIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("document"); // empty: nothing served (404)
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("HTTP 404") << QByteArray() << "cannot download";
+        QTest::newRow("invalid JSON") << QByteArray("{\"plugins\": [") << "it is not a usable catalogue";
+        QTest::newRow("not an object") << QByteArray("[]") << "must be an object";
+        QTest::newRow("400 KB of nested lists") << QByteArray(400 * 1024, '[') << "nested more than 64 levels deep";
+        QTest::newRow("nested objects and lists")
+            << QByteArray("{\"plugins\":").append(QByteArray(200 * 1024, '[').replace("[[", "[{\"a\":"))
+            << "nested more than 64 levels deep";
+    }
+
+    void catalogueFailureIsReported()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, reason);
+        if (!document.isEmpty())
+            m_world->server.serve(QStringLiteral("/plugins.json"), document);
+        const QString temp = m_world->folder(QStringLiteral("tmp"));
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        const Run r = run({QStringLiteral("list")});
+        qputenv("TMPDIR", savedTemp);
+
+        QCOMPARE(r.code, 0);
+        QCOMPARE(rows(r.out).size(), 2);
+        const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QLatin1String("quorvel plugins: the plugin catalogue could not be loaded (")),
+                 qPrintable(r.err));
+        QVERIFY2(lines.first().contains(reason), qPrintable(r.err));
+        QVERIFY2(lines.first().endsWith(QLatin1String("); listing the built-in plugins")), qPrintable(r.err));
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     void installListUpdateRemove()

@@ -142,6 +142,7 @@ private Q_SLOTS:
         QCOMPARE(ids(manager.availablePlugins()), QStringList({QStringLiteral("b"), QStringLiteral("a")}));
         QCOMPARE(recorder.events, QStringList{QStringLiteral("changed")});
         QVERIFY(QFileInfo(world().pluginDirectory()).isDir());
+        QCOMPARE(manager.catalogueError(), std::nullopt);
     }
 
     // A repeated id replaces the earlier entry in its place, within a catalogue and when a
@@ -168,13 +169,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("document"); // empty: nothing served
         QTest::addColumn<QString>("address"); // empty: the loopback catalogue
-        QTest::newRow("invalid JSON") << QByteArray("{\"plugins\": [") << QString();
-        QTest::newRow("HTTP 404") << QByteArray() << QString();
-        QTest::newRow("wrong type") << QByteArray(R"({"plugins": [{"id": "x", "version": 2}]})") << QString();
-        QTest::newRow("not an object") << QByteArray("[]") << QString();
-        QTest::newRow("unreachable") << QByteArray() << QStringLiteral("closed");
+        QTest::addColumn<QString>("reason"); // what catalogueError() says
+        QTest::newRow("invalid JSON") << QByteArray("{\"plugins\": [") << QString()
+                                      << "it is not a usable catalogue: the catalogue is not JSON";
+        QTest::newRow("HTTP 404") << QByteArray() << QString() << "cannot download";
+        QTest::newRow("wrong type") << QByteArray(R"({"plugins": [{"id": "x", "version": 2}]})") << QString()
+                                    << "\"version\" must be text";
+        QTest::newRow("not an object") << QByteArray("[]") << QString() << "the catalogue must be an object";
+        QTest::newRow("nested 400 KB deep")
+            << QByteArray(400 * 1024, '[') << QString() << "the JSON document is nested more than 64 levels deep";
+        QTest::newRow("unreachable") << QByteArray() << QStringLiteral("closed") << "cannot download";
         // curl must never be talked into reading a local file as the catalogue.
-        QTest::newRow("local file address") << QByteArray() << QStringLiteral("file");
+        QTest::newRow("local file address") << QByteArray() << QStringLiteral("file") << "not an http or https address";
     }
 
     void unusableCatalogueFallsBackToBuiltIn()
@@ -195,12 +201,22 @@ private Q_SLOTS:
             writeFile(local, catalogue({entry(QStringLiteral("local"))}));
             qputenv("QUORVEL_PLUGIN_CATALOGUE_URL", QUrl::fromLocalFile(local).toEncoded());
         }
+        QFETCH(QString, reason);
         PluginManager &manager = PluginManagerSingleton::instance();
         Recorder recorder(manager);
         waitForTask(PluginManagerSingleton::initialize());
         waitForTask(manager.waitForCatalogue());
         QCOMPARE(ids(manager.availablePlugins()), kBuiltIn);
         QCOMPARE(recorder.events, QStringList{QStringLiteral("changed")});
+        QVERIFY(manager.catalogueError());
+        QVERIFY2(manager.catalogueError()->contains(reason), qPrintable(*manager.catalogueError()));
+
+        // A later load that succeeds clears the reason.
+        world().serveCatalogue({entry(QStringLiteral("x"))});
+        qputenv("QUORVEL_PLUGIN_CATALOGUE_URL", world().server.url(QStringLiteral("/plugins.json")).toEncoded());
+        waitForTask(manager.initialize());
+        waitForTask(manager.waitForCatalogue());
+        QCOMPARE(manager.catalogueError(), std::nullopt);
     }
 
     void catalogueAddressSetting_data()

@@ -202,6 +202,11 @@ private Q_SLOTS:
         waitForTask(PluginManagerSingleton::instance().waitForCatalogue());
         QCOMPARE(ids(provider.availablePlugins()), QStringList({"whisper", "demucs"}));
 
+        // No catalogue is served here: the page can say why only the built-in pair is listed.
+        QVERIFY(provider.catalogueError());
+        QVERIFY2(provider.catalogueError()->startsWith(QLatin1String("cannot download")),
+                 qPrintable(*provider.catalogueError()));
+
         // Once initialised, later calls do nothing at all.
         changed.clear();
         waitForTask(provider.initialize());

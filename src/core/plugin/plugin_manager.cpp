@@ -93,15 +93,20 @@ QString sha256Of(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// Fetches and reads the catalogue; nothing when it cannot be had or read. A free function,
-// so the manager may go away while curl runs.
-QCoro::Task<std::optional<QList<PluginManifest>>> fetchCatalogue(QString url)
+// The catalogue's entries, or why there are none.
+struct CatalogueFetch
+{
+    std::optional<QList<PluginManifest>> manifests;
+    QString failure;
+};
+
+// Fetches and reads the catalogue. A free function, so the manager may go away while curl
+// runs; the temporary folder goes with the frame on every way out.
+QCoro::Task<CatalogueFetch> fetchCatalogue(QString url)
 {
     QTemporaryDir temp;
-    if (!temp.isValid()) {
-        log(QStringLiteral("loadAvailablePlugins"), QStringLiteral("no temporary folder: ") + temp.errorString());
-        co_return std::nullopt;
-    }
+    if (!temp.isValid())
+        co_return CatalogueFetch{std::nullopt, QStringLiteral("no temporary folder: ") + temp.errorString()};
     const QString file = temp.filePath(QStringLiteral("plugins.json"));
     CurlDownload curl;
     std::optional<QString> failure;
@@ -110,23 +115,18 @@ QCoro::Task<std::optional<QList<PluginManifest>>> fetchCatalogue(QString url)
     } catch (const CurlDownload::Error &error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (failure) {
-        log(QStringLiteral("loadAvailablePlugins"), QStringLiteral("catalogue unavailable: ") + *failure);
-        co_return std::nullopt;
-    }
+    if (failure)
+        co_return CatalogueFetch{std::nullopt,
+                                 QStringLiteral("cannot download ") + url + QStringLiteral(": ") + *failure};
     QFile document(file);
-    if (!document.open(QIODevice::ReadOnly)) {
-        log(QStringLiteral("loadAvailablePlugins"),
-            QStringLiteral("cannot read the catalogue: ") + document.errorString());
-        co_return std::nullopt;
-    }
+    if (!document.open(QIODevice::ReadOnly))
+        co_return CatalogueFetch{std::nullopt, QStringLiteral("cannot read the download: ") + document.errorString()};
     try {
-        co_return plugincatalogue::parseCatalogue(document.readAll());
+        co_return CatalogueFetch{plugincatalogue::parseCatalogue(document.readAll()), {}};
     } catch (const std::exception &error) {
-        log(QStringLiteral("loadAvailablePlugins"),
-            QStringLiteral("catalogue rejected: ") + QString::fromUtf8(error.what()));
+        co_return CatalogueFetch{std::nullopt,
+                                 QStringLiteral("it is not a usable catalogue: ") + QString::fromUtf8(error.what())};
     }
-    co_return std::nullopt;
 }
 
 } // namespace
@@ -420,15 +420,20 @@ QCoro::Task<> PluginManager::loadAvailablePlugins()
 {
     ++m_catalogueLoads;
     QPointer guard(this);
-    auto manifests = co_await fetchCatalogue(plugincatalogue::catalogueUrl());
+    CatalogueFetch fetched = co_await fetchCatalogue(plugincatalogue::catalogueUrl());
     if (!guard)
         co_return;
-    if (manifests) {
-        putAllAvailable(std::move(*manifests));
-        log(QStringLiteral("loadAvailablePlugins"),
-            QStringLiteral("%1 plugins in the catalogue").arg(manifests->size()));
+    if (fetched.manifests) {
+        const qsizetype count = fetched.manifests->size();
+        m_catalogueError.reset();
+        putAllAvailable(std::move(*fetched.manifests));
+        log(QStringLiteral("loadAvailablePlugins"), QStringLiteral("%1 plugins in the catalogue").arg(count));
         Q_EMIT pluginsChanged();
     } else {
+        // The built-in pair still offers something, but the reason is kept for whoever shows
+        // the list: a silent fallback looks like a catalogue of two.
+        log(QStringLiteral("loadAvailablePlugins"), QStringLiteral("catalogue unavailable: ") + fetched.failure);
+        m_catalogueError = fetched.failure;
         loadBuiltInPlugins();
     }
     --m_catalogueLoads;

@@ -68,6 +68,10 @@ public:
     // How long a change waits for another process holding the plugin folder's lock.
     void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
 
+    // Why the last catalogue load fell back to the built-in list; none after a load that
+    // succeeded (or before any load ended).
+    const std::optional<QString> &catalogueError() const { return m_catalogueError; }
+
     // Whether a catalogue load started by initialize is still running.
     bool isLoadingCatalogue() const { return m_catalogueLoads > 0; }
     // Completes once no catalogue load is running (at once when none is).
@@ -129,6 +133,7 @@ private:
     // By pluginFolderKey: which installed record owns a folder.
     QHash<QString, qsizetype> m_installedByFolder;
     int m_catalogueLoads = 0;
+    std::optional<QString> m_catalogueError;
     std::chrono::milliseconds m_lockWait;
 };
 

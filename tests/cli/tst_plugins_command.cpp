@@ -2,7 +2,9 @@
 #include "cli/command_table.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextStream>
@@ -229,6 +231,106 @@ private Q_SLOTS:
         for (const QString &id : expected)
             QCOMPARE(QFileInfo(m_world->pluginDirectory() + QLatin1Char('/') + id + QStringLiteral("/bin/tool")).size(),
                      200'000);
+    }
+
+    // Servers that stall, never answer, or never stop sending: `plugins list` falls back to
+    // the built-in pair and `plugins install` fails, both within seconds (the stall limit is
+    // shortened to 2 s here) and without filling the disk. An archive may exceed its declared
+    // size by a margin, not more.
+    void downloadsThatDoNotEnd_data()
+    {
+        QTest::addColumn<QString>("target"); // "catalogue" or "archive"
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<QString>("reason"); // empty: the command succeeds
+        QTest::newRow("catalogue stalls") << "catalogue"
+                                          << "stall"
+                                          << "Operation too slow";
+        QTest::newRow("catalogue never answers") << "catalogue"
+                                                 << "silent"
+                                                 << "Operation too slow";
+        QTest::newRow("catalogue without end") << "catalogue"
+                                               << "endless"
+                                               << "the download is larger than 50.0 MB";
+        QTest::newRow("archive stalls") << "archive"
+                                        << "stall"
+                                        << "Operation too slow";
+        QTest::newRow("archive never answers") << "archive"
+                                               << "silent"
+                                               << "Operation too slow";
+        QTest::newRow("archive without end") << "archive"
+                                             << "endless"
+                                             << "the download is larger than 2.1 MB";
+        QTest::newRow("archive far larger than declared") << "archive"
+                                                          << "3 MB"
+                                                          << "Maximum file size exceeded";
+        QTest::newRow("archive a little larger than declared") << "archive"
+                                                               << "1.5 MB" << QString();
+    }
+
+    void downloadsThatDoNotEnd()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, behaviour);
+        QFETCH(QString, reason);
+        const QByteArray savedStall = qgetenv("QUORVEL_DOWNLOAD_STALL_SECONDS");
+        qputenv("QUORVEL_DOWNLOAD_STALL_SECONDS", "2");
+
+        LoopbackHttpServer::Response response;
+        if (behaviour == QLatin1String("stall")) {
+            response.body = QByteArray(100'000, 'x');
+            response.stallAfter = 1000;
+        } else if (behaviour == QLatin1String("silent")) {
+            response.holdUntil = 1000; // never answered while curl waits
+        } else if (behaviour == QLatin1String("endless")) {
+            response.endless = true;
+        } else {
+            // A real archive padded to the size named by the row; its declared size is 1 MB.
+            const qsizetype size = behaviour == QLatin1String("3 MB") ? 3 * 1024 * 1024 : 1536 * 1024;
+            QByteArray noise(size, '\0');
+            // Random, so the archive is as large as its content.
+            QRandomGenerator random(7);
+            random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+            response.body = zip({{"padding.bin", noise}});
+        }
+        const QString route = QStringLiteral("/archives/big.zip");
+        if (target == QLatin1String("catalogue")) {
+            m_world->server.serve(QStringLiteral("/plugins.json"), response);
+        } else {
+            m_world->server.serve(route, response);
+            m_world->serveCatalogue({entry(QStringLiteral("big"),
+                                           {{"download_url", m_world->server.url(route).toString().toStdString()},
+                                            {"download_size", 1024 * 1024}})});
+        }
+
+        QElapsedTimer clock;
+        clock.start();
+        const QStringList args = target == QLatin1String("catalogue")
+                                     ? QStringList{QStringLiteral("list")}
+                                     : QStringList{QStringLiteral("install"), QStringLiteral("big")};
+        const Run r = run(args);
+        const qint64 took = clock.elapsed();
+        qputenv("QUORVEL_DOWNLOAD_STALL_SECONDS", savedStall);
+
+        QVERIFY2(took < 15'000, qPrintable(QString::number(took)));
+        if (target == QLatin1String("catalogue")) {
+            QCOMPARE(r.code, 0);
+            QCOMPARE(rows(r.out).size(), 2); // the built-in pair
+            QVERIFY2(r.err.startsWith(QLatin1String("quorvel plugins: the plugin catalogue could not be loaded (")),
+                     qPrintable(r.err));
+            QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+            QVERIFY(m_world->server.endlessBytesSent() <= 64LL * 1024 * 1024);
+            return;
+        }
+        if (reason.isEmpty()) {
+            QCOMPARE(r.code, 0);
+            QVERIFY(QFileInfo(m_world->pluginDirectory() + QStringLiteral("/big/padding.bin")).isFile());
+            return;
+        }
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.startsWith(QLatin1String("PluginException: Download failed: ")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QVERIFY(m_world->server.endlessBytesSent() <= 8LL * 1024 * 1024);
+        QCOMPARE(tree(m_world->pluginDirectory()), QStringList());
     }
 
     void failures_data()

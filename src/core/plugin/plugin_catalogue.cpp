@@ -168,6 +168,15 @@ QList<PluginManifest> parseCatalogue(const QByteArray &document)
     return manifests;
 }
 
+qint64 archiveSizeCap(const PluginManifest &manifest)
+{
+    constexpr qint64 mib = 1024 * 1024;
+    constexpr qint64 undeclared = 4096 * mib;
+    if (manifest.downloadSize <= 0 || manifest.downloadSize > undeclared)
+        return undeclared;
+    return manifest.downloadSize + manifest.downloadSize / 10 + mib;
+}
+
 int compareVersions(const QString &a, const QString &b)
 {
     const QStringList left = a.split(QLatin1Char('.'));

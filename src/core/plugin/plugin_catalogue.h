@@ -43,6 +43,14 @@ inline constexpr char kInstalledFileName[] = "installed.json";
 // wrong type anywhere, so a damaged catalogue is rejected as a whole.
 QList<PluginManifest> parseCatalogue(const QByteArray &document);
 
+// The most bytes a plugin's archive may have: the declared download size and a tenth more
+// and 1 MiB (mirrors recompress, catalogues round), or 4 GiB when no size is declared. A
+// server that sends without end must not fill the disk.
+qint64 archiveSizeCap(const PluginManifest &manifest);
+// The most bytes the catalogue document may have. A real catalogue of 100,000 plugins is
+// about 30 MB.
+inline constexpr qint64 kCatalogueSizeCap = 50LL * 1024 * 1024;
+
 // 1, 0 or -1 comparing the first three dotted numbers; a missing or non-numeric piece is 0.
 int compareVersions(const QString &a, const QString &b);
 

@@ -109,9 +109,11 @@ QCoro::Task<CatalogueFetch> fetchCatalogue(QString url)
         co_return CatalogueFetch{std::nullopt, QStringLiteral("no temporary folder: ") + temp.errorString()};
     const QString file = temp.filePath(QStringLiteral("plugins.json"));
     CurlDownload curl;
+    DownloadLimits limits = DownloadLimits::standard();
+    limits.maxBytes = plugincatalogue::kCatalogueSizeCap;
     std::optional<QString> failure;
     try {
-        co_await curl.run(url, file);
+        co_await curl.run(url, file, limits);
     } catch (const CurlDownload::Error &error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -254,8 +256,10 @@ QCoro::Task<InstalledPlugin> PluginManager::downloadAndSwapIn(PluginManifest man
         std::optional<QString> downloadError;
         {
             CurlDownload curl;
+            DownloadLimits limits = DownloadLimits::standard();
+            limits.maxBytes = plugincatalogue::archiveSizeCap(manifest);
             try {
-                co_await curl.run(url, archive);
+                co_await curl.run(url, archive, limits);
             } catch (const CurlDownload::Error &error) {
                 downloadError = QString::fromUtf8(error.what());
             }

@@ -20,30 +20,35 @@ QString statusText(const PluginManager &manager, const QString &id)
     return manager.isInstalled(id) ? QStringLiteral("installed") : QStringLiteral("not installed");
 }
 
+// One line per plugin, columns padded to their widest cell. Installed plugins that the
+// catalogue no longer offers are still on disk, so they are listed too. Two passes over the
+// lists, the first for the widths, rather than a table of a hundred thousand rows.
 int listPlugins(const PluginManager &manager, QTextStream &out)
 {
-    QList<QStringList> rows;
-    QStringList listed;
-    for (const PluginManifest &manifest : manager.availablePlugins()) {
-        rows << QStringList{manifest.id, manifest.version, label(manifest.category), statusText(manager, manifest.id)};
-        listed << manifest.id;
-    }
-    // Installed plugins that the catalogue no longer offers are still on disk; show them too.
+    const QList<PluginManifest> available = manager.availablePlugins();
+    QList<PluginManifest> unlisted;
     for (const InstalledPlugin &plugin : manager.installedPlugins()) {
-        const PluginManifest &manifest = plugin.manifest;
-        if (!listed.contains(manifest.id))
-            rows << QStringList{manifest.id, manifest.version, label(manifest.category), QStringLiteral("installed")};
+        if (!manager.isAvailable(plugin.manifest.id))
+            unlisted << plugin.manifest;
     }
-    QList<qsizetype> widths(3, 0);
-    for (const QStringList &row : rows) {
-        for (int column = 0; column < 3; ++column)
-            widths[column] = std::max(widths[column], row.at(column).size());
-    }
-    for (const QStringList &row : rows) {
-        for (int column = 0; column < 3; ++column)
-            out << row.at(column).leftJustified(widths[column]) << "  ";
-        out << row.at(3) << '\n';
-    }
+    qsizetype widths[3] = {0, 0, 0};
+    const auto measure = [&](const QList<PluginManifest> &manifests) {
+        for (const PluginManifest &manifest : manifests) {
+            widths[0] = std::max(widths[0], manifest.id.size());
+            widths[1] = std::max(widths[1], manifest.version.size());
+            widths[2] = std::max(widths[2], label(manifest.category).size());
+        }
+    };
+    measure(available);
+    measure(unlisted);
+    const auto print = [&](const PluginManifest &manifest, const QString &status) {
+        out << manifest.id.leftJustified(widths[0]) << "  " << manifest.version.leftJustified(widths[1]) << "  "
+            << label(manifest.category).leftJustified(widths[2]) << "  " << status << '\n';
+    };
+    for (const PluginManifest &manifest : available)
+        print(manifest, statusText(manager, manifest.id));
+    for (const PluginManifest &manifest : std::as_const(unlisted))
+        print(manifest, QStringLiteral("installed"));
     return 0;
 }
 
@@ -95,7 +100,13 @@ PluginManager *readyManager(QTextStream &err)
 int runList(CommandInvocation &invocation)
 {
     PluginManager *manager = readyManager(invocation.err);
-    return manager ? listPlugins(*manager, invocation.out) : 1;
+    if (!manager)
+        return 1;
+    // The built-in pair is still worth listing; the exit code stays 0.
+    if (const auto &error = manager->catalogueError())
+        invocation.err << "quorvel plugins: the plugin catalogue could not be loaded (" << *error
+                       << "); listing the built-in plugins\n";
+    return listPlugins(*manager, invocation.out);
 }
 
 int runWithId(CommandInvocation &invocation, const QString &operation)
@@ -129,7 +140,8 @@ QList<CliCommand> pluginsCommands()
     list.name = QStringLiteral("plugins list");
     list.summary = QStringLiteral("List the plugins and which are installed.");
     list.details = QStringLiteral(
-        "The list comes from the catalogue, or the built-in list when it cannot be fetched.\n"
+        "The list comes from the catalogue, or the built-in list when it cannot be fetched\n"
+        "(a line on standard error then says why).\n"
         "Plugins are only downloaded and unpacked, never run. QUORVEL_PLUGIN_CATALOGUE_URL and\n"
         "QUORVEL_PLUGIN_DOWNLOAD_BASE_URL pick other addresses.\n");
     list.maxPositionals = 0;

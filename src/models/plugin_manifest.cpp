@@ -23,7 +23,7 @@ QStringList textList(const Json &json, const char *key)
     for (const Json &item : *list) {
         if (!item.is_string())
             throw JsonTypeError(std::string("\"") + key + "\" must hold only texts, not " + item.type_name());
-        values << QString::fromStdString(item.get<std::string>());
+        values << QString::fromStdString(item.get_ref<const std::string &>());
     }
     return values;
 }
@@ -43,7 +43,7 @@ std::optional<E> enumByName(const Json &json, const char *key)
     const Json *value = jsonread::find(json, key);
     if (!value || !value->is_string())
         return std::nullopt;
-    return enumFromName<E>(QString::fromStdString(value->get<std::string>()));
+    return enumFromName<E>(QString::fromStdString(value->get_ref<const std::string &>()));
 }
 
 // An optional ISO 8601 text; a value that is not one reads as none.

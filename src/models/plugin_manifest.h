@@ -70,6 +70,10 @@ struct PluginManifest
 
 size_t qHash(const PluginManifest &manifest, size_t seed = 0) noexcept;
 
+// Every member may be moved as plain bytes (Qt's own texts and lists, and optionals of them),
+// so a list of a hundred thousand manifests grows by reallocation instead of entry by entry.
+Q_DECLARE_TYPEINFO(PluginManifest, Q_RELOCATABLE_TYPE);
+
 // The local record of an installed plugin, one entry of "installed.json".
 struct InstalledPlugin
 {

@@ -20,14 +20,19 @@ PluginProvider::PluginProvider(PluginManager &manager, QObject *parent)
     , m_manager(manager)
 {
     connect(&m_manager, &PluginManager::progressReported, this, &PluginProvider::onProgress);
+    connect(&m_manager, &PluginManager::progressAbandoned, this, &PluginProvider::onProgressAbandoned);
     connect(&m_manager, &PluginManager::pluginsChanged, this, &PluginProvider::changed);
 }
 
 QList<PluginManifest> PluginProvider::availablePlugins() const
 {
+    // Unfiltered, the manager's list is shared rather than copied entry by entry.
+    const QList<PluginManifest> all = m_manager.availablePlugins();
+    if (!m_selectedCategory && m_searchQuery.isEmpty())
+        return all;
     const QString query = m_searchQuery.toLower();
     QList<PluginManifest> plugins;
-    for (const PluginManifest &manifest : m_manager.availablePlugins()) {
+    for (const PluginManifest &manifest : all) {
         if (m_selectedCategory && manifest.category != *m_selectedCategory)
             continue;
         if (!query.isEmpty() && !manifest.name.toLower().contains(query)
@@ -41,7 +46,8 @@ QList<PluginManifest> PluginProvider::availablePlugins() const
 QMap<PluginCategory, int> PluginProvider::pluginCountByCategory() const
 {
     QMap<PluginCategory, int> counts;
-    for (const PluginManifest &manifest : m_manager.availablePlugins())
+    const QList<PluginManifest> all = m_manager.availablePlugins();
+    for (const PluginManifest &manifest : all)
         ++counts[manifest.category];
     return counts;
 }
@@ -136,6 +142,14 @@ void PluginProvider::onProgress(const PluginProgress &progress)
     else
         m_progress.insert(progress.pluginId, progress);
     Q_EMIT changed();
+}
+
+void PluginProvider::onProgressAbandoned(const QString &id)
+{
+    // A failed install sends this for each plugin it had started, the dependencies too: the
+    // provider's own settle only knows the plugin it was asked for.
+    if (m_progress.remove(id))
+        Q_EMIT changed();
 }
 
 bool PluginProvider::settle(const QString &id, bool succeeded)

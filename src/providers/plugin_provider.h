@@ -43,6 +43,9 @@ public:
 
     std::optional<PluginProgress> getProgress(const QString &id) const;
     bool isInstalled(const QString &id) const { return m_manager.isInstalled(id); }
+    // Why the catalogue could not be loaded (the built-in list stands in), for the page to
+    // show; none while it loads and once it has loaded.
+    std::optional<QString> catalogueError() const { return m_manager.catalogueError(); }
     bool hasUpdate(const QString &id) const { return m_manager.hasUpdate(id); }
 
     // True on success. A failure removes the plugin's progress entry and is not reported
@@ -58,6 +61,7 @@ Q_SIGNALS:
 
 private:
     void onProgress(const PluginProgress &progress);
+    void onProgressAbandoned(const QString &id);
     bool settle(const QString &id, bool succeeded);
 
     PluginManager &m_manager;

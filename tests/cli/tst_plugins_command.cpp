@@ -1,6 +1,10 @@
 #include "../plugins/plugin_fixture.h"
 #include "cli/command_table.h"
 
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextStream>
@@ -36,6 +40,30 @@ QStringList rows(const QString &listing)
     return lines;
 }
 
+// Every path below a folder, relative and sorted, hidden ones included.
+QStringList tree(const QString &folder)
+{
+    QStringList paths;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << QDir(folder).relativeFilePath(it.next());
+    paths.sort();
+    return paths;
+}
+
+// The ids recorded in installed.json.
+QStringList recordedIds(const QString &installedFile)
+{
+    QStringList ids;
+    const auto json = nlohmann::ordered_json::parse(readFile(installedFile).toStdString(), nullptr, false);
+    if (json.is_discarded() || !json.contains("plugins"))
+        return {QStringLiteral("(unreadable)")};
+    for (const auto &entry : json.at("plugins"))
+        ids << QString::fromStdString(entry.at("manifest").at("id").get<std::string>());
+    ids.sort();
+    return ids;
+}
+
 } // namespace
 
 class TestPluginsCommand : public QObject
@@ -61,7 +89,47 @@ private Q_SLOTS:
         QCOMPARE(rows(r.out),
                  QStringList({QStringLiteral("whisper 1.0.0 음성 인식 not installed"),
                               QStringLiteral("demucs 1.0.0 음원 분리 not installed")}));
-        QCOMPARE(r.err, QString());
+        QVERIFY2(r.err.startsWith(QLatin1String("quorvel plugins: the plugin catalogue could not be loaded (")),
+                 qPrintable(r.err));
+    }
+
+    // The built-in pair stands in for a catalogue that cannot be had, and one line on standard
+    // error says so and why; the exit code stays 0. The catalogue's temporary folder is gone
+    // whatever happened.
+    void catalogueFailureIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("document"); // empty: nothing served (404)
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("HTTP 404") << QByteArray() << "cannot download";
+        QTest::newRow("invalid JSON") << QByteArray("{\"plugins\": [") << "it is not a usable catalogue";
+        QTest::newRow("not an object") << QByteArray("[]") << "must be an object";
+        QTest::newRow("400 KB of nested lists") << QByteArray(400 * 1024, '[') << "nested more than 64 levels deep";
+        QTest::newRow("nested objects and lists")
+            << QByteArray("{\"plugins\":").append(QByteArray(200 * 1024, '[').replace("[[", "[{\"a\":"))
+            << "nested more than 64 levels deep";
+    }
+
+    void catalogueFailureIsReported()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, reason);
+        if (!document.isEmpty())
+            m_world->server.serve(QStringLiteral("/plugins.json"), document);
+        const QString temp = m_world->folder(QStringLiteral("tmp"));
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        const Run r = run({QStringLiteral("list")});
+        qputenv("TMPDIR", savedTemp);
+
+        QCOMPARE(r.code, 0);
+        QCOMPARE(rows(r.out).size(), 2);
+        const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QLatin1String("quorvel plugins: the plugin catalogue could not be loaded (")),
+                 qPrintable(r.err));
+        QVERIFY2(lines.first().contains(reason), qPrintable(r.err));
+        QVERIFY2(lines.first().endsWith(QLatin1String("); listing the built-in plugins")), qPrintable(r.err));
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     void installListUpdateRemove()
@@ -93,13 +161,176 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("tool 1.1.0 기타 update available")});
         r = run({QStringLiteral("update"), QStringLiteral("tool")});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.startsWith(QStringLiteral("[tool] 50% 제거 중...\n[tool] 100% 제거 완료\n")), qPrintable(r.out));
+        // The new version is fetched first; the old one makes way only when it is ready.
+        QCOMPARE(rows(r.out),
+                 QStringList({QStringLiteral("[tool] 0% 다운로드 중..."), QStringLiteral("[tool] 50% 다운로드 완료"),
+                              QStringLiteral("[tool] 50% 압축 해제 중..."), QStringLiteral("[tool] 100% 설치 완료"),
+                              QStringLiteral("tool 1.1.0: ") + folder}));
         QCOMPARE(readFile(folder + QStringLiteral("/tool.bin")), QByteArray("2"));
 
         r = run({QStringLiteral("remove"), QStringLiteral("tool")});
         QCOMPARE(r.code, 0);
         QVERIFY(!QFileInfo::exists(folder));
         QCOMPARE(rows(run({QStringLiteral("list")}).out), QStringList{QStringLiteral("tool 1.1.0 기타 not installed")});
+    }
+
+    // Two `quorvel plugins install` processes at once, in the environment this test set up.
+    // The server holds the catalogue until both have asked for it, so both have read
+    // installed.json before either writes it, and then holds the archive until both want it,
+    // so they unpack and record at the same moment.
+    void concurrentInstalls_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("different plugins: both are recorded") << "alpha"
+                                                              << "beta";
+        QTest::newRow("the same plugin: listed if and only if its folder is there") << "alpha"
+                                                                                    << "alpha";
+    }
+
+    void concurrentInstalls()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const QByteArray archive = zip({{"bin/", {}, true}, {"bin/tool", QByteArray(200'000, 'x')}, {"README", "r"}});
+        LoopbackHttpServer::Response shared{200, archive};
+        shared.holdUntil = 2;
+        m_world->server.serve(QStringLiteral("/archives/shared.zip"), shared);
+        const std::string url = m_world->server.url(QStringLiteral("/archives/shared.zip")).toString().toStdString();
+        LoopbackHttpServer::Response list{
+            200,
+            catalogue(
+                {entry(QStringLiteral("alpha"), {{"download_url", url}, {"sha256", sha256(archive).toStdString()}}),
+                 entry(QStringLiteral("beta"), {{"download_url", url}, {"sha256", sha256(archive).toStdString()}})})};
+        list.holdUntil = 2;
+        m_world->server.serve(QStringLiteral("/plugins.json"), list);
+
+        QProcess a;
+        QProcess b;
+        a.start(QStringLiteral(QUORVEL_CLI_PATH), {QStringLiteral("plugins"), QStringLiteral("install"), first});
+        b.start(QStringLiteral(QUORVEL_CLI_PATH), {QStringLiteral("plugins"), QStringLiteral("install"), second});
+        QTRY_VERIFY_WITH_TIMEOUT(a.state() == QProcess::NotRunning && b.state() == QProcess::NotRunning, 60'000);
+        const QString errors = QString::fromUtf8(a.readAllStandardError() + b.readAllStandardError());
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+        QCOMPARE(errors, QString());
+        QCOMPARE(m_world->server.requests().count(QStringLiteral("/archives/shared.zip")), 2);
+
+        QStringList expected{first, second};
+        expected.removeDuplicates();
+        expected.sort();
+        QCOMPARE(recordedIds(m_world->installedFile()), expected);
+        QStringList files{QStringLiteral("installed.json")};
+        for (const QString &id : expected)
+            files << id << id + QStringLiteral("/README") << id + QStringLiteral("/bin")
+                  << id + QStringLiteral("/bin/tool");
+        files.sort();
+        // Each recorded plugin has its folder, whole; nothing else is there (no working folder,
+        // no lock).
+        QCOMPARE(tree(m_world->pluginDirectory()), files);
+        for (const QString &id : expected)
+            QCOMPARE(QFileInfo(m_world->pluginDirectory() + QLatin1Char('/') + id + QStringLiteral("/bin/tool")).size(),
+                     200'000);
+    }
+
+    // Servers that stall, never answer, or never stop sending: `plugins list` falls back to
+    // the built-in pair and `plugins install` fails, both within seconds (the stall limit is
+    // shortened to 2 s here) and without filling the disk. An archive may exceed its declared
+    // size by a margin, not more.
+    void downloadsThatDoNotEnd_data()
+    {
+        QTest::addColumn<QString>("target"); // "catalogue" or "archive"
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<QString>("reason"); // empty: the command succeeds
+        QTest::newRow("catalogue stalls") << "catalogue"
+                                          << "stall"
+                                          << "Operation too slow";
+        QTest::newRow("catalogue never answers") << "catalogue"
+                                                 << "silent"
+                                                 << "Operation too slow";
+        QTest::newRow("catalogue without end") << "catalogue"
+                                               << "endless"
+                                               << "the download is larger than 50.0 MB";
+        QTest::newRow("archive stalls") << "archive"
+                                        << "stall"
+                                        << "Operation too slow";
+        QTest::newRow("archive never answers") << "archive"
+                                               << "silent"
+                                               << "Operation too slow";
+        QTest::newRow("archive without end") << "archive"
+                                             << "endless"
+                                             << "the download is larger than 2.1 MB";
+        QTest::newRow("archive far larger than declared") << "archive"
+                                                          << "3 MB"
+                                                          << "Maximum file size exceeded";
+        QTest::newRow("archive a little larger than declared") << "archive"
+                                                               << "1.5 MB" << QString();
+    }
+
+    void downloadsThatDoNotEnd()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, behaviour);
+        QFETCH(QString, reason);
+        const QByteArray savedStall = qgetenv("QUORVEL_DOWNLOAD_STALL_SECONDS");
+        qputenv("QUORVEL_DOWNLOAD_STALL_SECONDS", "2");
+
+        LoopbackHttpServer::Response response;
+        if (behaviour == QLatin1String("stall")) {
+            response.body = QByteArray(100'000, 'x');
+            response.stallAfter = 1000;
+        } else if (behaviour == QLatin1String("silent")) {
+            response.holdUntil = 1000; // never answered while curl waits
+        } else if (behaviour == QLatin1String("endless")) {
+            response.endless = true;
+        } else {
+            // A real archive padded to the size named by the row; its declared size is 1 MB.
+            const qsizetype size = behaviour == QLatin1String("3 MB") ? 3 * 1024 * 1024 : 1536 * 1024;
+            QByteArray noise(size, '\0');
+            // Random, so the archive is as large as its content.
+            QRandomGenerator random(7);
+            random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+            response.body = zip({{"padding.bin", noise}});
+        }
+        const QString route = QStringLiteral("/archives/big.zip");
+        if (target == QLatin1String("catalogue")) {
+            m_world->server.serve(QStringLiteral("/plugins.json"), response);
+        } else {
+            m_world->server.serve(route, response);
+            m_world->serveCatalogue({entry(QStringLiteral("big"),
+                                           {{"download_url", m_world->server.url(route).toString().toStdString()},
+                                            {"download_size", 1024 * 1024}})});
+        }
+
+        QElapsedTimer clock;
+        clock.start();
+        const QStringList args = target == QLatin1String("catalogue")
+                                     ? QStringList{QStringLiteral("list")}
+                                     : QStringList{QStringLiteral("install"), QStringLiteral("big")};
+        const Run r = run(args);
+        const qint64 took = clock.elapsed();
+        qputenv("QUORVEL_DOWNLOAD_STALL_SECONDS", savedStall);
+
+        QVERIFY2(took < 15'000, qPrintable(QString::number(took)));
+        if (target == QLatin1String("catalogue")) {
+            QCOMPARE(r.code, 0);
+            QCOMPARE(rows(r.out).size(), 2); // the built-in pair
+            QVERIFY2(r.err.startsWith(QLatin1String("quorvel plugins: the plugin catalogue could not be loaded (")),
+                     qPrintable(r.err));
+            QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+            QVERIFY(m_world->server.endlessBytesSent() <= 64LL * 1024 * 1024);
+            return;
+        }
+        if (reason.isEmpty()) {
+            QCOMPARE(r.code, 0);
+            QVERIFY(QFileInfo(m_world->pluginDirectory() + QStringLiteral("/big/padding.bin")).isFile());
+            return;
+        }
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.startsWith(QLatin1String("PluginException: Download failed: ")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QVERIFY(m_world->server.endlessBytesSent() <= 8LL * 1024 * 1024);
+        QCOMPARE(tree(m_world->pluginDirectory()), QStringList());
     }
 
     void failures_data()

@@ -10,9 +10,15 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <csignal>
 #include <memory>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,7 +86,7 @@ void writeArchive(const QString &path, const QList<Entry> &entries, bool zip = f
             archive_entry_set_rdev(entry.get(), makedev(1, 3));
             break;
         }
-        archive_entry_set_perm(entry.get(), e.kind == Entry::Folder ? 0755 : e.mode);
+        archive_entry_set_perm(entry.get(), mode_t(e.mode));
         QVERIFY2(archive_write_header(a.get(), entry.get()) >= ARCHIVE_WARN, archive_error_string(a.get()));
         if (e.kind == Entry::File && !e.data.isEmpty())
             QCOMPARE(archive_write_data(a.get(), e.data.constData(), size_t(e.data.size())), la_ssize_t(e.data.size()));
@@ -109,9 +115,93 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The permission bits of a path, as the file system has them.
+int modeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// Sets the process umask for the lifetime of the object.
+class UmaskScope
+{
+public:
+    explicit UmaskScope(int mask)
+        : m_previous(::umask(mode_t(mask)))
+    {
+    }
+    ~UmaskScope() { ::umask(m_previous); }
+    UmaskScope(const UmaskScope &) = delete;
+    UmaskScope &operator=(const UmaskScope &) = delete;
+
+private:
+    mode_t m_previous;
+};
+
+// What the disk does to a child process that unpacks an archive.
+enum class DiskLimit {
+    // Files may not grow past the limit (RLIMIT_FSIZE): the write that crosses it fails.
+    FileSize,
+    // The destination is a tmpfs of that many bytes, mounted in a mount namespace of the
+    // child's own; it fills up as a real disk does. Needs the right to mount (root).
+    SmallDisk,
+};
+
+// Unpacks in a child process with the disk limited as asked, and returns what the child saw:
+// its verdict ("unpacked", the ArchiveError's text, or "no tmpfs" when it may not mount) and
+// the tree left in the destination, which only the child can see in the tmpfs case.
+QStringList extractInChild(const QString &archivePath, const QString &destination, DiskLimit kind, qint64 bytes)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {QStringLiteral("no pipe")};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        QByteArray report = "unpacked";
+        if (kind == DiskLimit::FileSize) {
+            // Without this the kernel ends the process at the limit instead of failing the write.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        } else {
+            const QByteArray options = "size=" + QByteArray::number(bytes);
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("tmpfs", QFile::encodeName(destination).constData(), "tmpfs", 0, options.constData()) != 0)
+                report = "no tmpfs";
+        }
+        if (report == "unpacked") {
+            try {
+                extractArchive(archivePath, destination);
+            } catch (const ArchiveError &error) {
+                report = error.what();
+            }
+            for (const QString &path : tree(destination))
+                report += '\n' + path.toUtf8();
+        }
+        const ssize_t sent = ::write(channel[1], report.constData(), size_t(report.size()));
+        ::_exit(sent == report.size() ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray report;
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, got);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {QStringLiteral("the child failed")};
+    return QString::fromUtf8(report).split(QLatin1Char('\n'));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Entry>)
+Q_DECLARE_METATYPE(DiskLimit)
 
 class TestArchiveExtractor : public QObject
 {
@@ -191,7 +281,8 @@ private Q_SLOTS:
     }
 
     // Each archive holds a harmless file first and then one entry that must be refused. The
-    // refusal names the reason, and nothing appears outside the unpacking folder.
+    // refusal names the reason, nothing appears outside the unpacking folder, and the harmless
+    // file goes again.
     void refusesDangerousEntries_data()
     {
         QTest::addColumn<QList<Entry>>("entries");
@@ -248,7 +339,7 @@ private Q_SLOTS:
         } catch (const ArchiveError &error) {
             QVERIFY2(QString::fromUtf8(error.what()).contains(reason), error.what());
         }
-        QCOMPARE(tree(path("work")), QStringList({"out/", "out/ok.txt"}));
+        QCOMPARE(tree(path("work")), QStringList({"out/"}));
         QCOMPARE(tree(path("outside")), QStringList());
         QCOMPARE(readFile(path("victim")), QByteArray("untouched"));
         QVERIFY(!QFileInfo::exists(path("evil")));
@@ -317,21 +408,20 @@ private Q_SLOTS:
     }
 
     // 16 MB of zeros packed into a few kilobytes: the byte cap stops the writing on the way,
-    // long before the whole file is on disk.
+    // long before the whole file is on disk, and the cut file goes again.
     void refusesArchiveBomb()
     {
         const QString archivePath = path("bomb.tar.gz");
         writeArchive(archivePath, {file("zeros", QByteArray(16 * 1024 * 1024, '\0'))});
         QVERIFY(QFileInfo(archivePath).size() < 1024 * 1024);
         const qint64 cap = 1024 * 1024;
-        QVERIFY_THROWS_EXCEPTION(ArchiveError, extractArchive(archivePath, path("out"), ExtractLimits{100, cap}));
-        // libarchive gives the refused file its declared length when it closes it, as a hole;
-        // what counts is the disk space written.
-        struct stat info
-        {
-        };
-        QCOMPARE(::stat(QFile::encodeName(path("out/zeros")).constData(), &info), 0);
-        QVERIFY2(qint64(info.st_blocks) * 512 <= cap + 64 * 1024, qPrintable(QString::number(info.st_blocks)));
+        try {
+            extractArchive(archivePath, path("out"), ExtractLimits{100, cap});
+            QFAIL("the archive was unpacked");
+        } catch (const ArchiveError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(QLatin1String("unpacks to more than")), error.what());
+        }
+        QCOMPARE(tree(path("out")), QStringList());
     }
 
     void refusesFileThatIsNoArchive()
@@ -342,6 +432,138 @@ private Q_SLOTS:
         garbage.close();
         QVERIFY_THROWS_EXCEPTION(ArchiveError, extractArchive(path("garbage.zip"), path("out")));
         QVERIFY_THROWS_EXCEPTION(ArchiveError, extractArchive(path("missing.zip"), path("out2")));
+    }
+
+    // A download that came back as nothing but zeros reads as a tar archive that ends at
+    // once; an archive without a single file or folder is as useless as no archive.
+    void refusesArchiveWithoutEntries_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("zeros") << "zeros";
+        QTest::newRow("zero bytes") << "empty file";
+        QTest::newRow("tar without entries") << "tar";
+        QTest::newRow("zip without entries") << "zip";
+        QTest::newRow("only its own top folder") << "dot";
+    }
+
+    void refusesArchiveWithoutEntries()
+    {
+        QFETCH(QString, kind);
+        const QString archivePath = path("nothing.archive");
+        if (kind == QLatin1String("tar"))
+            writeArchive(archivePath, {});
+        else if (kind == QLatin1String("zip"))
+            writeArchive(archivePath, {}, true);
+        else if (kind == QLatin1String("dot"))
+            writeArchive(archivePath, {folder("./")});
+        else {
+            QFile file(archivePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == QLatin1String("zeros"))
+                file.write(QByteArray(64 * 1024, '\0'));
+        }
+        QVERIFY_THROWS_EXCEPTION(ArchiveError, extractArchive(archivePath, path("out")));
+        QCOMPARE(tree(path("out")), QStringList());
+    }
+
+    // A write the disk refuses (here: a file growing past the process's file size limit, as on
+    // a full disk) fails the unpacking, and what was written before goes again: a plugin or
+    // FFmpeg cut short must never look complete.
+    void writeFailureFailsAndCleansUp_data()
+    {
+        QTest::addColumn<bool>("zip");
+        QTest::addColumn<DiskLimit>("kind");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("tar.gz, file size limit inside a block") << false << DiskLimit::FileSize << qint64(300 * 1024);
+        QTest::newRow("zip, file size limit inside a block") << true << DiskLimit::FileSize << qint64(300 * 1024);
+        QTest::newRow("tar.gz, file size limit at a block boundary")
+            << false << DiskLimit::FileSize << qint64(256 * 1024);
+        // libarchive extends the cut file to its full length afterwards, which a full disk allows:
+        // only the failed write itself tells.
+        QTest::newRow("tar.gz, full disk") << false << DiskLimit::SmallDisk << qint64(1024 * 1024);
+        QTest::newRow("zip, full disk") << true << DiskLimit::SmallDisk << qint64(1024 * 1024);
+    }
+
+    void writeFailureFailsAndCleansUp()
+    {
+        QFETCH(bool, zip);
+        QFETCH(DiskLimit, kind);
+        QFETCH(qint64, limit);
+        const QString archivePath = path(zip ? "big.zip" : "big.tar.gz");
+        QByteArray big(2 * 1024 * 1024, '\0');
+        for (qsizetype i = 0; i < big.size(); i += 4096)
+            big[i] = char(i / 4096);
+        writeArchive(archivePath, {file("first.txt", "small"), folder("sub/"), file("sub/big.bin", big)}, zip);
+        QVERIFY(QFileInfo(archivePath).size() < limit);
+        const QString out = path("out");
+        QDir().mkpath(out);
+        const QStringList report = extractInChild(archivePath, out, kind, limit);
+        if (report.first() == QLatin1String("no tmpfs"))
+            QSKIP("this user may not mount a tmpfs");
+        const QString verdict = report.first();
+        QVERIFY2(verdict != QLatin1String("unpacked") && verdict != QLatin1String("the child failed"),
+                 qPrintable(report.join(QLatin1Char('|'))));
+        QVERIFY2(verdict.contains(QLatin1String("sub/big.bin")), qPrintable(verdict));
+        // Nothing is left behind: the report holds the verdict alone.
+        QCOMPARE(report.mid(1), QStringList());
+        QCOMPARE(tree(out), QStringList());
+    }
+
+    // A refused entry takes what came before it along: the destination is left as it was.
+    void refusalRemovesWhatWasWritten()
+    {
+        const QString out = path("out");
+        QDir().mkpath(out + "/kept");
+        QFile old(out + "/kept/old.txt");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        const QString archivePath = path("a.tar.gz");
+        writeArchive(archivePath,
+                     {file("new/deep/one.txt", "1"), file("kept/two.txt", "2"), file("kept/old.txt", "replaced"),
+                      file("../evil", "x")});
+        QVERIFY_THROWS_EXCEPTION(ArchiveError, extractArchive(archivePath, out));
+        QCOMPARE(tree(out), QStringList({"kept/"}));
+    }
+
+    // What is unpacked is writable by its owner only, whatever the archive says: 0644 for
+    // files, 0755 for programs and folders (also the folders an entry implies), narrowed
+    // further by the umask. Another user could otherwise replace a program we install.
+    void permissionsAreCapped_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<int>("archiveMode");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("world-writable file") << 0 << QByteArray("f") << 0666 << 0644;
+        QTest::newRow("world-writable program") << 0 << QByteArray("f") << 0777 << 0755;
+        QTest::newRow("owner-only program") << 0 << QByteArray("f") << 0700 << 0755;
+        QTest::newRow("set-user-id program") << 0 << QByteArray("f") << 04755 << 0755;
+        QTest::newRow("world-writable folder") << 0 << QByteArray("d/") << 0777 << 0755;
+        QTest::newRow("implied folder") << 0 << QByteArray("implied/") << 0 << 0755;
+        QTest::newRow("umask narrows a file") << 077 << QByteArray("f") << 0666 << 0600;
+        QTest::newRow("umask narrows a program") << 027 << QByteArray("f") << 0777 << 0750;
+        QTest::newRow("umask narrows a folder") << 077 << QByteArray("d/") << 0777 << 0700;
+        QTest::newRow("umask narrows an implied folder") << 027 << QByteArray("implied/") << 0 << 0750;
+    }
+
+    void permissionsAreCapped()
+    {
+        QFETCH(int, umask);
+        QFETCH(QByteArray, entry);
+        QFETCH(int, archiveMode);
+        QFETCH(int, expected);
+        const QString archivePath = path("modes.tar.gz");
+        writeArchive(archivePath,
+                     {file("f", "data", archiveMode), Entry{"d/", Entry::Folder, {}, {}, archiveMode},
+                      file("implied/inner", "x", 0644)});
+        const QString out = path("out");
+        QDir().mkpath(out);
+        {
+            const UmaskScope scope(umask);
+            extractArchive(archivePath, out);
+        }
+        QCOMPARE(QString::number(modeOf(out + '/' + QString::fromUtf8(entry)), 8), QString::number(expected, 8));
     }
 };
 

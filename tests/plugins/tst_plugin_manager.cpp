@@ -4,6 +4,9 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QTest>
 
@@ -139,19 +142,45 @@ private Q_SLOTS:
         QCOMPARE(ids(manager.availablePlugins()), QStringList({QStringLiteral("b"), QStringLiteral("a")}));
         QCOMPARE(recorder.events, QStringList{QStringLiteral("changed")});
         QVERIFY(QFileInfo(world().pluginDirectory()).isDir());
+        QCOMPARE(manager.catalogueError(), std::nullopt);
+    }
+
+    // A repeated id replaces the earlier entry in its place, within a catalogue and when a
+    // later load brings it again; a later load adds what is new at the end.
+    void repeatedIdsReplaceInPlace()
+    {
+        world().serveCatalogue({entry(QStringLiteral("a")), entry(QStringLiteral("b")),
+                                entry(QStringLiteral("a"), {{"version", "2.0.0"}})});
+        PluginManager &manager = ready();
+        QCOMPARE(ids(manager.availablePlugins()), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(manager.availablePlugins().first().version, QStringLiteral("2.0.0"));
+
+        world().serveCatalogue({entry(QStringLiteral("c")), entry(QStringLiteral("b"), {{"version", "3.0.0"}})});
+        waitForTask(manager.initialize());
+        waitForTask(manager.waitForCatalogue());
+        QCOMPARE(ids(manager.availablePlugins()),
+                 QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(manager.availablePlugins().at(1).version, QStringLiteral("3.0.0"));
+        QVERIFY(manager.isAvailable(QStringLiteral("c")));
+        QVERIFY(!manager.isAvailable(QStringLiteral("d")));
     }
 
     void unusableCatalogueFallsBackToBuiltIn_data()
     {
         QTest::addColumn<QByteArray>("document"); // empty: nothing served
         QTest::addColumn<QString>("address"); // empty: the loopback catalogue
-        QTest::newRow("invalid JSON") << QByteArray("{\"plugins\": [") << QString();
-        QTest::newRow("HTTP 404") << QByteArray() << QString();
-        QTest::newRow("wrong type") << QByteArray(R"({"plugins": [{"id": "x", "version": 2}]})") << QString();
-        QTest::newRow("not an object") << QByteArray("[]") << QString();
-        QTest::newRow("unreachable") << QByteArray() << QStringLiteral("closed");
+        QTest::addColumn<QString>("reason"); // what catalogueError() says
+        QTest::newRow("invalid JSON") << QByteArray("{\"plugins\": [") << QString()
+                                      << "it is not a usable catalogue: the catalogue is not JSON";
+        QTest::newRow("HTTP 404") << QByteArray() << QString() << "cannot download";
+        QTest::newRow("wrong type") << QByteArray(R"({"plugins": [{"id": "x", "version": 2}]})") << QString()
+                                    << "\"version\" must be text";
+        QTest::newRow("not an object") << QByteArray("[]") << QString() << "the catalogue must be an object";
+        QTest::newRow("nested 400 KB deep")
+            << QByteArray(400 * 1024, '[') << QString() << "the JSON document is nested more than 64 levels deep";
+        QTest::newRow("unreachable") << QByteArray() << QStringLiteral("closed") << "cannot download";
         // curl must never be talked into reading a local file as the catalogue.
-        QTest::newRow("local file address") << QByteArray() << QStringLiteral("file");
+        QTest::newRow("local file address") << QByteArray() << QStringLiteral("file") << "not an http or https address";
     }
 
     void unusableCatalogueFallsBackToBuiltIn()
@@ -172,12 +201,22 @@ private Q_SLOTS:
             writeFile(local, catalogue({entry(QStringLiteral("local"))}));
             qputenv("QUORVEL_PLUGIN_CATALOGUE_URL", QUrl::fromLocalFile(local).toEncoded());
         }
+        QFETCH(QString, reason);
         PluginManager &manager = PluginManagerSingleton::instance();
         Recorder recorder(manager);
         waitForTask(PluginManagerSingleton::initialize());
         waitForTask(manager.waitForCatalogue());
         QCOMPARE(ids(manager.availablePlugins()), kBuiltIn);
         QCOMPARE(recorder.events, QStringList{QStringLiteral("changed")});
+        QVERIFY(manager.catalogueError());
+        QVERIFY2(manager.catalogueError()->contains(reason), qPrintable(*manager.catalogueError()));
+
+        // A later load that succeeds clears the reason.
+        world().serveCatalogue({entry(QStringLiteral("x"))});
+        qputenv("QUORVEL_PLUGIN_CATALOGUE_URL", world().server.url(QStringLiteral("/plugins.json")).toEncoded());
+        waitForTask(manager.initialize());
+        waitForTask(manager.waitForCatalogue());
+        QCOMPARE(manager.catalogueError(), std::nullopt);
     }
 
     void catalogueAddressSetting_data()
@@ -235,36 +274,38 @@ private Q_SLOTS:
                  formatIso8601Local(record.installedAt));
     }
 
+    // Whatever fails, the plugin folder is as it was: no record, no folder for the plugin, no
+    // working folder, no archive.
     void failedInstallRecordsNothing_data()
     {
         QTest::addColumn<QByteArray>("archive"); // empty: not served (404)
-        QTest::addColumn<QString>("digest"); // "good" for the archive's own, "" for none
+        QTest::addColumn<QString>("digest"); // "" for none
         QTest::addColumn<QString>("message"); // the text form, or its start when it ends with "…"
-        QTest::addColumn<bool>("folderRemains");
         const QByteArray good = zip({{"model.bin", "weights"}});
         const QString goodDigest = sha256(good);
         const QString zeros(64, QLatin1Char('0'));
         QTest::newRow("checksum mismatch")
             << good << zeros
             << QStringLiteral("PluginException: Security: Checksum mismatch. Expected: %1, Got: %2")
-                   .arg(zeros, goodDigest)
-            << false;
-        QTest::newRow("checksum in upper case")
-            << good << goodDigest.toUpper()
-            << QStringLiteral("PluginException: Security: Checksum mismatch. Expected: %1, Got: %2")
-                   .arg(goodDigest.toUpper(), goodDigest)
-            << false;
-        QTest::newRow("HTTP 404") << QByteArray() << QString() << QStringLiteral("PluginException: Download failed: …")
-                                  << true;
+                   .arg(zeros, goodDigest);
+        QTest::newRow("HTTP 404") << QByteArray() << QString() << QStringLiteral("PluginException: Download failed: …");
         QTest::newRow("zip slip") << zip({{"../escape.txt", "owned"}}) << QString()
-                                  << QStringLiteral("PluginException: Extraction failed: …") << false;
+                                  << QStringLiteral("PluginException: Extraction failed: …");
         QTest::newRow("slip after a good entry")
             << zip({{"model.bin", "weights"}, {"sub/../../../escape.txt", "owned"}}) << QString()
-            << QStringLiteral("PluginException: Extraction failed: …") << false;
+            << QStringLiteral("PluginException: Extraction failed: …");
         QTest::newRow("absolute name") << zip({{"/tmp/quorvel-plugin-escape.txt", "owned"}}) << QString()
-                                       << QStringLiteral("PluginException: Extraction failed: …") << false;
+                                       << QStringLiteral("PluginException: Extraction failed: …");
         QTest::newRow("not an archive") << QByteArray("<html>mirror error</html>") << QString()
-                                        << QStringLiteral("PluginException: Extraction failed: …") << false;
+                                        << QStringLiteral("PluginException: Extraction failed: …");
+        // A mirror that answers with zeros: libarchive reads them as a tar archive that ends
+        // at once, which used to install as an empty plugin.
+        QTest::newRow("all zeros") << QByteArray(64 * 1024, '\0') << QString()
+                                   << QStringLiteral("PluginException: Extraction failed: the archive holds no "
+                                                     "files or folders");
+        QTest::newRow("zip without entries") << zip({}) << QString()
+                                             << QStringLiteral("PluginException: Extraction failed: the archive "
+                                                               "holds no files or folders");
     }
 
     void failedInstallRecordsNothing()
@@ -272,7 +313,6 @@ private Q_SLOTS:
         QFETCH(QByteArray, archive);
         QFETCH(QString, digest);
         QFETCH(QString, message);
-        QFETCH(bool, folderRemains);
         Json extra = Json::object();
         extra["download_url"] = world().server.url(QStringLiteral("/archives/p.zip")).toString().toStdString();
         if (!archive.isEmpty())
@@ -291,17 +331,39 @@ private Q_SLOTS:
             QCOMPARE(failure, message);
         QVERIFY(!manager.isInstalled(QStringLiteral("p")));
         QVERIFY(!QFileInfo::exists(world().installedFile()));
-        const QString folder = world().pluginDirectory() + QStringLiteral("/p");
-        QCOMPARE(QFileInfo(folder).isDir(), folderRemains);
-        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/download.zip")));
-        // Nothing lands beside the plugin's folder or at an absolute name.
-        QCOMPARE(tree(world().pluginDirectory()), folderRemains ? QStringList{QStringLiteral("p")} : QStringList{});
+        // Nothing at all is left in the plugin folder (hidden working folders included), and
+        // nothing lands at an absolute name.
+        QCOMPARE(tree(world().pluginDirectory()), QStringList{});
         QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/quorvel-plugin-escape.txt")));
         // A failure sends no final step and no change.
         QVERIFY(!recorder.events.isEmpty());
         QCOMPARE(recorder.events.first(), QStringLiteral("p 0.0 다운로드 중..."));
         for (const QString &event : recorder.events)
             QVERIFY2(!event.contains(QLatin1String(" 1.0 ")) && event != QLatin1String("changed"), qPrintable(event));
+    }
+
+    // A SHA-256 digest is a number written in hexadecimal; the catalogue may use either case.
+    void digestMatchesInEitherCase_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("lower case") << "lower";
+        QTest::newRow("upper case") << "upper";
+        QTest::newRow("mixed case") << "mixed";
+    }
+
+    void digestMatchesInEitherCase()
+    {
+        QFETCH(QString, form);
+        const QByteArray archive = zip({{"model.bin", "weights"}});
+        QString digest = sha256(archive);
+        if (form == QLatin1String("upper"))
+            digest = digest.toUpper();
+        else if (form == QLatin1String("mixed"))
+            for (qsizetype i = 0; i < digest.size(); i += 2)
+                digest[i] = digest[i].toUpper();
+        offer(QStringLiteral("p"), {{"model.bin", "weights"}}, {{"sha256", digest.toStdString()}});
+        QCOMPARE(failureOf(ready().install(QStringLiteral("p"))), QString());
+        QCOMPARE(readFile(world().pluginDirectory() + QStringLiteral("/p/model.bin")), QByteArray("weights"));
     }
 
     void refusedBeforeDownload_data()
@@ -338,6 +400,71 @@ private Q_SLOTS:
         QCOMPARE(recorder.events, QStringList{});
         QCOMPARE(archiveRequests(), QStringList{});
         QCOMPARE(manager.installedPlugins().size(), 0);
+    }
+
+    // An id naming one of the plugin folder's own entries is never offered: "installed.json"
+    // as a plugin deleted the list and left a folder in its place, so no install after it
+    // could save.
+    void reservedIdsAreNeverPlugins_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("the installed list") << "installed.json";
+        QTest::newRow("the installed list, other case") << "INSTALLED.json";
+        QTest::newRow("its lock") << "installed.json.lock";
+        QTest::newRow("hidden") << ".staging";
+        QTest::newRow("leading dash") << "-rf";
+        QTest::newRow("right-to-left override") << QStringLiteral("evil\u202Egnp.exe");
+    }
+
+    void reservedIdsAreNeverPlugins()
+    {
+        QFETCH(QString, id);
+        auto plugin = [&](const QString &name, const QString &route) {
+            const QByteArray archive = zip({{"file.bin", name.toUtf8()}});
+            world().server.serve(route, archive);
+            return entry(name,
+                         {{"download_url", world().server.url(route).toString().toStdString()},
+                          {"sha256", sha256(archive).toStdString()}});
+        };
+        world().serveCatalogue({plugin(QStringLiteral("tool"), QStringLiteral("/a/tool.zip")),
+                                plugin(id, QStringLiteral("/a/reserved.zip")),
+                                plugin(QStringLiteral("other"), QStringLiteral("/a/other.zip"))});
+        PluginManager &manager = ready();
+        waitForTask(manager.install(QStringLiteral("tool")));
+
+        QCOMPARE(failureOf(manager.install(id)), QStringLiteral("PluginException: Plugin not found: ") + id);
+        QVERIFY(QFileInfo(world().installedFile()).isFile());
+        QCOMPARE(failureOf(manager.install(QStringLiteral("other"))), QString());
+        QCOMPARE(ids(manager.availablePlugins()), QStringList({QStringLiteral("tool"), QStringLiteral("other")}));
+
+        PluginManagerSingleton::resetForTesting();
+        QCOMPARE(ids(ready().installedPlugins()), QStringList({QStringLiteral("tool"), QStringLiteral("other")}));
+        QCOMPARE(
+            tree(world().pluginDirectory()),
+            QStringList({QStringLiteral("installed.json"), QStringLiteral("other"), QStringLiteral("other/file.bin"),
+                         QStringLiteral("tool"), QStringLiteral("tool/file.bin")}));
+    }
+
+    // Ids that differ only in case name one folder on Windows and macOS; the second must not
+    // unpack over (or, when removed, delete) the first.
+    void idsDifferingInCaseShareOneFolder()
+    {
+        const QByteArray upper = zip({{"tool.bin", "upper"}});
+        world().serveCatalogue(
+            {entry(QStringLiteral("tool"),
+                   {{"download_url", world().serveArchive(QStringLiteral("tool"), zip({{"tool.bin", "lower"}}))}}),
+             entry(QStringLiteral("TOOL"), {{"download_url", world().serveArchive(QStringLiteral("TOOL"), upper)}})});
+        PluginManager &manager = ready();
+        waitForTask(manager.install(QStringLiteral("tool")));
+
+        QCOMPARE(failureOf(manager.install(QStringLiteral("TOOL"))),
+                 QStringLiteral("PluginException: Plugin TOOL would share its folder with the installed plugin tool"));
+        QCOMPARE(ids(manager.installedPlugins()), QStringList{QStringLiteral("tool")});
+        QCOMPARE(
+            tree(world().pluginDirectory()),
+            QStringList({QStringLiteral("installed.json"), QStringLiteral("tool"), QStringLiteral("tool/tool.bin")}));
+        QCOMPARE(readFile(world().pluginDirectory() + QStringLiteral("/tool/tool.bin")), QByteArray("lower"));
+        QCOMPARE(archiveRequests(), QStringList{QStringLiteral("/archives/tool.zip")});
     }
 
     void builtInComesFromDownloadBase()
@@ -404,7 +531,9 @@ private Q_SLOTS:
         QVERIFY(again.installedAt == first.installedAt);
     }
 
-    void updateRemovesThenInstalls()
+    // The new version is downloaded and unpacked first and then takes the old one's place:
+    // no removal steps, and nothing of the old version or of the work is left.
+    void updateSwapsInTheNewVersion()
     {
         offer(QStringLiteral("tool"), {{"old.txt", "1"}});
         PluginManager &manager = ready();
@@ -424,11 +553,154 @@ private Q_SLOTS:
 
         Recorder recorder(manager);
         const InstalledPlugin record = waitForTask(manager.update(QStringLiteral("tool")));
-        QCOMPARE(recorder.events, removeSteps(QStringLiteral("tool")) + installSteps(QStringLiteral("tool")));
+        QCOMPARE(recorder.events, installSteps(QStringLiteral("tool")));
         QCOMPARE(record.manifest.version, QStringLiteral("2.0.0"));
-        QCOMPARE(tree(record.installPath), QStringList{QStringLiteral("new.txt")});
+        QCOMPARE(
+            tree(world().pluginDirectory()),
+            QStringList({QStringLiteral("installed.json"), QStringLiteral("tool"), QStringLiteral("tool/new.txt")}));
         QVERIFY(!manager.hasUpdate(QStringLiteral("tool")));
         QVERIFY(readFile(world().installedFile()).contains("\"version\":\"2.0.0\""));
+    }
+
+    // An update that fails at any step leaves the working version installed and recorded:
+    // removing it first lost a plugin to every broken mirror.
+    void failedUpdateKeepsTheWorkingVersion_data()
+    {
+        QTest::addColumn<QByteArray>("archive"); // empty: not served (404)
+        QTest::addColumn<bool>("wrongDigest");
+        QTest::addColumn<QString>("message"); // start of the text form
+        QTest::newRow("download fails") << QByteArray() << false << "PluginException: Download failed: ";
+        QTest::newRow("checksum mismatch")
+            << zip({{"new.txt", "2"}}) << true << "PluginException: Security: Checksum mismatch.";
+        QTest::newRow("not an archive") << QByteArray("<html>503</html>") << false
+                                        << "PluginException: Extraction failed: ";
+        QTest::newRow("all zeros") << QByteArray(4096, '\0') << false << "PluginException: Extraction failed: ";
+        QTest::newRow("unsafe entry after a good one")
+            << zip({{"new.txt", "2"}, {"../escape.txt", "x"}}) << false << "PluginException: Extraction failed: ";
+        QTest::newRow("no longer offered") << QByteArray("gone") << false << "PluginException: Plugin not found: tool";
+    }
+
+    void failedUpdateKeepsTheWorkingVersion()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(bool, wrongDigest);
+        QFETCH(QString, message);
+        offer(QStringLiteral("tool"), {{"old.txt", "1"}});
+        PluginManager &manager = ready();
+        const InstalledPlugin installed = waitForTask(manager.install(QStringLiteral("tool")));
+        const QByteArray savedList = readFile(world().installedFile());
+
+        Json extra{
+            {"version", "2.0.0"},
+            {"download_url", world().server.url(QStringLiteral("/archives/tool-2.zip")).toString().toStdString()}};
+        if (!archive.isEmpty())
+            world().server.serve(QStringLiteral("/archives/tool-2.zip"), archive);
+        if (wrongDigest)
+            extra["sha256"] = std::string(64, 'f');
+        world().serveCatalogue({entry(archive == "gone" ? QStringLiteral("other") : QStringLiteral("tool"), extra)});
+        PluginManagerSingleton::resetForTesting(); // a new process sees the new catalogue
+        PluginManager &next = ready();
+        Recorder recorder(next);
+
+        const QString failure = failureOf(next.update(QStringLiteral("tool")));
+
+        QVERIFY2(failure.startsWith(message), qPrintable(failure));
+        QVERIFY(next.isInstalled(QStringLiteral("tool")));
+        QCOMPARE(next.installedPlugin(QStringLiteral("tool"))->manifest.version, QStringLiteral("1.0.0"));
+        QCOMPARE(readFile(world().installedFile()), savedList);
+        QCOMPARE(
+            tree(world().pluginDirectory()),
+            QStringList({QStringLiteral("installed.json"), QStringLiteral("tool"), QStringLiteral("tool/old.txt")}));
+        QCOMPARE(readFile(installed.installPath + QStringLiteral("/old.txt")), QByteArray("1"));
+        QVERIFY(!recorder.events.contains(QStringLiteral("changed")));
+    }
+
+    // Changes to the plugin folder wait for the lock of another process. One that is alive and
+    // keeps it gets a clear refusal, and nothing changes; a lock whose process has ended is
+    // taken over.
+    void changesWaitForTheFolderLock_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<bool>("proceeds");
+        QTest::newRow("a running process holds it") << "running" << false;
+        QTest::newRow("left by a process that has ended") << "ended" << true;
+    }
+
+    void changesWaitForTheFolderLock()
+    {
+        QFETCH(QString, holder);
+        QFETCH(bool, proceeds);
+        offer(QStringLiteral("tool"), {{"t", "t"}});
+        PluginManager &manager = ready();
+        manager.setLockWait(std::chrono::milliseconds{300});
+        const QString lockPath = world().pluginDirectory() + QStringLiteral("/installed.json.lock");
+
+        QLockFile held(lockPath);
+        if (holder == QLatin1String("running")) {
+            // This process stands for the other one: it is alive, so its lock is not stale.
+            QVERIFY(held.tryLock(0));
+        } else {
+            QProcess ended;
+            ended.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+            QVERIFY(ended.waitForFinished());
+            const QByteArray pid = ended.readAllStandardOutput().trimmed();
+            QVERIFY(pid.toLongLong() > 0);
+            // QLockFile's own format: process, program, host.
+            writeFile(lockPath, pid + "\nquorvel\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        }
+
+        const QString failure = failureOf(manager.install(QStringLiteral("tool")));
+        if (proceeds) {
+            QCOMPARE(failure, QString());
+            QVERIFY(manager.isInstalled(QStringLiteral("tool")));
+            QVERIFY(!QFileInfo::exists(lockPath));
+            return;
+        }
+        QCOMPARE(failure,
+                 QStringLiteral("PluginException: The plugin folder is busy: %1 (process %2 on %3) still "
+                                "holds %4; try again later")
+                     .arg(QCoreApplication::applicationName())
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(QSysInfo::machineHostName(), lockPath));
+        QVERIFY(!manager.isInstalled(QStringLiteral("tool")));
+        QCOMPARE(tree(world().pluginDirectory()), QStringList{QStringLiteral("installed.json.lock")});
+
+        // Removal waits as well, and keeps the plugin when it cannot have the lock.
+        held.unlock();
+        waitForTask(manager.install(QStringLiteral("tool")));
+        QVERIFY(held.tryLock(0));
+        QVERIFY(failureOf(manager.uninstall(QStringLiteral("tool")))
+                    .startsWith(QLatin1String("PluginException: The plugin folder is busy")));
+        QVERIFY(manager.isInstalled(QStringLiteral("tool")));
+        QVERIFY(QFileInfo(world().pluginDirectory() + QStringLiteral("/tool/t")).isFile());
+    }
+
+    // Each change rereads installed.json under the lock: what another process recorded or
+    // removed meanwhile is kept or stays removed.
+    void changesStartFromTheFileOnDisk()
+    {
+        const QByteArray archive = zip({{"t", "t"}});
+        world().serveCatalogue(
+            {entry(QStringLiteral("mine"), {{"download_url", world().serveArchive(QStringLiteral("mine"), archive)}}),
+             entry(QStringLiteral("theirs"),
+                   {{"download_url", world().serveArchive(QStringLiteral("theirs"), archive)}}),
+             entry(QStringLiteral("gone"), {{"download_url", world().serveArchive(QStringLiteral("gone"), archive)}})});
+        PluginManager &manager = ready();
+        waitForTask(manager.install(QStringLiteral("gone")));
+
+        // Another process installs "theirs" and removes "gone" while this one holds its lists.
+        PluginManager other;
+        waitForTask(other.initialize());
+        waitForTask(other.waitForCatalogue());
+        waitForTask(other.install(QStringLiteral("theirs")));
+        waitForTask(other.uninstall(QStringLiteral("gone")));
+
+        waitForTask(manager.install(QStringLiteral("mine")));
+        PluginManagerSingleton::resetForTesting();
+        QCOMPARE(ids(ready().installedPlugins()), QStringList({QStringLiteral("theirs"), QStringLiteral("mine")}));
+        QCOMPARE(tree(world().pluginDirectory()),
+                 QStringList({QStringLiteral("installed.json"), QStringLiteral("mine"), QStringLiteral("mine/t"),
+                              QStringLiteral("theirs"), QStringLiteral("theirs/t")}));
     }
 
     void hasUpdate_data()

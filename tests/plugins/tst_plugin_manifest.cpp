@@ -320,6 +320,26 @@ private Q_SLOTS:
         QTest::newRow("COM1") << "com1" << false;
         QTest::newRow("LPT9 with extension") << "LPT9.log" << false;
         QTest::newRow("COM superscript") << QStringLiteral("COM\u00B9") << false;
+        // The plugin folder's own files: "installed.json" named as a plugin was deleted and
+        // replaced by a folder, and every later install failed to save the list.
+        QTest::newRow("the installed list") << "installed.json" << false;
+        QTest::newRow("the installed list, other case") << "Installed.JSON" << false;
+        QTest::newRow("its lock") << "installed.json.lock" << false;
+        QTest::newRow("its temporary copy") << "INSTALLED.JSON.a1B2c3" << false;
+        QTest::newRow("hidden, as staging folders are") << ".staging" << false;
+        QTest::newRow("a longer name is a plugin") << "installed.jsonic" << true;
+        QTest::newRow("leading dash") << "-rf" << false;
+        QTest::newRow("dash inside") << "a-b" << true;
+        QTest::newRow("C1 control") << QStringLiteral("a\u0085b") << false;
+        QTest::newRow("DEL") << "a\x7f" << false;
+        QTest::newRow("right-to-left override") << QStringLiteral("evil\u202Egnp.exe") << false;
+        QTest::newRow("left-to-right embedding") << QStringLiteral("\u202Aplugin") << false;
+        QTest::newRow("right-to-left isolate") << QStringLiteral("a\u2067b") << false;
+        QTest::newRow("pop directional isolate") << QStringLiteral("a\u2069") << false;
+        QTest::newRow("left-to-right mark") << QStringLiteral("a\u200Eb") << false;
+        QTest::newRow("right-to-left mark") << QStringLiteral("a\u200Fb") << false;
+        QTest::newRow("Arabic letter mark") << QStringLiteral("a\u061Cb") << false;
+        QTest::newRow("Arabic letters") << QStringLiteral("\u0645\u0643\u0648\u0646") << true;
     }
 
     void folderNameRule()
@@ -339,6 +359,9 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("b"), QStringLiteral("a")};
         QTest::newRow("no plugins member") << QByteArray(R"({"version": 3})") << QStringList{};
         QTest::newRow("null plugins member") << QByteArray(R"({"plugins": null})") << QStringList{};
+        QTest::newRow("lists elsewhere are not entries") << QByteArray(
+            R"({"mirrors": [{"id": "m"}], "plugins": [{"id": "a", "features": ["f"]}], "x": [{"id": "y"}]})")
+                                                         << QStringList{QStringLiteral("a")};
     }
 
     void catalogueDocument()
@@ -357,6 +380,11 @@ private Q_SLOTS:
         QTest::newRow("plugins not a list") << QByteArray(R"({"plugins": {"id": "a"}})");
         QTest::newRow("an entry not an object") << QByteArray(R"({"plugins": [{"id": "a"}, "b"]})");
         QTest::newRow("a wrong type late") << QByteArray(R"({"plugins": [{"id": "a"}, {"id": "b", "name": 1}]})");
+        QTest::newRow("an entry a list") << QByteArray(R"({"plugins": [{"id": "a"}, ["b"]]})");
+        QTest::newRow("an entry null") << QByteArray(R"({"plugins": [{"id": "a"}, null]})");
+        QTest::newRow("a wrong type in a list of texts")
+            << QByteArray(R"({"plugins": [{"id": "a", "features": ["x", 1]}]})");
+        QTest::newRow("cut short after the list") << QByteArray(R"({"plugins": [{"id": "a"}], )");
     }
 
     void damagedCatalogueIsRejected()

@@ -139,6 +139,9 @@ private Q_SLOTS:
         QVERIFY(!provider->isInstalled(QStringLiteral("tool")));
     }
 
+    // A failed operation leaves no progress entry behind, for the plugin asked for nor for a
+    // dependency it started on the way: a dependency whose download failed used to show
+    // "다운로드 중..." for ever.
     void failedOperationsClearTheirEntry_data()
     {
         QTest::addColumn<QString>("operation");
@@ -149,22 +152,34 @@ private Q_SLOTS:
                                              << "nowhere";
         QTest::newRow("update, download fails") << "update"
                                                 << "broken";
+        QTest::newRow("install, a dependency fails") << "install"
+                                                     << "needs-broken";
+        QTest::newRow("install, fails after its dependency") << "install"
+                                                             << "broken-after-good";
     }
 
     void failedOperationsClearTheirEntry()
     {
         QFETCH(QString, operation);
         QFETCH(QString, id);
+        const QByteArray good = zip({{"g", "g"}});
+        const std::string gone = m_world->server.url(QStringLiteral("/gone.zip")).toString().toStdString();
         m_world->serveCatalogue(
-            {entry(QStringLiteral("broken"),
-                   {{"download_url", m_world->server.url(QStringLiteral("/gone.zip")).toString().toStdString()}})});
+            {entry(QStringLiteral("broken"), {{"download_url", gone}}),
+             entry(QStringLiteral("good"), {{"download_url", m_world->serveArchive(QStringLiteral("good"), good)}}),
+             entry(QStringLiteral("needs-broken"),
+                   {{"download_url", m_world->serveArchive(QStringLiteral("n"), good)}, {"dependencies", {"broken"}}}),
+             entry(QStringLiteral("broken-after-good"), {{"download_url", gone}, {"dependencies", {"good"}}})});
         auto provider = readyProvider();
+        const QStringList everyId{QStringLiteral("broken"), QStringLiteral("good"), QStringLiteral("needs-broken"),
+                                  QStringLiteral("broken-after-good"), QStringLiteral("nowhere")};
         QStringList seen;
         connect(provider.get(), &PluginProvider::changed, provider.get(), [&] { seen << entryText(*provider, id); });
         const bool succeeded = waitForTask(operation == QLatin1String("install") ? provider->installPlugin(id)
                                                                                  : provider->updatePlugin(id));
         QVERIFY(!succeeded);
-        QCOMPARE(entryText(*provider, id), QStringLiteral("-"));
+        for (const QString &each : everyId)
+            QCOMPARE(entryText(*provider, each), QStringLiteral("-"));
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.last(), QStringLiteral("-"));
         QVERIFY(!provider->isInstalled(id));
@@ -186,6 +201,11 @@ private Q_SLOTS:
         QVERIFY(provider.isInitialized());
         waitForTask(PluginManagerSingleton::instance().waitForCatalogue());
         QCOMPARE(ids(provider.availablePlugins()), QStringList({"whisper", "demucs"}));
+
+        // No catalogue is served here: the page can say why only the built-in pair is listed.
+        QVERIFY(provider.catalogueError());
+        QVERIFY2(provider.catalogueError()->startsWith(QLatin1String("cannot download")),
+                 qPrintable(*provider.catalogueError()));
 
         // Once initialised, later calls do nothing at all.
         changed.clear();

@@ -1,6 +1,13 @@
 #include "loopback_http_server.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+constexpr qint64 kChunk = 64 * 1024;
+} // namespace
 
 LoopbackHttpServer::LoopbackHttpServer(QObject *parent)
     : QObject(parent)
@@ -33,21 +40,68 @@ void LoopbackHttpServer::onConnection()
             const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
             buffer->clear();
             const QString target = requestLine.size() >= 2 ? QString::fromUtf8(requestLine[1]) : QString();
-            answer(socket, QUrl(target).path());
+            arrive(socket, QUrl(target).path());
         });
+    }
+}
+
+void LoopbackHttpServer::arrive(QTcpSocket *socket, const QString &path)
+{
+    m_requests << path;
+    const auto it = m_routes.constFind(path);
+    if (it == m_routes.cend() || it->holdUntil <= 1) {
+        answer(socket, path);
+        return;
+    }
+    auto &held = m_held[path];
+    held << socket;
+    if (held.size() == 1)
+        QTimer::singleShot(kHoldTimeout, this, [this, path] { releaseHeld(path); });
+    if (held.size() >= it->holdUntil)
+        releaseHeld(path);
+}
+
+void LoopbackHttpServer::releaseHeld(const QString &path)
+{
+    const QList<QPointer<QTcpSocket>> held = m_held.take(path);
+    for (const QPointer<QTcpSocket> &socket : held) {
+        if (socket)
+            answer(socket, path);
     }
 }
 
 void LoopbackHttpServer::answer(QTcpSocket *socket, const QString &path)
 {
-    m_requests << path;
     const auto it = m_routes.constFind(path);
     const Response response = it != m_routes.cend() ? *it : Response{404, "not found", "text/plain"};
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (!response.endless)
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
+    if (response.endless) {
+        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { streamZeros(socket); });
+        streamZeros(socket);
+        return;
+    }
+    if (response.stallAfter >= 0) {
+        // Silence from here on; the socket goes when the client closes it.
+        socket->write(response.body.left(response.stallAfter));
+        return;
+    }
     socket->write(response.cutAfter >= 0 ? response.body.left(response.cutAfter) : response.body);
     socket->disconnectFromHost();
+}
+
+void LoopbackHttpServer::streamZeros(QTcpSocket *socket)
+{
+    static const QByteArray zeros(kChunk, '\0');
+    if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > kChunk)
+        return;
+    if (m_endlessSent >= kEndlessCap) {
+        socket->disconnectFromHost();
+        return;
+    }
+    m_endlessSent += socket->write(zeros);
 }

@@ -77,6 +77,42 @@ private Q_SLOTS:
         QVERIFY(fetch(QStringLiteral("/missing")).exitCode != 0);
         QCOMPARE(server.requests(), (QStringList{"/file.bin", "/gone", "/missing"}));
     }
+
+    // The misbehaving answers: curl's own limits are what ends a stalled or endless transfer,
+    // and held requests are answered together once enough have come.
+    void httpServerMisbehavesOnCue()
+    {
+        LoopbackHttpServer server;
+        LoopbackHttpServer::Response stalled{200, QByteArray(10'000, 's')};
+        stalled.stallAfter = 100;
+        server.serve(QStringLiteral("/stall"), stalled);
+        LoopbackHttpServer::Response endless;
+        endless.endless = true;
+        server.serve(QStringLiteral("/endless"), endless);
+        LoopbackHttpServer::Response held{200, "held"};
+        held.holdUntil = 2;
+        server.serve(QStringLiteral("/held"), held);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out"));
+        ProcessManager runner;
+
+        const ProcessResult stall = waitForTask(runner.run(QStringLiteral("curl"),
+                                                           {"-sS", "--speed-limit", "1000", "--speed-time", "1", "-o",
+                                                            out, server.url(QStringLiteral("/stall")).toString()}));
+        QCOMPARE(stall.exitCode, 28); // operation timed out
+        QCOMPARE(QFileInfo(out).size(), 100);
+
+        const ProcessResult flood = waitForTask(runner.run(
+            QStringLiteral("curl"),
+            {"-sS", "--max-time", "1", "-o", "/dev/null", server.url(QStringLiteral("/endless")).toString()}));
+        QCOMPARE(flood.exitCode, 28);
+        QVERIFY2(server.endlessBytesSent() > 1024 * 1024, qPrintable(QString::number(server.endlessBytesSent())));
+
+        auto first = runner.run(QStringLiteral("curl"), {"-sS", server.url(QStringLiteral("/held")).toString()});
+        auto second = runner.run(QStringLiteral("curl"), {"-sS", server.url(QStringLiteral("/held")).toString()});
+        QCOMPARE(waitForTask(std::move(first)).stdoutText, QStringLiteral("held"));
+        QCOMPARE(waitForTask(std::move(second)).stdoutText, QStringLiteral("held"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTestSupport)

@@ -48,6 +48,20 @@ bool isReservedDeviceName(const QString &id)
     return false;
 }
 
+// C0 and C1 controls and DEL: they end lines, move the cursor or vanish in a terminal.
+bool isControlCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+// The marks and embeddings that reorder the text around them.
+bool isDirectionControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
 qint64 versionPiece(const QStringList &pieces, int index)
 {
     if (index >= pieces.size())
@@ -91,34 +105,76 @@ bool isSafePluginId(const QString &id)
         return false;
     static const QString forbidden = QStringLiteral("/\\:<>\"|?*");
     for (const QChar c : id) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || forbidden.contains(c))
+        if (isControlCharacter(c) || isDirectionControl(c) || forbidden.contains(c))
             return false;
     }
-    if (id.endsWith(QLatin1Char('.')) || id.endsWith(QLatin1Char(' ')))
+    if (id.endsWith(QLatin1Char('.')) || id.endsWith(QLatin1Char(' ')) || id.startsWith(QLatin1Char('-')))
         return false;
-    return !isReservedDeviceName(id);
+    return !isReservedDeviceName(id) && !isReservedPluginFolderName(id);
+}
+
+bool isReservedPluginFolderName(const QString &name)
+{
+    const QString installed = QString::fromLatin1(kInstalledFileName);
+    return name.startsWith(QLatin1Char('.')) || name.compare(installed, Qt::CaseInsensitive) == 0
+        || name.startsWith(installed + QLatin1Char('.'), Qt::CaseInsensitive);
+}
+
+QString pluginFolderKey(const QString &id)
+{
+    return id.toCaseFolded();
 }
 
 QList<PluginManifest> parseCatalogue(const QByteArray &document)
 {
+    using Event = jsonread::Json::parse_event_t;
+    // Each entry of "plugins" is read into a manifest as soon as the parser has it and then
+    // left out of the document: a catalogue of a hundred thousand entries is never held twice,
+    // and there is no tree of them to build and free. Depths: 0 the document, 1 its members,
+    // 2 the entries of its lists.
+    QList<PluginManifest> manifests;
+    bool atPluginsKey = false;
+    bool inPlugins = false;
+    const auto takeEntry = [&](int depth, Event event, jsonread::Json &parsed) {
+        if (depth == 1) {
+            if (event == Event::key)
+                atPluginsKey = parsed == "plugins";
+            else if (event == Event::array_start && atPluginsKey)
+                inPlugins = true;
+            else if (event == Event::array_end)
+                inPlugins = false;
+            return true;
+        }
+        if (!inPlugins || depth != 2 || event == Event::object_start || event == Event::array_start)
+            return true;
+        // A whole entry: an object, or a value or list that fromJson refuses.
+        PluginManifest manifest = PluginManifest::fromJson(parsed);
+        if (isSafePluginId(manifest.id))
+            manifests << std::move(manifest);
+        return false;
+    };
     jsonread::Json json;
     try {
-        json = jsonread::parse(std::string_view(document.constData(), static_cast<std::size_t>(document.size())));
+        json = jsonread::parse(std::string_view(document.constData(), static_cast<std::size_t>(document.size())),
+                               takeEntry);
     } catch (const nlohmann::json::parse_error &error) {
         throw JsonTypeError(std::string("the catalogue is not JSON: ") + error.what());
     }
     if (!json.is_object())
         throw JsonTypeError(std::string("the catalogue must be an object, not ") + json.type_name());
-    QList<PluginManifest> manifests;
-    const auto *plugins = jsonread::list(json, "plugins");
-    if (!plugins)
-        return manifests;
-    for (const auto &entry : *plugins) {
-        PluginManifest manifest = PluginManifest::fromJson(entry);
-        if (isSafePluginId(manifest.id))
-            manifests << std::move(manifest);
-    }
+    // A "plugins" that is not a list fails here; one that is has been read above.
+    if (!jsonread::list(json, "plugins"))
+        return {};
     return manifests;
+}
+
+qint64 archiveSizeCap(const PluginManifest &manifest)
+{
+    constexpr qint64 mib = 1024 * 1024;
+    constexpr qint64 undeclared = 4096 * mib;
+    if (manifest.downloadSize <= 0 || manifest.downloadSize > undeclared)
+        return undeclared;
+    return manifest.downloadSize + manifest.downloadSize / 10 + mib;
 }
 
 int compareVersions(const QString &a, const QString &b)

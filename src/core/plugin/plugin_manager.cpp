@@ -5,6 +5,7 @@
 #include "core/platform/path_containment.h"
 #include "core/platform/plugin_platform.h"
 #include "core/plugin/plugin_catalogue.h"
+#include "core/plugin/plugin_folder.h"
 #include "core/process/platform_paths.h"
 #include "core/support/debug_log.h"
 #include "core/support/fire_and_forget.h"
@@ -16,8 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -42,19 +43,18 @@ void makeFolder(const QString &path)
         throw FileSystemException(QStringLiteral("Creation failed"), path);
 }
 
-// Deletes a folder and everything in it. A link is removed as a link: following it would
-// delete whatever it points at.
-void removeFolder(const QString &path)
+// Deletes a working folder when it goes out of scope, on success and failure alike.
+struct WorkFolder
 {
-    const QFileInfo info(path);
-    bool removed = true;
-    if (info.isSymLink() || (info.exists() && !info.isDir()))
-        removed = QFile::remove(path);
-    else if (info.isDir())
-        removed = QDir(path).removeRecursively();
-    if (!removed)
-        throw FileSystemException(QStringLiteral("Deletion failed"), path);
-}
+    explicit WorkFolder(QString folder)
+        : path(std::move(folder))
+    {
+    }
+    QString path;
+    WorkFolder(const WorkFolder &) = delete;
+    WorkFolder &operator=(const WorkFolder &) = delete;
+    ~WorkFolder() { pluginfolder::removeQuietly(path); }
+};
 
 void copyFile(const QString &source, const QString &target)
 {
@@ -93,63 +93,49 @@ QString sha256Of(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// Fetches and reads the catalogue; nothing when it cannot be had or read. A free function,
-// so the manager may go away while curl runs.
-QCoro::Task<std::optional<QList<PluginManifest>>> fetchCatalogue(QString url)
+// The catalogue's entries, or why there are none.
+struct CatalogueFetch
+{
+    std::optional<QList<PluginManifest>> manifests;
+    QString failure;
+};
+
+// Fetches and reads the catalogue. A free function, so the manager may go away while curl
+// runs; the temporary folder goes with the frame on every way out.
+QCoro::Task<CatalogueFetch> fetchCatalogue(QString url)
 {
     QTemporaryDir temp;
-    if (!temp.isValid()) {
-        log(QStringLiteral("loadAvailablePlugins"), QStringLiteral("no temporary folder: ") + temp.errorString());
-        co_return std::nullopt;
-    }
+    if (!temp.isValid())
+        co_return CatalogueFetch{std::nullopt, QStringLiteral("no temporary folder: ") + temp.errorString()};
     const QString file = temp.filePath(QStringLiteral("plugins.json"));
     CurlDownload curl;
+    DownloadLimits limits = DownloadLimits::standard();
+    limits.maxBytes = plugincatalogue::kCatalogueSizeCap;
     std::optional<QString> failure;
     try {
-        co_await curl.run(url, file);
+        co_await curl.run(url, file, limits);
     } catch (const CurlDownload::Error &error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (failure) {
-        log(QStringLiteral("loadAvailablePlugins"), QStringLiteral("catalogue unavailable: ") + *failure);
-        co_return std::nullopt;
-    }
+    if (failure)
+        co_return CatalogueFetch{std::nullopt,
+                                 QStringLiteral("cannot download ") + url + QStringLiteral(": ") + *failure};
     QFile document(file);
-    if (!document.open(QIODevice::ReadOnly)) {
-        log(QStringLiteral("loadAvailablePlugins"),
-            QStringLiteral("cannot read the catalogue: ") + document.errorString());
-        co_return std::nullopt;
-    }
+    if (!document.open(QIODevice::ReadOnly))
+        co_return CatalogueFetch{std::nullopt, QStringLiteral("cannot read the download: ") + document.errorString()};
     try {
-        co_return plugincatalogue::parseCatalogue(document.readAll());
+        co_return CatalogueFetch{plugincatalogue::parseCatalogue(document.readAll()), {}};
     } catch (const std::exception &error) {
-        log(QStringLiteral("loadAvailablePlugins"),
-            QStringLiteral("catalogue rejected: ") + QString::fromUtf8(error.what()));
+        co_return CatalogueFetch{std::nullopt,
+                                 QStringLiteral("it is not a usable catalogue: ") + QString::fromUtf8(error.what())};
     }
-    co_return std::nullopt;
-}
-
-template<class T, class Key>
-qsizetype indexOf(const QList<T> &list, const QString &id, Key key)
-{
-    const auto it = std::find_if(list.cbegin(), list.cend(), [&](const T &item) { return key(item) == id; });
-    return it == list.cend() ? -1 : it - list.cbegin();
-}
-
-qsizetype availableIndex(const QList<PluginManifest> &list, const QString &id)
-{
-    return indexOf(list, id, [](const PluginManifest &m) -> const QString & { return m.id; });
-}
-
-qsizetype installedIndex(const QList<InstalledPlugin> &list, const QString &id)
-{
-    return indexOf(list, id, [](const InstalledPlugin &p) -> const QString & { return p.manifest.id; });
 }
 
 } // namespace
 
 PluginManager::PluginManager(QObject *parent)
     : QObject(parent)
+    , m_lockWait(pluginfolder::kLockWait)
 {
 }
 
@@ -162,8 +148,14 @@ QCoro::Task<> PluginManager::initialize()
     if (!guard)
         co_return;
     m_pluginDirectory = nativeJoin(appData, QStringLiteral("plugins"));
-    migrateLegacyFolder();
     makeFolder(m_pluginDirectory);
+    if (hasLegacyFolder()) {
+        // Another process may be migrating, installing or removing at the same moment.
+        auto lock = co_await pluginfolder::lock(m_pluginDirectory, m_lockWait);
+        if (!guard)
+            co_return;
+        migrateLegacyFolder();
+    }
     loadInstalledPlugins();
     // Not awaited: the catalogue may take a while, and the built-in list stands in meanwhile.
     fireAndForget(loadAvailablePlugins(), "PluginManager.initialize");
@@ -171,19 +163,25 @@ QCoro::Task<> PluginManager::initialize()
 
 std::optional<InstalledPlugin> PluginManager::installedPlugin(const QString &id) const
 {
-    const qsizetype index = installedIndex(m_installed, id);
+    const qsizetype index = m_installedIndex.value(id, -1);
     return index < 0 ? std::nullopt : std::optional<InstalledPlugin>(m_installed.at(index));
+}
+
+std::optional<QString> PluginManager::installedInFolderOf(const QString &id) const
+{
+    const qsizetype index = m_installedByFolder.value(plugincatalogue::pluginFolderKey(id), -1);
+    return index < 0 ? std::nullopt : std::optional<QString>(m_installed.at(index).manifest.id);
 }
 
 bool PluginManager::isInstalled(const QString &id) const
 {
-    return installedIndex(m_installed, id) >= 0;
+    return m_installedIndex.contains(id);
 }
 
 bool PluginManager::hasUpdate(const QString &id) const
 {
-    const qsizetype installed = installedIndex(m_installed, id);
-    const qsizetype available = availableIndex(m_available, id);
+    const qsizetype installed = m_installedIndex.value(id, -1);
+    const qsizetype available = m_availableIndex.value(id, -1);
     if (installed < 0 || available < 0)
         return false;
     return plugincatalogue::compareVersions(m_available.at(available).version,
@@ -193,19 +191,28 @@ bool PluginManager::hasUpdate(const QString &id) const
 
 QCoro::Task<InstalledPlugin> PluginManager::install(QString id)
 {
-    return installWithDependencies(std::move(id), {});
+    return installWithDependencies(std::move(id), {}, false);
 }
 
-QCoro::Task<InstalledPlugin> PluginManager::installWithDependencies(QString id, QStringList chain)
+QCoro::Task<InstalledPlugin> PluginManager::update(QString id)
 {
-    const qsizetype index = availableIndex(m_available, id);
+    return installWithDependencies(std::move(id), {}, true);
+}
+
+QCoro::Task<InstalledPlugin> PluginManager::installWithDependencies(QString id, QStringList chain, bool replace)
+{
+    const qsizetype index = m_availableIndex.value(id, -1);
     if (index < 0)
         throw PluginException(QStringLiteral("Plugin not found: ") + id);
     const PluginManifest manifest = m_available.at(index);
     if (!manifest.isCurrentPlatformSupported())
         throw PluginException(QStringLiteral("Plugin not supported on this platform"));
-    if (const auto existing = installedPlugin(id))
+    const auto existing = installedPlugin(id);
+    if (existing && !replace)
         co_return *existing;
+    if (const auto sharer = installedInFolderOf(id); sharer && *sharer != id)
+        throw PluginException(
+            QStringLiteral("Plugin %1 would share its folder with the installed plugin %2").arg(id, *sharer));
     if (m_pluginDirectory.isEmpty())
         throw PluginException(QStringLiteral("Plugin manager is not initialised"));
 
@@ -218,57 +225,111 @@ QCoro::Task<InstalledPlugin> PluginManager::installWithDependencies(QString id, 
         if (chain.contains(dependency))
             throw PluginException(QStringLiteral("Dependency cycle: ")
                                   + (chain + QStringList{dependency}).join(QStringLiteral(" -> ")));
-        co_await installWithDependencies(dependency, chain);
+        co_await installWithDependencies(dependency, chain, false);
         if (!guard)
             throw PluginException(QStringLiteral("Plugin manager was shut down"));
     }
+    co_return co_await downloadAndSwapIn(manifest, replace);
+}
 
-    const QString folder = m_pluginDirectory + QLatin1Char('/') + id;
-    const QString archive = folder + QStringLiteral("/download.zip");
+QCoro::Task<InstalledPlugin> PluginManager::downloadAndSwapIn(PluginManifest manifest, bool replace)
+{
+    const QString id = manifest.id;
     const QString url = manifest.downloadUrl.value_or(plugincatalogue::downloadBaseUrl() + QLatin1Char('/') + id
                                                       + QLatin1Char('/') + platform::pluginPlatformName()
                                                       + QLatin1Char('/') + id + QStringLiteral(".zip"));
     log(QStringLiteral("install"), id + QStringLiteral(" from ") + url);
+    QPointer guard(this);
+    const QString pluginDirectory = m_pluginDirectory;
+    const std::chrono::milliseconds lockWait = m_lockWait;
 
-    removeFolder(folder);
-    makeFolder(folder);
+    // The new version is downloaded, checked and unpacked beside the plugins, in a working
+    // folder of its own, and only then swapped in: until that moment an installed version
+    // stays as it is, and a failure leaves nothing behind.
+    const QString work = pluginfolder::makeWorkFolder(pluginDirectory, QStringLiteral("install"));
+    const WorkFolder cleanup{work};
+    const QString archive = work + QStringLiteral("/download.zip");
+    const QString unpacked = work + QStringLiteral("/plugin");
 
     report(id, 0.0, QStringLiteral("다운로드 중..."));
-    std::optional<QString> downloadError;
-    {
-        CurlDownload curl;
-        try {
-            co_await curl.run(url, archive);
-        } catch (const CurlDownload::Error &error) {
-            downloadError = QString::fromUtf8(error.what());
-        }
-    }
-    if (!guard)
-        throw PluginException(QStringLiteral("Plugin manager was shut down"));
-    if (downloadError)
-        throw PluginException(QStringLiteral("Download failed: ") + *downloadError);
-    report(id, 0.5, QStringLiteral("다운로드 완료"));
-
-    if (manifest.sha256) {
-        const QString computed = sha256Of(archive);
-        if (computed != *manifest.sha256) {
-            QFile::remove(archive);
-            removeFolder(folder);
-            throw PluginException(QStringLiteral("Security: Checksum mismatch. Expected: ") + *manifest.sha256
-                                  + QStringLiteral(", Got: ") + computed);
-        }
-    }
-
-    report(id, 0.5, QStringLiteral("압축 해제 중..."));
     try {
-        extractArchive(archive, folder);
-    } catch (const ArchiveError &error) {
-        // Whatever was written before the refused entry goes too: a half-unpacked plugin must
-        // not look installed to anyone browsing the folder.
-        removeFolder(folder);
-        throw PluginException(QStringLiteral("Extraction failed: ") + QString::fromUtf8(error.what()));
+        std::optional<QString> downloadError;
+        {
+            CurlDownload curl;
+            DownloadLimits limits = DownloadLimits::standard();
+            limits.maxBytes = plugincatalogue::archiveSizeCap(manifest);
+            try {
+                co_await curl.run(url, archive, limits);
+            } catch (const CurlDownload::Error &error) {
+                downloadError = QString::fromUtf8(error.what());
+            }
+        }
+        if (!guard)
+            throw PluginException(QStringLiteral("Plugin manager was shut down"));
+        if (downloadError)
+            throw PluginException(QStringLiteral("Download failed: ") + *downloadError);
+        report(id, 0.5, QStringLiteral("다운로드 완료"));
+
+        if (manifest.sha256) {
+            // Digests are hexadecimal numbers; catalogues write them in either case.
+            const QString computed = sha256Of(archive);
+            if (computed.compare(*manifest.sha256, Qt::CaseInsensitive) != 0)
+                throw PluginException(QStringLiteral("Security: Checksum mismatch. Expected: ") + *manifest.sha256
+                                      + QStringLiteral(", Got: ") + computed);
+        }
+
+        report(id, 0.5, QStringLiteral("압축 해제 중..."));
+        try {
+            extractArchive(archive, unpacked);
+        } catch (const ArchiveError &error) {
+            throw PluginException(QStringLiteral("Extraction failed: ") + QString::fromUtf8(error.what()));
+        }
+        QFile::remove(archive);
+
+        auto lock = co_await pluginfolder::lock(pluginDirectory, lockWait);
+        if (!guard)
+            throw PluginException(QStringLiteral("Plugin manager was shut down"));
+        const Swap swap = swapIn(manifest, unpacked, replace);
+        lock.reset();
+        for (const QString &path : swap.discard)
+            pluginfolder::removeQuietly(path);
+
+        report(id, 1.0, QStringLiteral("설치 완료"));
+        Q_EMIT pluginsChanged();
+        co_return swap.record;
+    } catch (...) {
+        // The operation sends no final step; listeners are told to let go of its progress.
+        if (guard)
+            Q_EMIT progressAbandoned(id);
+        throw;
     }
-    QFile::remove(archive);
+}
+
+PluginManager::Swap PluginManager::swapIn(const PluginManifest &manifest, const QString &unpacked, bool replace)
+{
+    // Another process may have changed the folder since this one read the list.
+    reloadInstalledPlugins();
+    pluginfolder::removeLeftovers(m_pluginDirectory);
+    const QString id = manifest.id;
+    const std::optional<InstalledPlugin> previous = installedPlugin(id);
+    // Installed meanwhile (by another process, or another install of this one): that copy
+    // stands, and this download goes with the working folder.
+    if (previous && !replace)
+        return Swap{*previous, {}};
+    if (const auto sharer = installedInFolderOf(id); sharer && *sharer != id)
+        throw PluginException(
+            QStringLiteral("Plugin %1 would share its folder with the installed plugin %2").arg(id, *sharer));
+
+    const QString folder = m_pluginDirectory + QLatin1Char('/') + id;
+    QString aside;
+    // The old version, or whatever an interrupted run left under the name, makes way.
+    if (const QFileInfo info(folder); info.exists() || info.isSymLink())
+        aside = pluginfolder::moveAside(m_pluginDirectory, folder);
+    if (!QDir().rename(unpacked, folder)) {
+        if (!aside.isEmpty())
+            QDir().rename(aside, folder);
+        throw FileSystemException(QStringLiteral("Rename failed"), folder);
+    }
 
     InstalledPlugin record;
     record.manifest = manifest;
@@ -276,42 +337,80 @@ QCoro::Task<InstalledPlugin> PluginManager::installWithDependencies(QString id, 
     record.installedAt = localNow();
     record.status = PluginStatus::installed;
     putInstalled(record);
-    saveInstalledPlugins();
+    try {
+        saveInstalledPlugins();
+    } catch (...) {
+        // The list on disk did not change; neither does the folder.
+        QDir().rename(folder, unpacked);
+        if (!aside.isEmpty())
+            QDir().rename(aside, folder);
+        reloadInstalledPlugins();
+        throw;
+    }
 
-    report(id, 1.0, QStringLiteral("설치 완료"));
-    Q_EMIT pluginsChanged();
-    co_return record;
-}
-
-QCoro::Task<InstalledPlugin> PluginManager::update(QString id)
-{
-    QPointer guard(this);
-    co_await uninstall(id);
-    if (!guard)
-        throw PluginException(QStringLiteral("Plugin manager was shut down"));
-    co_return co_await install(id);
+    Swap swap{record, {}};
+    if (!aside.isEmpty())
+        swap.discard << aside;
+    // A plugin copied over from the legacy folder is recorded there; left, its old version
+    // would be copied back at the next start.
+    const auto legacy = platform::legacyPluginDirectory();
+    if (previous && legacy && platform::isPathInside(*legacy, previous->installPath)
+        && QFileInfo(previous->installPath).isDir())
+        swap.discard << previous->installPath;
+    return swap;
 }
 
 QCoro::Task<> PluginManager::uninstall(QString id)
 {
-    const qsizetype index = installedIndex(m_installed, id);
-    if (index < 0)
+    if (!isInstalled(id))
         co_return;
-    const QString path = m_installed.at(index).installPath;
-
+    QPointer guard(this);
     report(id, 0.5, QStringLiteral("제거 중..."));
-    if (QFileInfo(path).isDir()) {
-        if (isOwnedPluginFolder(path))
-            removeFolder(path);
+    try {
+        auto lock = co_await pluginfolder::lock(m_pluginDirectory, m_lockWait);
+        if (!guard)
+            throw PluginException(QStringLiteral("Plugin manager was shut down"));
+        const QString discard = removeRecord(id);
+        lock.reset();
+        if (!discard.isEmpty())
+            pluginfolder::removeQuietly(discard);
+    } catch (...) {
+        if (guard)
+            Q_EMIT progressAbandoned(id);
+        throw;
+    }
+    report(id, 1.0, QStringLiteral("제거 완료"));
+    Q_EMIT pluginsChanged();
+}
+
+QString PluginManager::removeRecord(const QString &id)
+{
+    reloadInstalledPlugins();
+    const auto record = installedPlugin(id);
+    if (!record)
+        return {}; // removed meanwhile by another process
+    const QString path = record->installPath;
+    QString discard;
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
+        if (platform::isPathInside(m_pluginDirectory, path))
+            discard = pluginfolder::moveAside(m_pluginDirectory, path);
+        else if (isOwnedPluginFolder(path))
+            discard = path; // in the legacy folder, which may be on another disk: deleted in place
         else
             log(QStringLiteral("uninstall"),
                 QStringLiteral("not deleting ") + path
                     + QStringLiteral(": it is not a folder inside the plugin folder"));
     }
-    m_installed.removeAt(installedIndex(m_installed, id));
-    saveInstalledPlugins();
-    report(id, 1.0, QStringLiteral("제거 완료"));
-    Q_EMIT pluginsChanged();
+    removeInstalled(id);
+    try {
+        saveInstalledPlugins();
+    } catch (...) {
+        if (discard.startsWith(m_pluginDirectory + QStringLiteral("/.remove-")))
+            QDir().rename(discard, path);
+        reloadInstalledPlugins();
+        throw;
+    }
+    return discard;
 }
 
 QCoro::Task<> PluginManager::waitForCatalogue()
@@ -325,16 +424,20 @@ QCoro::Task<> PluginManager::loadAvailablePlugins()
 {
     ++m_catalogueLoads;
     QPointer guard(this);
-    const auto manifests = co_await fetchCatalogue(plugincatalogue::catalogueUrl());
+    CatalogueFetch fetched = co_await fetchCatalogue(plugincatalogue::catalogueUrl());
     if (!guard)
         co_return;
-    if (manifests) {
-        for (const PluginManifest &manifest : *manifests)
-            putAvailable(manifest);
-        log(QStringLiteral("loadAvailablePlugins"),
-            QStringLiteral("%1 plugins in the catalogue").arg(manifests->size()));
+    if (fetched.manifests) {
+        const qsizetype count = fetched.manifests->size();
+        m_catalogueError.reset();
+        putAllAvailable(std::move(*fetched.manifests));
+        log(QStringLiteral("loadAvailablePlugins"), QStringLiteral("%1 plugins in the catalogue").arg(count));
         Q_EMIT pluginsChanged();
     } else {
+        // The built-in pair still offers something, but the reason is kept for whoever shows
+        // the list: a silent fallback looks like a catalogue of two.
+        log(QStringLiteral("loadAvailablePlugins"), QStringLiteral("catalogue unavailable: ") + fetched.failure);
+        m_catalogueError = fetched.failure;
         loadBuiltInPlugins();
     }
     --m_catalogueLoads;
@@ -348,28 +451,79 @@ void PluginManager::loadBuiltInPlugins()
     Q_EMIT pluginsChanged();
 }
 
-void PluginManager::putAvailable(const PluginManifest &manifest)
+void PluginManager::putAllAvailable(QList<PluginManifest> manifests)
 {
-    const qsizetype index = availableIndex(m_available, manifest.id);
-    if (index < 0)
-        m_available << manifest;
-    else
-        m_available[index] = manifest;
+    // The first load of a catalogue without repeated ids takes the list as it is.
+    if (m_available.isEmpty()) {
+        m_availableIndex.reserve(manifests.size());
+        for (qsizetype i = 0; i < manifests.size(); ++i)
+            m_availableIndex.insert(manifests.at(i).id, i);
+        if (m_availableIndex.size() == manifests.size()) {
+            m_available = std::move(manifests);
+            return;
+        }
+        m_availableIndex.clear();
+    }
+    m_available.reserve(m_available.size() + manifests.size());
+    for (PluginManifest &manifest : manifests)
+        putAvailable(std::move(manifest));
+}
+
+void PluginManager::putAvailable(PluginManifest manifest)
+{
+    const auto it = m_availableIndex.constFind(manifest.id);
+    if (it != m_availableIndex.cend()) {
+        m_available[*it] = std::move(manifest);
+        return;
+    }
+    m_availableIndex.insert(manifest.id, m_available.size());
+    m_available << std::move(manifest);
 }
 
 void PluginManager::putInstalled(const InstalledPlugin &plugin)
 {
-    const qsizetype index = installedIndex(m_installed, plugin.manifest.id);
+    const auto it = m_installedIndex.constFind(plugin.manifest.id);
+    if (it != m_installedIndex.cend()) {
+        m_installed[*it] = plugin;
+        return;
+    }
+    m_installedIndex.insert(plugin.manifest.id, m_installed.size());
+    m_installedByFolder.insert(plugincatalogue::pluginFolderKey(plugin.manifest.id), m_installed.size());
+    m_installed << plugin;
+}
+
+void PluginManager::removeInstalled(const QString &id)
+{
+    const qsizetype index = m_installedIndex.value(id, -1);
     if (index < 0)
-        m_installed << plugin;
-    else
-        m_installed[index] = plugin;
+        return;
+    m_installed.removeAt(index);
+    reindexInstalled();
+}
+
+void PluginManager::reindexInstalled()
+{
+    m_installedIndex.clear();
+    m_installedByFolder.clear();
+    for (qsizetype i = 0; i < m_installed.size(); ++i) {
+        m_installedIndex.insert(m_installed.at(i).manifest.id, i);
+        // The first record of a folder keeps it, as it did when it was installed.
+        const QString key = plugincatalogue::pluginFolderKey(m_installed.at(i).manifest.id);
+        if (!m_installedByFolder.contains(key))
+            m_installedByFolder.insert(key, i);
+    }
+}
+
+bool PluginManager::hasLegacyFolder() const
+{
+    const auto legacy = platform::legacyPluginDirectory();
+    return legacy && *legacy != m_pluginDirectory && QFileInfo(*legacy).isDir();
 }
 
 void PluginManager::migrateLegacyFolder()
 {
     const auto legacy = platform::legacyPluginDirectory();
-    if (!legacy || *legacy == m_pluginDirectory || !QFileInfo(*legacy).isDir())
+    if (!hasLegacyFolder())
         return;
     makeFolder(m_pluginDirectory);
     log(QStringLiteral("migrateLegacyFolder"),
@@ -389,48 +543,19 @@ void PluginManager::migrateLegacyFolder()
 
 void PluginManager::loadInstalledPlugins()
 {
-    const QString path = m_pluginDirectory + QStringLiteral("/installed.json");
-    if (!QFileInfo::exists(path))
-        return;
-    try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        const QByteArray bytes = file.readAll();
-        const auto json = jsonread::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        if (!json.is_object())
-            throw JsonTypeError("installed.json must hold an object");
-        const auto *plugins = jsonread::list(json, "plugins");
-        if (!plugins)
-            return;
-        for (const auto &entry : *plugins) {
-            const auto *manifest = jsonread::object(entry, "manifest");
-            if (!manifest)
-                throw JsonTypeError("an installed plugin has no \"manifest\"");
-            putInstalled(InstalledPlugin::fromJson(entry, PluginManifest::fromJson(*manifest)));
-        }
-    } catch (const std::exception &error) {
-        // A damaged file costs the records after the damage, never the start-up.
-        log(QStringLiteral("loadInstalledPlugins"),
-            QStringLiteral("stopped reading ") + path + QStringLiteral(": ") + QString::fromUtf8(error.what()));
-    }
+    for (const InstalledPlugin &plugin : pluginfolder::readInstalled(m_pluginDirectory))
+        putInstalled(plugin);
+}
+
+void PluginManager::reloadInstalledPlugins()
+{
+    m_installed = pluginfolder::readInstalled(m_pluginDirectory);
+    reindexInstalled();
 }
 
 void PluginManager::saveInstalledPlugins() const
 {
-    jsonread::Json list = jsonread::Json::array();
-    for (const InstalledPlugin &plugin : m_installed)
-        list.push_back(plugin.toJson());
-    jsonread::Json json;
-    json["plugins"] = std::move(list);
-    const std::string text = json.dump();
-
-    const QString path = m_pluginDirectory + QStringLiteral("/installed.json");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
-        || !file.commit())
-        throw FileSystemException(QStringLiteral("Write failed"), path);
+    pluginfolder::writeInstalled(m_pluginDirectory, m_installed);
 }
 
 bool PluginManager::isOwnedPluginFolder(const QString &path) const

@@ -3,11 +3,13 @@
 #include "models/plugin_manifest.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -22,8 +24,10 @@ struct PluginProgress
 // Owns the plugins: the plugin folder (with what an older release left elsewhere), the
 // installed list mirrored in "installed.json", the available list from the catalogue or the
 // built-in pair, and installing, updating and removing. Archives are downloaded with curl,
-// checked against the catalogue's SHA-256 and unpacked by the safe extractor into the
-// plugin's own folder. Nothing a plugin contains is ever run by this application.
+// checked against the catalogue's SHA-256 and unpacked by the safe extractor into a working
+// folder, then swapped in for the plugin's own folder. Several processes may share the plugin
+// folder: each change takes its lock, rereads "installed.json" and writes it whole. Nothing a
+// plugin contains is ever run by this application.
 class PluginManager final : public QObject
 {
     Q_OBJECT
@@ -43,6 +47,7 @@ public:
     const QString &pluginDirectory() const { return m_pluginDirectory; }
 
     QList<PluginManifest> availablePlugins() const { return m_available; }
+    bool isAvailable(const QString &id) const { return m_availableIndex.contains(id); }
     // The installed records in the order they were first recorded.
     QList<InstalledPlugin> installedPlugins() const { return m_installed; }
     std::optional<InstalledPlugin> installedPlugin(const QString &id) const;
@@ -51,12 +56,21 @@ public:
     bool hasUpdate(const QString &id) const;
 
     // Completes with the record; throws PluginException (or FileSystemException when the
-    // plugin folder cannot be prepared or "installed.json" written).
+    // plugin folder cannot be prepared or "installed.json" written). A failure leaves the
+    // plugin folder as it was.
     QCoro::Task<InstalledPlugin> install(QString id);
-    // Removes, then installs the available version.
+    // Installs the available version in place of the installed one, which stays installed
+    // and recorded until the new one is downloaded, verified and unpacked.
     QCoro::Task<InstalledPlugin> update(QString id);
     // An id that is not installed does nothing.
     QCoro::Task<> uninstall(QString id);
+
+    // How long a change waits for another process holding the plugin folder's lock.
+    void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
+
+    // Why the last catalogue load fell back to the built-in list; none after a load that
+    // succeeded (or before any load ended).
+    const std::optional<QString> &catalogueError() const { return m_catalogueError; }
 
     // Whether a catalogue load started by initialize is still running.
     bool isLoadingCatalogue() const { return m_catalogueLoads > 0; }
@@ -66,27 +80,61 @@ public:
 Q_SIGNALS:
     // Each step of an install or removal. A failed install sends no final step.
     void progressReported(const PluginProgress &progress);
+    // An operation that had reported steps for the plugin failed: nothing more will come.
+    // A failed install reports this for every plugin it started, dependencies included.
+    void progressAbandoned(const QString &pluginId);
     // The installed or the available list changed.
     void pluginsChanged();
     // A catalogue load ended, with the catalogue or the built-in list in place.
     void catalogueSettled();
 
 private:
-    QCoro::Task<InstalledPlugin> installWithDependencies(QString id, QStringList chain);
+    // What a swap installed, and the folders to delete once the lock is released.
+    struct Swap
+    {
+        InstalledPlugin record;
+        QStringList discard;
+    };
+
+    QCoro::Task<InstalledPlugin> installWithDependencies(QString id, QStringList chain, bool replace);
+    QCoro::Task<InstalledPlugin> downloadAndSwapIn(PluginManifest manifest, bool replace);
+    // With the lock held: moves the unpacked folder into place and records it.
+    Swap swapIn(const PluginManifest &manifest, const QString &unpacked, bool replace);
+    // With the lock held: drops the record and moves the folder aside; returns what to delete.
+    QString removeRecord(const QString &id);
     QCoro::Task<> loadAvailablePlugins();
     void loadBuiltInPlugins();
-    void putAvailable(const PluginManifest &manifest);
+    void putAvailable(PluginManifest manifest);
+    // Puts each in order, as putAvailable would.
+    void putAllAvailable(QList<PluginManifest> manifests);
     void putInstalled(const InstalledPlugin &plugin);
+    void removeInstalled(const QString &id);
+    void reindexInstalled();
+    // The installed plugin whose folder the id would name, were it installed: the id itself,
+    // or one that differs from it only in case.
+    std::optional<QString> installedInFolderOf(const QString &id) const;
+    bool hasLegacyFolder() const;
     void migrateLegacyFolder();
+    // Adds the file's records to those held, as initialize does.
     void loadInstalledPlugins();
+    // Replaces the records held by the file's, as every change does first.
+    void reloadInstalledPlugins();
     void saveInstalledPlugins() const;
     bool isOwnedPluginFolder(const QString &path) const;
     void report(const QString &id, double progress, const QString &message);
 
     QString m_pluginDirectory;
+    // The lists keep their order; the hashes find an id's place in them, so that catalogues of
+    // a hundred thousand entries load and list in linear time.
     QList<PluginManifest> m_available;
+    QHash<QString, qsizetype> m_availableIndex;
     QList<InstalledPlugin> m_installed;
+    QHash<QString, qsizetype> m_installedIndex;
+    // By pluginFolderKey: which installed record owns a folder.
+    QHash<QString, qsizetype> m_installedByFolder;
     int m_catalogueLoads = 0;
+    std::optional<QString> m_catalogueError;
+    std::chrono::milliseconds m_lockWait;
 };
 
 // The process-wide plugin manager and whether its initialisation has completed.

@@ -4,7 +4,8 @@
 
 namespace jsonread {
 
-Json parse(std::string_view text)
+namespace {
+void checkDepth(std::string_view text)
 {
     // One pass over the text counting open brackets outside strings; nothing is allocated.
     int depth = 0;
@@ -28,7 +29,19 @@ Json parse(std::string_view text)
             --depth;
         }
     }
+}
+} // namespace
+
+Json parse(std::string_view text)
+{
+    checkDepth(text);
     return Json::parse(text);
+}
+
+Json parse(std::string_view text, const Json::parser_callback_t &callback)
+{
+    checkDepth(text);
+    return Json::parse(text, callback);
 }
 
 namespace {
@@ -109,7 +122,7 @@ std::optional<QString> text(const Json &object, const char *key)
         return std::nullopt;
     if (!value->is_string())
         typeError(key, "text", *value);
-    return QString::fromStdString(value->get<std::string>());
+    return QString::fromStdString(value->get_ref<const std::string &>());
 }
 
 const Json *object(const Json &parent, const char *key)

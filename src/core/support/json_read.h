@@ -29,6 +29,10 @@ constexpr int kMaxDepth = 64;
 // Parses a document written by another program. Throws nlohmann's parse_error for malformed
 // text and JsonTypeError for a document nested deeper than kMaxDepth, before parsing it.
 Json parse(std::string_view text);
+// The same, handing each value to `callback` as it is read (nlohmann's parser callback: a
+// value for which it returns false is left out of the document). Lets a reader take the
+// entries of a long list one by one instead of holding the whole document at once.
+Json parse(std::string_view text, const Json::parser_callback_t &callback);
 
 // The value at key, or nullptr when the key is missing or null.
 const Json *find(const Json &object, const char *key);

@@ -12,6 +12,7 @@
 #include "pages/plugin_page.h"
 #include "pages/queue_page.h"
 #include "pages/settings_page.h"
+#include "providers/plugin_provider.h"
 #include "providers/settings_provider.h"
 #include "services/dependency_manager.h"
 
@@ -115,6 +116,6 @@ void WindowsMainWindow::openBatchDialog()
 
 void WindowsMainWindow::openPluginDialog()
 {
-    WindowsSecondaryDialog dialog(QStringLiteral("확장 기능"), new PluginPage(m_context), this);
+    WindowsSecondaryDialog dialog(QStringLiteral("확장 기능"), new PluginPage(m_context.providers().get<PluginProvider>()), this);
     dialog.exec();
 }

@@ -13,6 +13,14 @@ void logFailure(const QString &method, const QString &id, const std::exception &
              + exceptionText(error));
 }
 
+// The user's words for a failure: our own exceptions carry a message meant for people.
+QString reasonOf(const std::exception &error)
+{
+    if (const auto *ours = dynamic_cast<const QuorvelException *>(&error))
+        return ours->message();
+    return QString::fromUtf8(error.what());
+}
+
 } // namespace
 
 PluginProvider::PluginProvider(PluginManager &manager, QObject *parent)
@@ -91,41 +99,44 @@ std::optional<PluginProgress> PluginProvider::getProgress(const QString &id) con
 
 QCoro::Task<bool> PluginProvider::installPlugin(QString id)
 {
+    begin(id);
     QPointer guard(this);
-    bool succeeded = true;
+    std::optional<QString> failure;
     try {
         co_await m_manager.install(id);
     } catch (const std::exception &error) {
         logFailure(QStringLiteral("installPlugin"), id, error);
-        succeeded = false;
+        failure = reasonOf(error);
     }
-    co_return guard ? settle(id, succeeded) : succeeded;
+    co_return guard ? settle(id, failure) : !failure;
 }
 
 QCoro::Task<bool> PluginProvider::uninstallPlugin(QString id)
 {
+    begin(id);
     QPointer guard(this);
-    bool succeeded = true;
+    std::optional<QString> failure;
     try {
         co_await m_manager.uninstall(id);
     } catch (const std::exception &error) {
         logFailure(QStringLiteral("uninstallPlugin"), id, error);
-        succeeded = false;
+        failure = reasonOf(error);
     }
-    co_return guard ? settle(id, succeeded) : succeeded;
+    co_return guard ? settle(id, failure) : !failure;
 }
 
 QCoro::Task<bool> PluginProvider::updatePlugin(QString id)
 {
+    begin(id);
     QPointer guard(this);
-    bool succeeded = true;
+    std::optional<QString> failure;
     try {
         co_await m_manager.update(id);
     } catch (const std::exception &error) {
         logFailure(QStringLiteral("updatePlugin"), id, error);
-        succeeded = false;
+        failure = reasonOf(error);
     }
-    co_return guard ? settle(id, succeeded) : succeeded;
+    co_return guard ? settle(id, failure) : !failure;
 }
 
 void PluginProvider::dispose()
@@ -152,10 +163,24 @@ void PluginProvider::onProgressAbandoned(const QString &id)
         Q_EMIT changed();
 }
 
-bool PluginProvider::settle(const QString &id, bool succeeded)
+std::optional<QString> PluginProvider::failure(const QString &id) const
 {
-    if (!succeeded)
+    const auto it = m_failures.constFind(id);
+    return it == m_failures.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+void PluginProvider::begin(const QString &id)
+{
+    if (m_failures.remove(id))
+        Q_EMIT changed();
+}
+
+bool PluginProvider::settle(const QString &id, const std::optional<QString> &failure)
+{
+    if (failure) {
         m_progress.remove(id);
+        m_failures.insert(id, *failure);
+    }
     Q_EMIT changed();
-    return succeeded;
+    return !failure;
 }

@@ -48,8 +48,12 @@ public:
     std::optional<QString> catalogueError() const { return m_manager.catalogueError(); }
     bool hasUpdate(const QString &id) const { return m_manager.hasUpdate(id); }
 
-    // True on success. A failure removes the plugin's progress entry and is not reported
-    // anywhere else.
+    // Why the last install, update or removal of the plugin failed, in words for the user;
+    // none once another operation on it starts or when the last one succeeded.
+    std::optional<QString> failure(const QString &id) const;
+
+    // True on success. A failure removes the plugin's progress entry and keeps its reason
+    // for failure().
     QCoro::Task<bool> installPlugin(QString id);
     QCoro::Task<bool> uninstallPlugin(QString id);
     QCoro::Task<bool> updatePlugin(QString id);
@@ -62,11 +66,13 @@ Q_SIGNALS:
 private:
     void onProgress(const PluginProgress &progress);
     void onProgressAbandoned(const QString &id);
-    bool settle(const QString &id, bool succeeded);
+    void begin(const QString &id);
+    bool settle(const QString &id, const std::optional<QString> &failure);
 
     PluginManager &m_manager;
     bool m_initialized = false;
     QHash<QString, PluginProgress> m_progress;
+    QHash<QString, QString> m_failures;
     std::optional<PluginCategory> m_selectedCategory;
     QString m_searchQuery;
 };

@@ -1,6 +1,7 @@
 #include "services/dependency_manager.h"
 
 #include "core/platform/archive_extractor.h"
+#include "core/support/in_background.h"
 #include "core/platform/curl_download.h"
 #include "core/platform/ffmpeg_download.h"
 #include "core/platform/tool_search.h"
@@ -123,11 +124,19 @@ QCoro::Task<> DependencyManager::downloadFFmpeg()
 
     log(tag + QStringLiteral(" Extracting archive..."));
     QDir(extractDir).removeRecursively();
+    // An FFmpeg archive takes seconds to unpack; the dialog's progress must keep moving.
+    std::optional<QString> extractError;
+    auto unpacking = inBackground([archivePath, extractDir] { extractArchive(archivePath, extractDir); });
+    co_await unpacking;
     try {
-        extractArchive(archivePath, extractDir);
+        unpacking.result().take();
     } catch (const ArchiveError &error) {
-        throw InstallerException(QStringLiteral("압축 해제 실패: ") + QString::fromUtf8(error.what()));
+        extractError = QString::fromUtf8(error.what());
     }
+    if (!guard)
+        co_return;
+    if (extractError)
+        throw InstallerException(QStringLiteral("압축 해제 실패: ") + *extractError);
 
     // Both are found before either is copied, so an archive without ffprobe leaves the
     // installed tools as they were.

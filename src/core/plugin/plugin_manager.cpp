@@ -1,6 +1,7 @@
 #include "core/plugin/plugin_manager.h"
 
 #include "core/platform/archive_extractor.h"
+#include "core/support/in_background.h"
 #include "core/platform/curl_download.h"
 #include "core/platform/path_containment.h"
 #include "core/platform/plugin_platform.h"
@@ -272,18 +273,29 @@ QCoro::Task<InstalledPlugin> PluginManager::downloadAndSwapIn(PluginManifest man
 
         if (manifest.sha256) {
             // Digests are hexadecimal numbers; catalogues write them in either case.
-            const QString computed = sha256Of(archive);
+            auto hashing = inBackground([archive] { return sha256Of(archive); });
+            co_await hashing;
+            const QString computed = hashing.result().take();
+            if (!guard)
+                throw PluginException(QStringLiteral("Plugin manager was shut down"));
             if (computed.compare(*manifest.sha256, Qt::CaseInsensitive) != 0)
                 throw PluginException(QStringLiteral("Security: Checksum mismatch. Expected: ") + *manifest.sha256
                                       + QStringLiteral(", Got: ") + computed);
         }
 
         report(id, 0.5, QStringLiteral("압축 해제 중..."));
+        std::optional<QString> extractError;
+        auto unpacking = inBackground([archive, unpacked] { extractArchive(archive, unpacked); });
+        co_await unpacking;
         try {
-            extractArchive(archive, unpacked);
+            unpacking.result().take();
         } catch (const ArchiveError &error) {
-            throw PluginException(QStringLiteral("Extraction failed: ") + QString::fromUtf8(error.what()));
+            extractError = QString::fromUtf8(error.what());
         }
+        if (!guard)
+            throw PluginException(QStringLiteral("Plugin manager was shut down"));
+        if (extractError)
+            throw PluginException(QStringLiteral("Extraction failed: ") + *extractError);
         QFile::remove(archive);
 
         auto lock = co_await pluginfolder::lock(pluginDirectory, lockWait);

@@ -1,5 +1,6 @@
 #include "services/edit_service.h"
 
+#include "core/ffmpeg/failure_explanation.h"
 #include "core/ffmpeg/ffmpeg_error_parser.h"
 #include "core/ffmpeg/ffmpeg_progress_parser.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
@@ -208,7 +209,7 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
         } else if (entry->state == ProcessState::cancelled) {
             task->error = kCancelled;
         } else {
-            task->error = FFmpegErrorParser::describeFailure(stderrText, QStringLiteral("Edit failed"));
+            task->error = FailureExplanation::describe(stderrText, QStringLiteral("Edit failed"));
         }
     } catch (const Stopped &) {
         task->error = kCancelled;

@@ -505,8 +505,9 @@ private Q_SLOTS:
         QTest::newRow("no known phrase: the generic text and FFmpeg's last words")
             << "err:[mp4 @ 0x55d0c0ffee00] frobnicator out of spoons\\n"
             << "Edit failed\n[mp4] frobnicator out of spoons";
-        QTest::newRow("a known phrase") << "err:/out/x.mp4: Permission denied\\n"
-                                        << "Permission denied";
+        QTest::newRow("a known phrase, explained above it")
+            << "err:/out/x.mp4: Permission denied\\n"
+            << "파일에 접근할 권한이 없습니다. 쓸 수 있는 출력 폴더를 고르거나, 파일과 폴더의 권한을 확인하세요.\nPermission denied";
         QTest::newRow("nothing said at all") << QString() << "Edit failed";
     }
 

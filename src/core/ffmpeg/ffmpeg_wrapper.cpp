@@ -1,6 +1,7 @@
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 
 #include "core/ffmpeg/ffmpeg_command_builder.h"
+#include "core/ffmpeg/failure_explanation.h"
 #include "core/ffmpeg/ffmpeg_error_parser.h"
 #include "core/ffmpeg/ffmpeg_exception.h"
 #include "core/ffmpeg/ffmpeg_progress_parser.h"
@@ -337,7 +338,7 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
     } else {
         const QString fallback = stuck ? QStringLiteral("FFmpeg stopped responding after an error")
                                        : QStringLiteral("Conversion failed");
-        task->fail(FFmpegErrorParser::describeFailure(stderrText, fallback));
+        task->fail(FailureExplanation::describe(stderrText, fallback));
         removePartialOutput(*task);
         run->deliver(parser.failed());
     }
@@ -392,7 +393,7 @@ QCoro::Task<std::optional<QString>> FFmpegWrapper::checkOutput(ConvertTask &task
     // The reserved file is empty until FFmpeg writes it: empty means nothing was written.
     if (!info.exists() || info.size() == 0) {
         removePartialOutput(task);
-        co_return FFmpegErrorParser::describeFailure(stderrText, QStringLiteral("Output file was not created"));
+        co_return FailureExplanation::describe(stderrText, QStringLiteral("Output file was not created"));
     }
     // FFmpeg's own account of what it wrote (the streams of "Output #0" and the last
     // out_time) is as good as reading the file back, and costs no second process start.

@@ -14,6 +14,7 @@
 #include "models/enum_attributes.h"
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
+#include "providers/settings_provider.h"
 
 #include <nlohmann/json.hpp>
 
@@ -60,7 +61,10 @@ int runConvert(CommandInvocation &invocation)
     auto &files = context.providers().get<FileListProvider>();
     auto &convert = context.providers().get<ConvertProvider>();
     convert.applySettings(options->settings);
-    convert.setOutputDirectory(options->outputDirectory);
+    // The folder chosen in the settings stands in when the command line names none.
+    convert.setOutputDirectory(options->outputDirectory
+                                   ? options->outputDirectory
+                                   : context.providers().get<SettingsProvider>().defaultOutputDirectory());
 
     int exitCode = 0;
     QStringList usable;
@@ -169,8 +173,10 @@ CliCommand convertCommand()
     command.name = QStringLiteral("convert");
     command.synopsis = QStringLiteral("[OPTIONS] FILE...");
     command.summary = QStringLiteral("Convert each file in turn, with live progress.");
-    command.details = QStringLiteral("Without --output-dir each output is written beside its input under a new name.\n"
-                                     "Ctrl-C cancels the running conversion and removes its partial output.\n");
+    command.details = QStringLiteral(
+        "Without --output-dir each output goes to the settings' default output folder\n"
+        "(defaultOutputDirectory) or, when none is set, beside its input under a new name.\n"
+        "Ctrl-C cancels the running conversion and removes its partial output.\n");
     command.options = convertOptionList();
     command.minPositionals = 1;
     command.missingArguments = QStringLiteral("no input files");

@@ -20,6 +20,13 @@ int runTools(CommandInvocation &invocation)
     QTextStream &err = invocation.err;
     const BinaryAvailability availability = waitForTask(PlatformPaths::checkBinaryAvailability());
     out << availability.toString() << '\n';
+    if (const auto &custom = PlatformPaths::customFFmpegPath()) {
+        // The settings chose this FFmpeg; say whether it is the one in use.
+        if (const auto problem = PlatformPaths::customFFmpegProblem())
+            out << "customFFmpegPath " << *custom << " is not used: " << *problem << '\n';
+        else
+            out << "FFmpeg source: customFFmpegPath (" << *custom << ")\n";
+    }
     if (!availability.ffmpeg) {
         out.flush();
         err << "FFmpeg is not installed: run 'quorvel install-ffmpeg'\n";

@@ -29,6 +29,8 @@ AppContext::AppContext(QObject *parent)
     , m_taskQueue(new TaskQueueService(*m_convertService, this))
     , m_startup(new StartupSequence(this))
 {
+    // Before anything looks for FFmpeg: the user's choice of FFmpeg decides what is found.
+    SettingsProvider::applyStoredToolChoice();
     registerProviders();
     addStartupSteps();
 }

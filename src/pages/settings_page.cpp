@@ -1,9 +1,13 @@
 #include "pages/settings_page.h"
 
 #include "context/app_context.h"
+#include "core/ffmpeg/ffmpeg_wrapper.h"
+#include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/process/platform_paths.h"
 #include "core/process/process_manager.h"
+#include "core/support/debug_log.h"
 #include "core/support/fire_and_forget.h"
+#include "core/support/quorvel_exception.h"
 #include "models/enum_attributes.h"
 #include "providers/settings_provider.h"
 #include "widgets/common/dialogs.h"
@@ -240,7 +244,7 @@ QWidget *SettingsPage::pathsSection(QWidget *parent)
     m_ffmpegPathRow->addControl(m_clearFFmpegPath);
     m_ffmpegPathRow->addControl(chooseFile);
     connect(m_clearFFmpegPath, &QAbstractButton::clicked, this,
-            [this] { fireAndForget(m_settings.setCustomFFmpegPath(std::nullopt), "SettingsPage"); });
+            [this] { fireAndForget(useFFmpeg(std::nullopt), "SettingsPage"); });
     connect(chooseFile, &QAbstractButton::clicked, this, &SettingsPage::chooseFFmpegFile);
     return card;
 }
@@ -307,10 +311,27 @@ void SettingsPage::chooseFFmpegFile()
     }
     for (const QString &path : picked.paths) {
         if (!path.isEmpty()) {
-            fireAndForget(m_settings.setCustomFFmpegPath(path), "SettingsPage");
+            fireAndForget(useFFmpeg(path), "SettingsPage");
             return;
         }
     }
+}
+
+QCoro::Task<> SettingsPage::useFFmpeg(std::optional<QString> path)
+{
+    QPointer guard(this);
+    co_await m_settings.setCustomFFmpegPath(std::move(path));
+    // The tools are found again: the chosen FFmpeg (or the search's, when it is cleared or
+    // unusable) runs every later conversion, and the window re-checks the banner.
+    AppContext &context = m_context;
+    try {
+        co_await context.ffmpeg().initialize();
+        co_await context.ffprobe().initialize();
+    } catch (const std::exception &failure) {
+        debugLog("SettingsPage.useFFmpeg", exceptionText(failure));
+    }
+    if (guard)
+        Q_EMIT toolsInstalled();
 }
 
 QCoro::Task<> SettingsPage::showLicence()
@@ -374,7 +395,10 @@ void SettingsPage::refresh()
 
     m_outputRow->setSubtitle(s.defaultOutputDirectory().value_or(QStringLiteral("원본 파일과 같은 위치")));
     m_clearOutput->setVisible(s.defaultOutputDirectory().has_value());
-    m_ffmpegPathRow->setSubtitle(s.customFFmpegPath().value_or(QStringLiteral("자동 감지")));
+    const std::optional<QString> problem = PlatformPaths::customFFmpegProblem();
+    m_ffmpegPathRow->setSubtitle(s.customFFmpegPath()
+                                     ? *s.customFFmpegPath() + (problem ? QStringLiteral(" — ") + *problem : QString())
+                                     : QStringLiteral("자동 감지"));
     m_clearFFmpegPath->setVisible(s.customFFmpegPath().has_value());
 
     m_notify->setChecked(s.notifyOnComplete());

@@ -3,6 +3,8 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <optional>
+
 class AppContext;
 class DependencySettingsPanel;
 class QComboBox;
@@ -43,6 +45,7 @@ private:
     void chooseOutputFolder();
     void chooseFFmpegFile();
     QCoro::Task<> showLicence();
+    QCoro::Task<> useFFmpeg(std::optional<QString> path);
 
     AppContext &m_context;
     SettingsProvider &m_settings;

@@ -148,6 +148,13 @@ SettingsProvider::SettingsProvider(QObject *parent)
 
 SettingsProvider::~SettingsProvider() = default;
 
+void SettingsProvider::applyStoredToolChoice()
+{
+    QSettings settings(kOrganization, kApplication);
+    settings.setFallbacksEnabled(false);
+    PlatformPaths::setCustomFFmpegPath(textValue(settings.value(kCustomFFmpegPath)));
+}
+
 QString SettingsProvider::settingsFilePath()
 {
     return QSettings(kOrganization, kApplication).fileName();
@@ -168,6 +175,7 @@ void SettingsProvider::load()
         m_defaultOutputDirectory = *directory;
     if (const auto path = textValue(settings.value(kCustomFFmpegPath)))
         m_customFFmpegPath = *path;
+    PlatformPaths::setCustomFFmpegPath(m_customFFmpegPath);
     readBool(settings, kNotifyOnComplete, m_notifyOnComplete);
     readBool(settings, kSoundOnComplete, m_soundOnComplete);
     readBool(settings, kOpenFolderOnComplete, m_openFolderOnComplete);
@@ -254,6 +262,7 @@ QCoro::Task<> SettingsProvider::setDefaultOutputDirectory(std::optional<QString>
 QCoro::Task<> SettingsProvider::setCustomFFmpegPath(std::optional<QString> path)
 {
     m_customFFmpegPath = std::move(path);
+    PlatformPaths::setCustomFFmpegPath(m_customFFmpegPath);
     return commit();
 }
 

@@ -72,6 +72,9 @@ public:
 
     // Where a store created now keeps its keys (a file on Linux, a registry path on Windows).
     static QString settingsFilePath();
+    // Hands the stored FFmpeg choice to the tool search, without a provider: the CLI and the
+    // window's start-up call this before anything looks for FFmpeg.
+    static void applyStoredToolChoice();
 
 Q_SIGNALS:
     void changed();

@@ -12,6 +12,7 @@ namespace {
 std::optional<QString> g_ffmpegCache;
 std::optional<QString> g_ffprobeCache;
 std::optional<QString> g_ytDlpCache;
+std::optional<QString> g_customFFmpeg;
 
 const QString kFFmpeg = QStringLiteral("ffmpeg");
 const QString kFFprobe = QStringLiteral("ffprobe");
@@ -122,7 +123,39 @@ QCoro::Task<std::optional<QString>> PlatformPaths::findTool(QString tool, std::o
 
 QCoro::Task<std::optional<QString>> PlatformPaths::getFFmpegPath()
 {
-    return findTool(kFFmpeg, &g_ffmpegCache);
+    if (g_customFFmpeg && !customFFmpegProblem())
+        co_return std::optional<QString>(*g_customFFmpeg);
+    co_return co_await findTool(kFFmpeg, &g_ffmpegCache);
+}
+
+void PlatformPaths::setCustomFFmpegPath(std::optional<QString> path)
+{
+    if (path && path->trimmed().isEmpty())
+        path.reset();
+    g_customFFmpeg = std::move(path);
+    clearToolCache();
+}
+
+const std::optional<QString> &PlatformPaths::customFFmpegPath()
+{
+    return g_customFFmpeg;
+}
+
+std::optional<QString> PlatformPaths::customFFmpegProblem()
+{
+    if (!g_customFFmpeg)
+        return std::nullopt;
+    const QFileInfo info(*g_customFFmpeg);
+    if (!info.exists())
+        return QStringLiteral("파일을 찾을 수 없어 자동 감지한 FFmpeg를 사용합니다");
+    if (info.isDir())
+        return QStringLiteral("폴더가 아닌 FFmpeg 실행 파일을 골라야 합니다. 자동 감지한 FFmpeg를 사용합니다");
+    // Any execute bit: permission checks alone pass anything for root.
+    const bool executable = info.isExecutable()
+                            && (info.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    if (!platform::isUsableExecutable(*g_customFFmpeg) || !executable)
+        return QStringLiteral("실행할 수 있는 파일이 아니어서 자동 감지한 FFmpeg를 사용합니다");
+    return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> PlatformPaths::getFFprobePath()

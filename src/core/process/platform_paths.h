@@ -29,6 +29,14 @@ public:
     // Forgets every found tool; the installer calls this after putting new tools in place.
     static void clearToolCache();
 
+    // The FFmpeg the user chose in the settings: used in place of the search while it is a
+    // usable program (FFprobe is then looked for beside it first). Forgets found tools.
+    static void setCustomFFmpegPath(std::optional<QString> path);
+    static const std::optional<QString> &customFFmpegPath();
+    // Why the chosen FFmpeg is not used, in words for the settings row; none when it is used
+    // or none is chosen.
+    static std::optional<QString> customFFmpegProblem();
+
 private:
     static QCoro::Task<std::optional<QString>> findTool(QString tool, std::optional<QString> *cache);
     static QCoro::Task<std::optional<QString>> localSearch(QString tool);

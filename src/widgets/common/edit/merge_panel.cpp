@@ -48,7 +48,9 @@ MergePanel::MergePanel(EditProvider &edit, QWidget *parent)
         m_listArea);
     m_list->setObjectName(QStringLiteral("mergeList"));
     m_list->setModel(m_model);
-    listColumn->addWidget(m_list, 1);
+    // A short list keeps "파일 추가" right under its last row; a long one scrolls.
+    m_list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    listColumn->addWidget(m_list);
     auto *add = new QPushButton(QStringLiteral("파일 추가"), m_listArea);
     add->setObjectName(QStringLiteral("mergeAddButton"));
     add->setAccessibleName(add->text());
@@ -56,6 +58,7 @@ MergePanel::MergePanel(EditProvider &edit, QWidget *parent)
     addRow->addWidget(add);
     addRow->addStretch(1);
     listColumn->addLayout(addRow);
+    listColumn->addStretch(1);
     column->addWidget(m_listArea, 1);
 
     m_apply = edit_parts::applyButton(QStringLiteral("call_merge"), QString(), QStringLiteral("mergeApplyButton"),

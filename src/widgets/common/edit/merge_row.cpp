@@ -6,6 +6,7 @@
 #include "widgets/common/rows/elided_label.h"
 #include "widgets/common/theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,8 +31,8 @@ MergeRow::MergeRow(QWidget *parent)
     layout->setContentsMargins(6, 8, 10, 8);
     layout->setSpacing(10);
     layout->addWidget(m_handle);
-    auto *film = new IconLabel(QStringLiteral("movie"), 22, this);
-    layout->addWidget(film);
+    m_film = new IconLabel(QStringLiteral("movie"), 22, this);
+    layout->addWidget(m_film);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(m_name);
@@ -44,6 +45,20 @@ MergeRow::MergeRow(QWidget *parent)
     m_position->setFont(small);
     m_position->setForegroundRole(QPalette::PlaceholderText);
     connect(m_remove, &QAbstractButton::clicked, this, [this] { Q_EMIT removeRequested(m_path); });
+    recolor();
+}
+
+void MergeRow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        recolor();
+    RowWidget::changeEvent(event);
+}
+
+void MergeRow::recolor()
+{
+    // The film symbol of the file card, so the list reads as the same kind of thing.
+    m_film->setColor(theme::colors(palette()).accent);
 }
 
 void MergeRow::bind(const QModelIndex &index)

@@ -4,6 +4,7 @@
 
 class ElidedLabel;
 class IconButton;
+class IconLabel;
 class QLabel;
 
 // One file of the merge list: a drag handle, a film symbol, the file name with its place in
@@ -25,10 +26,14 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void recolor();
+
     QString m_path;
     IconButton *m_handle;
+    IconLabel *m_film = nullptr;
     ElidedLabel *m_name;
     QLabel *m_position;
     IconButton *m_remove;

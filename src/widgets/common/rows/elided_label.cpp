@@ -1,6 +1,22 @@
 #include "widgets/common/rows/elided_label.h"
 
 #include <QEvent>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace {
+// The height of a line holding Hangul and Latin letters. Korean glyphs come from a fallback font
+// with a taller line, so a Latin-only name would otherwise make a shorter row than a Korean one.
+int mixedLineHeight(const QFont &font)
+{
+    QTextLayout layout(QStringLiteral("가Ag"), font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return static_cast<int>(std::ceil(line.height()));
+}
+} // namespace
 
 ElidedLabel::ElidedLabel(QWidget *parent)
     : QLabel(parent)
@@ -27,12 +43,19 @@ void ElidedLabel::setElideMode(Qt::TextElideMode mode)
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, QLabel::minimumSizeHint().height()};
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, lineHeight()};
 }
 
 QSize ElidedLabel::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(m_fullText) + 2, QLabel::sizeHint().height()};
+    return {fontMetrics().horizontalAdvance(m_fullText) + 2, lineHeight()};
+}
+
+int ElidedLabel::lineHeight() const
+{
+    const QMargins margins = contentsMargins();
+    return std::max(QLabel::sizeHint().height(),
+                    mixedLineHeight(font()) + margins.top() + margins.bottom() + 2 * margin());
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event)

@@ -25,6 +25,7 @@ protected:
 
 private:
     void elide();
+    int lineHeight() const;
 
     QString m_fullText;
     Qt::TextElideMode m_mode = Qt::ElideRight;

@@ -66,6 +66,13 @@ void RowListView::setSpacing(int spacing)
     m_layout->setSpacing(spacing);
 }
 
+QSize RowListView::sizeHint() const
+{
+    // QScrollArea remembers its content's first size hint, taken while the list was empty.
+    const int frame = 2 * frameWidth();
+    return {QScrollArea::sizeHint().width(), m_container->sizeHint().height() + frame};
+}
+
 void RowListView::setRowMargins(const QMargins &margins)
 {
     m_layout->setContentsMargins(margins);
@@ -99,6 +106,7 @@ void RowListView::sync()
     if (m_pressedRow >= wanted)
         m_pressedRow = -1;
     bindRows(0, wanted - 1);
+    updateGeometry();
 }
 
 void RowListView::bindRows(int first, int last)
@@ -175,8 +183,13 @@ bool RowListView::eventFilter(QObject *watched, QEvent *event)
 {
     // The scroll area filters its content widget too, and a row that ignores a press (a card
     // that is its own handle) passes it on to that widget: only a handle's own events count.
-    if (rowOfHandle(watched) < 0)
+    if (rowOfHandle(watched) < 0) {
+        // A row grew (a longer text, a progress line shown): the list's own size hint follows,
+        // which the scroll area would not pass on.
+        if (watched == m_container && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
         return QScrollArea::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);

@@ -31,6 +31,9 @@ public:
     // Room around the rows, inside the scrolled area.
     void setRowMargins(const QMargins &margins);
     bool isDragging() const { return m_dragging; }
+    // As tall as all rows, so a short list takes only its rows' room in a layout; a layout
+    // that has less room gives less, and the list scrolls.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     // Row `from` was dropped at `slot`, a gap counted in the list as it was before the move: 0

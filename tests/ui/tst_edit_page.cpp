@@ -8,6 +8,7 @@
 #include "pages/edit_page.h"
 #include "providers/edit_provider.h"
 #include "scripted_dialogs.h"
+#include "unnamed_controls.h"
 #include "widgets/common/edit/current_file_card.h"
 #include "widgets/common/edit/edit_outcome_bar.h"
 #include "widgets/common/edit/merge_panel.h"
@@ -106,7 +107,7 @@ class TestEditPage : public QObject
         template<class T>
         T *get(const char *name)
         {
-            return find<T>(page, QString::fromLatin1(name));
+            return find<T>(page, QString::fromUtf8(name));
         }
     };
 
@@ -313,6 +314,18 @@ private Q_SLOTS:
         QCOMPARE(f.get<MergePanel>("mergePanel")->list().rowCount(), 2);
     }
 
+    void everyControlHasAName()
+    {
+        Fixture f(false);
+        QCOMPARE(unnamedControls(f.page), QStringList());
+        f.edit.setCurrentFile(QStringLiteral("/m/clip.mp4"));
+        f.edit.addMergeFile(QStringLiteral("/m/a.mp4"));
+        for (int tab = 0; tab < 5; ++tab) {
+            f.page.setSelectedTab(tab);
+            QVERIFY2(unnamedControls(f.page).isEmpty(), qPrintable(unnamedControls(f.page).join(QLatin1Char('\n'))));
+        }
+    }
+
     void openFileIgnoresACancelledPicker()
     {
         Fixture f(false);
@@ -464,6 +477,23 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(output).fileName().startsWith(QLatin1String("merged_")));
         QCOMPARE(QFileInfo(output).absolutePath(), QFileInfo(a).absolutePath());
         QVERIFY(std::abs(probe(output).seconds - 3.0) < 0.3);
+    }
+
+    void cancelledEditLeavesNoOutput()
+    {
+        Fixture f(false);
+        MediaFixtures media(f.env.home(QStringLiteral("slow")));
+        const QString clip = media.grainy(QStringLiteral("grainy.mp4"), 8.0);
+        f.edit.setCurrentFile(clip);
+        f.page.setSelectedTab(3);
+        f.get<OptionChip>("speedChip_0.5×")->click(); // re-encodes sixteen seconds of noise
+        f.get<ToolbarButton>("speedApplyButton")->click();
+        auto *outcome = f.get<EditOutcomeBar>("editOutcome");
+        QCOMPARE(outcome->state(), EditOutcomeBar::State::running);
+        QVERIFY(outcome->text().startsWith(QStringLiteral("속도 변경 중...")));
+        f.get<QPushButton>("editCancelButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->state(), EditOutcomeBar::State::cancelled, 30000);
+        QCOMPARE(QDir(QFileInfo(clip).absolutePath()).entryList(QDir::Files), QStringList{"grainy.mp4"});
     }
 
     void failedEditSaysWhy()

@@ -5,6 +5,7 @@
 #include "pages/queue_page.h"
 #include "providers/queue_provider.h"
 #include "queue_test_rig.h"
+#include "unnamed_controls.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/queue/queue_badge.h"
 #include "widgets/common/queue/queue_header.h"
@@ -208,6 +209,7 @@ private Q_SLOTS:
         const TaskPtr waiting = f.tasks[2];
         find<QAbstractButton>(cardOf(running), QStringLiteral("pauseTaskButton"))->click();
         QCOMPARE(running->status, TaskStatus::paused);
+        QCOMPARE(unnamedControls(page), QStringList());
         QCOMPARE(visibleButtons(cardOf(running)), (QStringList{"resume", "cancel"}));
         find<QAbstractButton>(cardOf(running), QStringLiteral("resumeTaskButton"))->click();
         QCOMPARE(running->status, TaskStatus::running);
@@ -292,6 +294,23 @@ private Q_SLOTS:
         for (const TaskPtr &task : f.queue.allTasks())
             shown << static_cast<int>(f.tasks.indexOf(task));
         QCOMPARE(shown, order);
+    }
+
+    void waitingTaskMovesWithTheKeyboard()
+    {
+        Fixture f;
+        f.build({}, 2);
+        QueuePage page(f.context);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QWidget *second = page.list().row(1);
+        second->setFocus();
+        QTest::keyClick(second, Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(f.queue.allTasks().first(), f.tasks[2]);
+        QVERIFY(page.list().row(0)->hasFocus()); // the keyboard stays with the task it moved
+        QTest::keyClick(page.list().row(2), Qt::Key_Up, Qt::AltModifier); // the running task
+        QCOMPARE(f.queue.allTasks().last(), f.tasks[0]);
     }
 
     void allFinishedHeaderShowsTheCheck()

@@ -161,6 +161,22 @@ private Q_SLOTS:
         QCOMPARE(input->text(), shown);
     }
 
+    void emptiedFieldSurvivesAnotherChange()
+    {
+        Fixture f;
+        f.edit.setTrimStart(7507s);
+        auto *minutes = f.get<QLineEdit>("trimStartMinutes");
+        minutes->setFocus();
+        QVERIFY(minutes->hasFocus());
+        minutes->selectAll();
+        QTest::keyClick(minutes, Qt::Key_Backspace);
+        f.edit.setTrimEnd(9000s); // refreshes the page, as every progress tick of an edit does
+        QCOMPARE(minutes->text(), QString());
+        QTest::keyClicks(minutes, QStringLiteral("3"));
+        QCOMPARE(f.edit.trimStart(), std::chrono::microseconds(2h + 3min + 7s));
+        QCOMPARE(f.get<TimeInput>("trimStart")->text(), QStringLiteral("02 : 03 : 07"));
+    }
+
     void storedTimesAreShownInWholeSeconds_data()
     {
         QTest::addColumn<qint64>("microseconds");

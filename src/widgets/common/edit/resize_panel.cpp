@@ -20,6 +20,9 @@ void showNumber(QLineEdit *field, int value)
 {
     bool parsed = false;
     const int shown = field->text().trimmed().toInt(&parsed);
+    // Nor is a field the user is emptying refilled by a refresh that has nothing to do with it.
+    if (!parsed && field->hasFocus())
+        return;
     if (!parsed || shown != value)
         field->setText(QString::number(value));
 }

@@ -59,6 +59,12 @@ void TimeInput::setDuration(std::chrono::microseconds duration)
 {
     m_shown = parts(duration);
     for (int i = 0; i < 3; ++i) {
+        // A field the user has just emptied, to type a new number, stays empty while an edit's
+        // progress refreshes the page; it is refilled once it holds a number again.
+        bool parses = false;
+        m_fields[i]->text().trimmed().toLongLong(&parses);
+        if (m_fields[i]->hasFocus() && !parses)
+            continue;
         const QString shown = twoDigits(m_shown[i]);
         if (m_fields[i]->text() != shown)
             m_fields[i]->setText(shown);

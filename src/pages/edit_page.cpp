@@ -1,27 +1,257 @@
 #include "pages/edit_page.h"
 
 #include "context/app_context.h"
-#include "providers/edit_provider.h"
+#include "core/platform/reveal_file.h"
+#include "core/support/fire_and_forget.h"
 #include "widgets/common/dialogs.h"
+#include "widgets/common/edit/edit_drop_zone.h"
+#include "widgets/common/edit/edit_outcome_bar.h"
+#include "widgets/common/edit/edit_panel_parts.h"
+#include "widgets/common/edit/merge_panel.h"
+#include "widgets/common/edit/resize_panel.h"
+#include "widgets/common/edit/rotate_flip_panel.h"
+#include "widgets/common/edit/speed_panel.h"
+#include "widgets/common/edit/trim_panel.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/option_chip.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+
+namespace {
+const QStringList kTabTitles{QStringLiteral("트리밍"), QStringLiteral("회전/뒤집기"), QStringLiteral("해상도"),
+                             QStringLiteral("속도"), QStringLiteral("병합")};
+const QStringList kTabNames{QStringLiteral("trimTab"), QStringLiteral("rotateFlipTab"), QStringLiteral("resizeTab"),
+                            QStringLiteral("speedTab"), QStringLiteral("mergeTab")};
+const QStringList kTabIcons{QStringLiteral("content_cut"), QStringLiteral("rotate_right"),
+                            QStringLiteral("aspect_ratio"), QStringLiteral("speed"), QStringLiteral("call_merge")};
+
+// The operation as the outcome line names it.
+QString operationName(std::optional<EditPage::Operation> operation)
+{
+    if (!operation)
+        return QStringLiteral("편집");
+    switch (*operation) {
+    case EditPage::Operation::trim:
+        return QStringLiteral("트리밍");
+    case EditPage::Operation::rotate:
+        return QStringLiteral("회전");
+    case EditPage::Operation::flip:
+        return QStringLiteral("뒤집기");
+    case EditPage::Operation::resize:
+        return QStringLiteral("해상도 변경");
+    case EditPage::Operation::speed:
+        return QStringLiteral("속도 변경");
+    case EditPage::Operation::merge:
+        return QStringLiteral("병합");
+    }
+    return QStringLiteral("편집");
+}
+
+// The edit service's word for an edit stopped on request.
+const QString kCancelledError = QStringLiteral("Cancelled");
+} // namespace
 
 EditPage::EditPage(AppContext &context, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
+    , m_edit(context.providers().get<EditProvider>())
 {
     setObjectName(QStringLiteral("editPage"));
     auto *layout = new QVBoxLayout(this);
-    auto *placeholder = new QLabel(QStringLiteral("편집할 파일을 여세요"), this);
-    placeholder->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(placeholder, 1, Qt::AlignCenter);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_views = new QStackedWidget(this);
+    m_views->setObjectName(QStringLiteral("editViews"));
+    m_views->addWidget(makeNoFileView());
+    m_views->addWidget(makeFileView());
+    layout->addWidget(m_views, 1);
+
+    auto *outcomeArea = new QHBoxLayout;
+    outcomeArea->setContentsMargins(28, 0, 28, 16);
+    m_outcome = new EditOutcomeBar(this);
+    outcomeArea->addWidget(m_outcome);
+    layout->addLayout(outcomeArea);
+
+    connect(m_outcome, &EditOutcomeBar::cancelRequested, this,
+            [this] { fireAndForget(m_edit.cancel(), "EditPage.cancel"); });
+    connect(m_outcome, &EditOutcomeBar::revealRequested, this, &platform::revealFile);
+    connect(&m_edit, &EditProvider::changed, this, &EditPage::refresh);
+    refresh();
+}
+
+QWidget *EditPage::makeNoFileView()
+{
+    auto *view = new QWidget(this);
+    view->setObjectName(QStringLiteral("noFileView"));
+    auto *column = new QVBoxLayout(view);
+    column->setSpacing(12);
+    column->addStretch(1);
+    auto *film = new IconLabel(QStringLiteral("movie"), 80, view);
+    film->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(film, 0, Qt::AlignHCenter);
+    auto *prompt = new QLabel(QStringLiteral("편집할 파일을 선택하세요"), view);
+    QFont large = prompt->font();
+    large.setPointSizeF(large.pointSizeF() * 1.3);
+    large.setWeight(QFont::DemiBold);
+    prompt->setFont(large);
+    column->addWidget(prompt, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    auto *zone = new EditDropZone(false, view);
+    zone->setObjectName(QStringLiteral("openDropZone"));
+    zone->setFixedWidth(400);
+    zone->setMinimumHeight(200);
+    column->addWidget(zone, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    // Several files may arrive; the first is the one to edit.
+    connect(zone, &EditDropZone::filesChosen, this,
+            [this](const QStringList &paths) { m_edit.setCurrentFile(paths.first()); });
+    return view;
+}
+
+QWidget *EditPage::makeFileView()
+{
+    auto *view = new QWidget(this);
+    view->setObjectName(QStringLiteral("fileView"));
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *tabBar = new QHBoxLayout;
+    tabBar->setContentsMargins(28, 14, 28, 12);
+    tabBar->setSpacing(8);
+    for (int i = 0; i < kTabTitles.size(); ++i) {
+        auto *chip = new OptionChip(kTabTitles[i], view);
+        chip->setObjectName(kTabNames[i]);
+        chip->setIconName(kTabIcons[i]);
+        tabBar->addWidget(chip);
+        m_tabChips << chip;
+        connect(chip, &QAbstractButton::clicked, this, [this, i] { setSelectedTab(i); });
+    }
+    tabBar->addStretch(1);
+    column->addLayout(tabBar);
+    auto *divider = new QFrame(view);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    divider->setBackgroundRole(QPalette::Midlight);
+    column->addWidget(divider);
+
+    m_tabs = new QStackedWidget(view);
+    m_tabs->setObjectName(QStringLiteral("editTabs"));
+    m_trim = new TrimPanel(m_edit, m_tabs);
+    m_rotateFlip = new RotateFlipPanel(m_edit, m_tabs);
+    m_resize = new ResizePanel(m_edit, m_tabs);
+    m_speed = new SpeedPanel(m_edit, m_tabs);
+    m_merge = new MergePanel(m_edit, m_tabs);
+    for (QWidget *panel : std::initializer_list<QWidget *>{m_trim, m_rotateFlip, m_resize, m_speed, m_merge})
+        m_tabs->addWidget(panel);
+    column->addWidget(m_tabs, 1);
+
+    connect(m_trim, &TrimPanel::applyRequested, this, [this] { start(Operation::trim); });
+    connect(m_rotateFlip, &RotateFlipPanel::rotateRequested, this, [this] { start(Operation::rotate); });
+    connect(m_rotateFlip, &RotateFlipPanel::flipRequested, this, [this] { start(Operation::flip); });
+    connect(m_resize, &ResizePanel::applyRequested, this, [this] { start(Operation::resize); });
+    connect(m_speed, &SpeedPanel::applyRequested, this, [this] { start(Operation::speed); });
+    connect(m_merge, &MergePanel::applyRequested, this, [this] { start(Operation::merge); });
+    return view;
 }
 
 void EditPage::openFile()
 {
-    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 열기"), {}, false);
-    if (picked.failure || picked.paths.isEmpty())
+    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 열기"),
+                                                           edit_parts::editableFilesFilter(), false);
+    if (picked.failure) {
+        Dialogs::current().alert(this, QStringLiteral("description"), QStringLiteral("파일 선택 실패"),
+                                 QStringLiteral("파일을 선택하는 중 오류가 발생했습니다.\n") + *picked.failure);
         return;
-    m_context.providers().get<EditProvider>().setCurrentFile(picked.paths.first());
+    }
+    if (!picked.paths.isEmpty() && !picked.paths.first().isEmpty())
+        m_edit.setCurrentFile(picked.paths.first());
+}
+
+void EditPage::setSelectedTab(int index)
+{
+    if (index < 0 || index >= kTabTitles.size())
+        return;
+    m_selectedTab = index;
+    refresh();
+}
+
+void EditPage::start(Operation operation)
+{
+    // Known before the edit starts: the state announces the running edit from within the call.
+    m_running.append(operation);
+    QCoro::Task<EditProvider::TaskPtr> edit = [&] {
+        switch (operation) {
+        case Operation::trim:
+            return m_edit.executeTrim();
+        case Operation::rotate:
+            return m_edit.executeRotate();
+        case Operation::flip:
+            return m_edit.executeFlip();
+        case Operation::resize:
+            return m_edit.executeResize();
+        case Operation::speed:
+            return m_edit.executeSpeedChange();
+        case Operation::merge:
+            break;
+        }
+        return m_edit.executeMerge();
+    }();
+    fireAndForget(follow(operation, std::move(edit)), "EditPage.edit");
+}
+
+QCoro::Task<> EditPage::follow(Operation operation, QCoro::Task<EditProvider::TaskPtr> edit)
+{
+    QPointer guard(this);
+    const EditProvider::TaskPtr task = co_await std::move(edit);
+    if (!guard)
+        co_return;
+    m_running.removeOne(operation);
+    if (task)
+        m_ended.insert(task->id, operation);
+    refreshOutcome();
+}
+
+void EditPage::refresh()
+{
+    const bool hasFile = m_edit.currentFile().has_value();
+    m_views->setCurrentIndex(hasFile ? 1 : 0);
+    for (int i = 0; i < m_tabChips.size(); ++i)
+        m_tabChips[i]->setChecked(i == m_selectedTab);
+    m_tabs->setCurrentIndex(m_selectedTab);
+    m_trim->refresh();
+    m_rotateFlip->refresh();
+    m_resize->refresh();
+    m_speed->refresh();
+    m_merge->refresh();
+    refreshOutcome();
+}
+
+void EditPage::refreshOutcome()
+{
+    if (m_edit.isRunning()) {
+        QString text = operationName(m_running.isEmpty() ? std::nullopt : std::optional(m_running.last()))
+            + QStringLiteral(" 중...");
+        if (m_running.size() > 1)
+            text += QStringLiteral(" (외 %1개)").arg(m_running.size() - 1);
+        m_outcome->showRunning(text, m_edit.progress());
+        return;
+    }
+    const EditProvider::TaskPtr &last = m_edit.lastResult();
+    if (!last) {
+        m_outcome->clear();
+        return;
+    }
+    const QString name = operationName(m_ended.contains(last->id) ? std::optional(m_ended.value(last->id))
+                                                                  : std::nullopt);
+    if (last->succeeded)
+        m_outcome->showSucceeded(name + QStringLiteral(" 완료"), last->outputPath);
+    else if (last->error == kCancelledError)
+        m_outcome->showCancelled(name + QStringLiteral(" 취소됨"));
+    else
+        m_outcome->showFailed(name + QStringLiteral(" 실패"), last->error.value_or(QStringLiteral("알 수 없는 오류")));
 }

@@ -6,17 +6,25 @@
 #include "app/secondary_dialog.h"
 #include "app/windows_main_window.h"
 #include "context/app_context.h"
+#include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/support/box_store.h"
 #include "core/support/fire_and_forget.h"
 #include "core/support/wait_for_task.h"
 #include "loopback_http_server.h"
+#include "media_fixtures.h"
+#include "pages/edit_page.h"
 #include "pages/plugin_page.h"
 #include "pages/queue_page.h"
 #include "pages/settings_page.h"
+#include "providers/edit_provider.h"
 #include "providers/plugin_provider.h"
+#include "providers/queue_provider.h"
 #include "providers/settings_provider.h"
+#include "queue_test_rig.h"
 #include "services/dependency_manager.h"
+#include "widgets/common/edit/edit_outcome_bar.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -30,6 +38,7 @@
 namespace {
 
 QString g_outputFolder;
+QByteArray g_realPath; // the PATH the tool was started with: ffmpeg for the queue's clip
 
 void settle(int ms = 150)
 {
@@ -46,6 +55,54 @@ void save(QWidget &widget, const QString &name)
         qInfo("%s", qPrintable(path));
 }
 
+// Every tab of the edit page with a file, the merge list with three files, and the line under
+// the tabs while an edit runs, after it succeeded and after it failed.
+void shootEditPage(WindowsMainWindow &window, AppContext &context, const QString &suffix)
+{
+    auto &edit = context.providers().get<EditProvider>();
+    EditPage &page = window.editPage();
+    auto *outcome = page.findChild<EditOutcomeBar *>(QStringLiteral("editOutcome"));
+    window.setPageIndex(1);
+    edit.setCurrentFile(std::nullopt);
+    save(window, QStringLiteral("edit-no-file") + suffix);
+    const QString folder = QStringLiteral("/home/user/Videos/2024 여름 여행/");
+    edit.setCurrentFile(
+        folder + QStringLiteral("제주도 여행 브이로그 - 첫째 날 성산일출봉과 우도 자전거 여행 (최종 편집본).mp4"));
+    edit.setTrimStart(std::chrono::seconds{65});
+    edit.setTrimEnd(std::chrono::seconds{7507});
+    edit.setSpeedMultiplier(1.5);
+    edit.setTargetResolution(1280, 720);
+    const QStringList tabs{QStringLiteral("trim"), QStringLiteral("rotate"), QStringLiteral("resize"),
+                           QStringLiteral("speed"), QStringLiteral("merge-empty")};
+    for (int i = 0; i < tabs.size(); ++i) {
+        page.setSelectedTab(i);
+        save(window, QStringLiteral("edit-") + tabs[i] + suffix);
+    }
+    for (const QString &name :
+         {QStringLiteral("인트로.mp4"), QStringLiteral("본편 - 제주도 여행 하이라이트 영상 모음.mkv"),
+          QStringLiteral("outro_final_v2.mov")})
+        edit.addMergeFile(folder + name);
+    save(window, QStringLiteral("edit-merge-3-files") + suffix);
+    outcome->showRunning(QStringLiteral("병합 중..."), 0.37);
+    save(window, QStringLiteral("edit-merge-running") + suffix);
+    page.setSelectedTab(0);
+    outcome->showRunning(QStringLiteral("트리밍 중..."), 0.62);
+    save(window, QStringLiteral("edit-trim-running") + suffix);
+    outcome->showSucceeded(QStringLiteral("트리밍 완료"),
+                           folder + QStringLiteral("제주도 여행 브이로그_trimmed_1718000000000.mp4"));
+    save(window, QStringLiteral("edit-trim-succeeded") + suffix);
+    outcome->showFailed(QStringLiteral("트리밍 실패"),
+                        QStringLiteral("Invalid data found when processing input: the file is not a media file"));
+    save(window, QStringLiteral("edit-trim-failed") + suffix);
+    outcome->showCancelled(QStringLiteral("트리밍 취소됨"));
+    save(window, QStringLiteral("edit-trim-cancelled") + suffix);
+    outcome->clear();
+    for (const QString &path : edit.mergeFiles())
+        edit.removeMergeFile(path);
+    edit.setCurrentFile(std::nullopt);
+    page.setSelectedTab(0);
+}
+
 void shootWindow(WindowsMainWindow &window, AppContext &context, const QString &theme)
 {
     auto &settings = context.providers().get<SettingsProvider>();
@@ -56,6 +113,7 @@ void shootWindow(WindowsMainWindow &window, AppContext &context, const QString &
         save(window, QStringLiteral("window-convert") + suffix);
         window.setPageIndex(1);
         save(window, QStringLiteral("window-edit") + suffix);
+        shootEditPage(window, context, suffix);
         window.setPageIndex(2);
         save(window, QStringLiteral("window-settings") + suffix);
         if (auto *scroll = window.settingsPage().findChild<QScrollArea *>(QStringLiteral("settingsScroll"))) {
@@ -196,6 +254,81 @@ void shootDialogs(WindowsMainWindow &window, AppContext &context, const QString 
     }
 }
 
+// Fills the queue with a task of most statuses: a stand-in FFmpeg that never ends keeps the
+// first one running; the others are cancelled while they wait and then given their outcome.
+struct QueueScene
+{
+    QTemporaryDir folder;
+    std::unique_ptr<FakeTool> hang;
+    QList<std::shared_ptr<ConvertTask>> tasks;
+
+    explicit QueueScene(AppContext &context)
+    {
+        qputenv("PATH", g_realPath);
+        const QString clip = MediaFixtures(folder.path()).tiny(QStringLiteral("clip.mp4"));
+        ProcessManager runner;
+        FFprobeWrapper ffprobe(runner);
+        const MediaInfo info = waitForTask(ffprobe.probe(clip));
+        hang = std::make_unique<FakeTool>(queue_scripts::hang());
+        context.ffmpeg().processManager().setKillGracePeriod(std::chrono::milliseconds{100});
+        const QStringList names{QStringLiteral("제주도 여행 브이로그 - 첫째 날 성산일출봉과 우도 자전거 여행.mp4"),
+                                QStringLiteral("회의 녹화 2024-06-12.mkv"),
+                                QStringLiteral("interview_raw.mov"),
+                                QStringLiteral("강의 03 - 선형대수.mp4"),
+                                QStringLiteral("family_dinner.avi"),
+                                QStringLiteral("podcast_ep42.wav"),
+                                QStringLiteral("졸업식.mp4")};
+        const TaskStatus outcomes[] = {TaskStatus::running, TaskStatus::completed, TaskStatus::completed,
+                                       TaskStatus::failed,  TaskStatus::cancelled, TaskStatus::queued,
+                                       TaskStatus::queued};
+        for (int i = 0; i < names.size(); ++i) {
+            QFile::copy(clip, folder.filePath(names[i]));
+            auto task = std::make_shared<ConvertTask>(folder.filePath(names[i]),
+                                                      folder.filePath(QStringLiteral("out%1.mp4").arg(i)),
+                                                      toSettings(ConvertPreset::smartphone), info);
+            TaskQueueTestAccess::enqueue(context.taskQueue(), task);
+            tasks << task;
+            if (outcomes[i] == TaskStatus::running || outcomes[i] == TaskStatus::queued)
+                continue;
+            waitForTask(context.taskQueue().cancelTask(task->id));
+            task->status = outcomes[i];
+            if (outcomes[i] == TaskStatus::failed)
+                task->errorMessage = QStringLiteral(
+                    "Encoder 'hevc_nvenc' not found: 이 컴퓨터의 그래픽 카드가 지원하지 않습니다");
+        }
+        // One more report, so the counts include the outcomes given above.
+        context.taskQueue().pauseTask(tasks[0]->id);
+        context.taskQueue().resumeTask(tasks[0]->id);
+        // PATH stays on the stand-in while the scene lasts: the running task looks for FFmpeg
+        // after this returns, and the waiting ones when they start.
+    }
+};
+
+void shootQueue(WindowsMainWindow &window, AppContext &context, QueueScene &scene, const QString &theme)
+{
+    auto &queue = context.providers().get<QueueProvider>();
+    {
+        WindowsSecondaryDialog batch(QStringLiteral("배치 작업"), new QueuePage(context), &window);
+        batch.show();
+        // Starting reset the running task's figures; these are what a run reports half-way.
+        scene.tasks[0]->updateProgress(0.42, std::chrono::minutes{65} + std::chrono::seconds{30});
+        context.taskQueue().pauseTask(scene.tasks[0]->id);
+        context.taskQueue().resumeTask(scene.tasks[0]->id);
+        save(batch, QStringLiteral("dialog-batch-tasks-") + theme);
+        context.taskQueue().pauseTask(scene.tasks[0]->id);
+        save(batch, QStringLiteral("dialog-batch-paused-") + theme);
+        context.taskQueue().resumeTask(scene.tasks[0]->id);
+        batch.findChild<QAbstractButton *>(QStringLiteral("filterQueued"))->click();
+        save(batch, QStringLiteral("dialog-batch-filter-queued-") + theme);
+        batch.findChild<QAbstractButton *>(QStringLiteral("filterFailed"))->click();
+        save(batch, QStringLiteral("dialog-batch-filter-failed-") + theme);
+        batch.findChild<QAbstractButton *>(QStringLiteral("filterFailed"))->click(); // back to all
+        batch.resize(WindowsMainWindow::kMinimumSize);
+        save(batch, QStringLiteral("dialog-batch-small-") + theme);
+    }
+    queue.setStatusFilter(std::nullopt);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -209,6 +342,7 @@ int main(int argc, char *argv[])
     // A home of its own with no FFmpeg in reach, so the banner and the missing-tool rows show.
     QTemporaryDir home;
     QTemporaryDir emptyPath;
+    g_realPath = qgetenv("PATH");
     qputenv("APPDATA", home.filePath(QStringLiteral("appdata")).toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
@@ -250,5 +384,13 @@ int main(int argc, char *argv[])
         shootWindow(*root.mainWindow(), context, name);
         shootDialogs(*root.mainWindow(), context, name, stalling.serverPort(), closedPort);
     }
+    QueueScene scene(context);
+    for (const auto &[mode, name] :
+         {std::pair{ThemeMode::light, QStringLiteral("light")}, std::pair{ThemeMode::dark, QStringLiteral("dark")}}) {
+        waitForTask(settings.setThemeMode(mode));
+        settle(300);
+        shootQueue(*root.mainWindow(), context, scene, name);
+    }
+    waitForTask(context.ffmpeg().cancelAll());
     return 0;
 }

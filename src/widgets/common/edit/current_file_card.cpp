@@ -1,0 +1,91 @@
+#include "widgets/common/edit/current_file_card.h"
+
+#include "widgets/common/icons.h"
+#include "widgets/common/rows/display_file_name.h"
+#include "widgets/common/rows/elided_label.h"
+#include "widgets/common/theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CurrentFileCard::CurrentFileCard(QWidget *parent)
+    : QFrame(parent)
+    , m_name(new ElidedLabel(this))
+    , m_path(new ElidedLabel(this))
+    , m_change(new QPushButton(QStringLiteral("변경"), this))
+    , m_film(new IconLabel(QStringLiteral("movie"), 28, this))
+{
+    setObjectName(QStringLiteral("currentFileCard"));
+    m_name->setObjectName(QStringLiteral("currentFileName"));
+    m_path->setObjectName(QStringLiteral("currentFilePath"));
+    m_change->setObjectName(QStringLiteral("changeFileButton"));
+    m_change->setAccessibleName(QStringLiteral("변경"));
+    m_change->setToolTip(QStringLiteral("다른 파일 선택"));
+    m_path->setElideMode(Qt::ElideMiddle);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(14);
+    layout->addWidget(m_film);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(m_name);
+    texts->addWidget(m_path);
+    layout->addLayout(texts, 1);
+    layout->addWidget(m_change);
+
+    QFont bold = m_name->font();
+    bold.setWeight(QFont::DemiBold);
+    m_name->setFont(bold);
+    QFont small = m_path->font();
+    small.setPointSizeF(small.pointSizeF() * 0.88);
+    m_path->setFont(small);
+    m_path->setForegroundRole(QPalette::PlaceholderText);
+    connect(m_change, &QPushButton::clicked, this, &CurrentFileCard::changeRequested);
+    setPath(std::nullopt);
+    recolor();
+}
+
+void CurrentFileCard::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        recolor();
+    QFrame::changeEvent(event);
+}
+
+void CurrentFileCard::recolor()
+{
+    m_film->setColor(theme::colors(palette()).accent);
+}
+
+void CurrentFileCard::setPath(const std::optional<QString> &path)
+{
+    m_name->setFullText(path ? displayFileName(*path) : QStringLiteral("파일 없음"));
+    m_path->setFullText(path.value_or(QString()));
+}
+
+QString CurrentFileCard::fileName() const
+{
+    return m_name->fullText();
+}
+
+QString CurrentFileCard::path() const
+{
+    return m_path->fullText();
+}
+
+void CurrentFileCard::paintEvent(QPaintEvent *)
+{
+    const theme::Colors &c = theme::colors(palette());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.fillPath(shape, c.card);
+    painter.setPen(QPen(c.divider, 1));
+    painter.drawPath(shape);
+}

@@ -1,0 +1,52 @@
+#include "widgets/common/edit/edit_panel_parts.h"
+
+#include "widgets/common/toolbar_button.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace edit_parts {
+
+QVBoxLayout *scrollingColumn(QScrollArea *area)
+{
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(area);
+    content->setObjectName(area->objectName() + QStringLiteral("Content"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(28, 16, 28, 24);
+    column->setSpacing(8);
+    area->setWidget(content);
+    return column;
+}
+
+ToolbarButton *applyButton(const QString &iconName, const QString &text, const QString &objectName, QBoxLayout *column)
+{
+    auto *button = new ToolbarButton(iconName, text, column->parentWidget());
+    button->setObjectName(objectName);
+    button->setLook(ToolbarButton::Look::primary);
+    button->setMinimumHeight(40);
+    button->setMinimumWidth(180);
+    column->addSpacing(16);
+    auto *line = new QHBoxLayout;
+    line->addWidget(button);
+    line->addStretch(1);
+    column->addLayout(line);
+    return button;
+}
+
+QBoxLayout *row(QBoxLayout *column)
+{
+    auto *line = new QHBoxLayout;
+    line->setSpacing(8);
+    column->addLayout(line);
+    return line;
+}
+
+QString editableFilesFilter()
+{
+    return QStringLiteral("미디어 파일 (*.mp4 *.mkv *.avi *.mov *.webm *.mp3 *.aac *.flac *.wav *.ogg *.m4a)");
+}
+} // namespace edit_parts

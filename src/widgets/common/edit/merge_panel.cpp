@@ -1,0 +1,101 @@
+#include "widgets/common/edit/merge_panel.h"
+
+#include "providers/edit_provider.h"
+#include "widgets/common/dialogs.h"
+#include "widgets/common/edit/edit_drop_zone.h"
+#include "widgets/common/edit/edit_panel_parts.h"
+#include "widgets/common/edit/merge_list_model.h"
+#include "widgets/common/edit/merge_row.h"
+#include "widgets/common/rows/row_list_view.h"
+#include "widgets/common/section_header.h"
+#include "widgets/common/toolbar_button.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+MergePanel::MergePanel(EditProvider &edit, QWidget *parent)
+    : QWidget(parent)
+    , m_edit(edit)
+    , m_model(new MergeListModel(this))
+{
+    setObjectName(QStringLiteral("mergePanel"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 16, 28, 24);
+    column->setSpacing(8);
+    column->addWidget(new SectionHeader(QStringLiteral("call_merge"), QStringLiteral("파일 병합"), this));
+    auto *intro = new QLabel(QStringLiteral("여러 파일을 순서대로 하나로 합칩니다."), this);
+    intro->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(intro);
+
+    m_dropZone = new EditDropZone(true, this);
+    m_dropZone->setObjectName(QStringLiteral("mergeDropZone"));
+    m_dropZone->setMinimumHeight(200);
+    column->addWidget(m_dropZone, 1);
+
+    m_listArea = new QWidget(this);
+    auto *listColumn = new QVBoxLayout(m_listArea);
+    listColumn->setContentsMargins(0, 4, 0, 0);
+    listColumn->setSpacing(8);
+    m_list = new RowListView(
+        [this](QWidget *rowParent) {
+            auto *row = new MergeRow(rowParent);
+            connect(row, &MergeRow::removeRequested, this,
+                    [this](const QString &path) { m_edit.removeMergeFile(path); });
+            return row;
+        },
+        m_listArea);
+    m_list->setObjectName(QStringLiteral("mergeList"));
+    m_list->setModel(m_model);
+    // A short list keeps "파일 추가" right under its last row; a long one scrolls.
+    m_list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    listColumn->addWidget(m_list);
+    auto *add = new QPushButton(QStringLiteral("파일 추가"), m_listArea);
+    add->setObjectName(QStringLiteral("mergeAddButton"));
+    add->setAccessibleName(add->text());
+    auto *addRow = new QHBoxLayout;
+    addRow->addWidget(add);
+    addRow->addStretch(1);
+    listColumn->addLayout(addRow);
+    listColumn->addStretch(1);
+    column->addWidget(m_listArea, 1);
+
+    m_apply = edit_parts::applyButton(QStringLiteral("call_merge"), QString(), QStringLiteral("mergeApplyButton"),
+                                      column);
+
+    connect(m_dropZone, &EditDropZone::filesChosen, this, [this](const QStringList &paths) {
+        for (const QString &path : paths)
+            m_edit.addMergeFile(path);
+    });
+    connect(m_list, &RowListView::moveRequested, this,
+            [this](int from, int slot) { m_edit.reorderMergeFiles(from, slot); });
+    connect(add, &QPushButton::clicked, this, &MergePanel::addFiles);
+    connect(m_apply, &QAbstractButton::clicked, this, &MergePanel::applyRequested);
+}
+
+void MergePanel::addFiles()
+{
+    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("병합할 파일 추가"),
+                                                           edit_parts::editableFilesFilter(), true);
+    if (picked.failure) {
+        Dialogs::current().alert(this, QStringLiteral("description"), QStringLiteral("파일 선택 실패"),
+                                 QStringLiteral("파일을 선택하는 중 오류가 발생했습니다.\n") + *picked.failure);
+        return;
+    }
+    for (const QString &path : picked.paths) {
+        if (!path.isEmpty())
+            m_edit.addMergeFile(path);
+    }
+}
+
+void MergePanel::refresh()
+{
+    const QStringList files = m_edit.mergeFiles();
+    m_model->setFiles(files);
+    m_dropZone->setVisible(files.isEmpty());
+    m_listArea->setVisible(!files.isEmpty());
+    m_apply->setText(QStringLiteral("%1개 파일 병합").arg(files.size()));
+    m_apply->setAccessibleName(m_apply->text());
+    m_apply->setEnabled(files.size() >= 2);
+}

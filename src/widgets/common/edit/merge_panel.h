@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+class EditDropZone;
+class EditProvider;
+class MergeListModel;
+class QPushButton;
+class RowListView;
+class ToolbarButton;
+
+// The "병합" tab: the files to join end to end, in an order the user arranges by dragging,
+// and the button that merges them. Without files it shows a drop zone instead of the list.
+class MergePanel final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MergePanel(EditProvider &edit, QWidget *parent = nullptr);
+
+    void refresh();
+    // Opens the picker for several files and adds each chosen one, in the picker's order.
+    void addFiles();
+
+    RowListView &list() const { return *m_list; }
+
+Q_SIGNALS:
+    void applyRequested();
+
+private:
+    EditProvider &m_edit;
+    MergeListModel *m_model;
+    EditDropZone *m_dropZone;
+    QWidget *m_listArea;
+    RowListView *m_list;
+    ToolbarButton *m_apply;
+};

@@ -1,0 +1,136 @@
+#include "widgets/common/edit/resize_panel.h"
+
+#include "providers/edit_provider.h"
+#include "widgets/common/edit/current_file_card.h"
+#include "widgets/common/edit/edit_panel_parts.h"
+#include "widgets/common/option_chip.h"
+#include "widgets/common/section_header.h"
+#include "widgets/common/settings_card.h"
+#include "widgets/common/toggle_switch.h"
+#include "widgets/common/toolbar_button.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+// Shows a number unless the field already reads it (typed as "0720", say): rewriting the
+// text under the user's cursor would move the cursor.
+void showNumber(QLineEdit *field, int value)
+{
+    bool parsed = false;
+    const int shown = field->text().trimmed().toInt(&parsed);
+    // Nor is a field the user is emptying refilled by a refresh that has nothing to do with it.
+    if (!parsed && field->hasFocus())
+        return;
+    if (!parsed || shown != value)
+        field->setText(QString::number(value));
+}
+} // namespace
+
+const QList<ResizePanel::Preset> &ResizePanel::presets()
+{
+    static const QList<Preset> list{{QStringLiteral("4K"), 3840, 2160},
+                                    {QStringLiteral("1080p"), 1920, 1080},
+                                    {QStringLiteral("720p"), 1280, 720},
+                                    {QStringLiteral("480p"), 854, 480},
+                                    {QStringLiteral("360p"), 640, 360}};
+    return list;
+}
+
+ResizePanel::ResizePanel(EditProvider &edit, QWidget *parent)
+    : QScrollArea(parent)
+    , m_edit(edit)
+{
+    setObjectName(QStringLiteral("resizePanel"));
+    QVBoxLayout *column = edit_parts::scrollingColumn(this);
+    QWidget *content = column->parentWidget();
+    m_file = new CurrentFileCard(content);
+    column->addWidget(m_file);
+
+    column->addWidget(new SectionHeader(QStringLiteral("aspect_ratio"), QStringLiteral("해상도 프리셋"), content));
+    QBoxLayout *chips = edit_parts::row(column);
+    for (const Preset &preset : presets()) {
+        auto *chip = new OptionChip(preset.label, content);
+        chip->setObjectName(QStringLiteral("resolutionChip_") + preset.label);
+        chip->setTag(QStringLiteral("%1×%2").arg(preset.width).arg(preset.height));
+        chips->addWidget(chip);
+        m_presets << chip;
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, preset] { m_edit.setTargetResolution(preset.width, preset.height); });
+    }
+    chips->addStretch(1);
+
+    column->addWidget(new SectionHeader(QStringLiteral("edit"), QStringLiteral("사용자 정의"), content));
+    QBoxLayout *fields = edit_parts::row(column);
+    m_width = sizeField(QStringLiteral("너비"), QStringLiteral("widthField"), content);
+    m_height = sizeField(QStringLiteral("높이"), QStringLiteral("heightField"), content);
+    fields->addWidget(m_width);
+    fields->addWidget(new QLabel(QStringLiteral("px"), content));
+    fields->addSpacing(4);
+    fields->addWidget(new QLabel(QStringLiteral("×"), content));
+    fields->addSpacing(4);
+    fields->addWidget(m_height);
+    fields->addWidget(new QLabel(QStringLiteral("px"), content));
+    fields->addStretch(1);
+
+    column->addSpacing(8);
+    auto *card = new SettingsCard(content);
+    auto *aspectRow = card->addRow(new SettingsRow(QStringLiteral("crop_free"), QStringLiteral("비율 유지")));
+    aspectRow->setSubtitle(QStringLiteral("원본 비율을 유지하며 레터박스 추가"));
+    m_keepAspect = new ToggleSwitch(aspectRow->title(), aspectRow);
+    m_keepAspect->setObjectName(QStringLiteral("keepAspectSwitch"));
+    aspectRow->addControl(m_keepAspect);
+    column->addWidget(card);
+
+    m_apply = edit_parts::applyButton(QStringLiteral("photo_size_select_large"), QString(),
+                                      QStringLiteral("resizeApplyButton"), column);
+    column->addStretch(1);
+
+    connect(m_file, &CurrentFileCard::changeRequested, this, [this] { m_edit.setCurrentFile(std::nullopt); });
+    connect(m_width, &QLineEdit::textEdited, this, &ResizePanel::onFieldEdited);
+    connect(m_height, &QLineEdit::textEdited, this, &ResizePanel::onFieldEdited);
+    connect(m_keepAspect, &QAbstractButton::clicked, this, [this](bool on) { m_edit.setMaintainAspectRatio(on); });
+    connect(m_apply, &QAbstractButton::clicked, this, &ResizePanel::applyRequested);
+}
+
+QLineEdit *ResizePanel::sizeField(const QString &placeholder, const QString &objectName, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    field->setAlignment(Qt::AlignCenter);
+    field->setFixedWidth(90);
+    return field;
+}
+
+void ResizePanel::onFieldEdited()
+{
+    // Only the field that parses counts; the other dimension keeps the stored value, and text
+    // that is not a whole number changes nothing.
+    auto *field = qobject_cast<QLineEdit *>(sender());
+    bool parsed = false;
+    const int value = field->text().trimmed().toInt(&parsed);
+    if (!parsed)
+        return;
+    if (field == m_width)
+        m_edit.setTargetResolution(value, m_edit.targetHeight());
+    else
+        m_edit.setTargetResolution(m_edit.targetWidth(), value);
+}
+
+void ResizePanel::refresh()
+{
+    m_file->setPath(m_edit.currentFile());
+    const int width = m_edit.targetWidth();
+    const int height = m_edit.targetHeight();
+    for (int i = 0; i < m_presets.size(); ++i)
+        m_presets[i]->setChecked(presets()[i].width == width && presets()[i].height == height);
+    showNumber(m_width, width);
+    showNumber(m_height, height);
+    m_keepAspect->setChecked(m_edit.maintainAspectRatio());
+    m_apply->setText(QStringLiteral("%1×%2로 변경").arg(width).arg(height));
+    m_apply->setAccessibleName(m_apply->text());
+    m_apply->updateGeometry();
+}

@@ -1,0 +1,98 @@
+#include "widgets/common/edit/rotate_flip_panel.h"
+
+#include "core/support/enum_traits.h"
+#include "models/enum_attributes.h"
+#include "providers/edit_provider.h"
+#include "widgets/common/edit/current_file_card.h"
+#include "widgets/common/edit/edit_panel_parts.h"
+#include "widgets/common/option_chip.h"
+#include "widgets/common/section_header.h"
+#include "widgets/common/toolbar_button.h"
+
+#include <QBoxLayout>
+
+namespace {
+QString angleIcon(RotateAngle angle)
+{
+    switch (angle) {
+    case RotateAngle::none:
+        return QStringLiteral("block");
+    case RotateAngle::cw90:
+        return QStringLiteral("rotate_right");
+    case RotateAngle::cw180:
+        return QStringLiteral("sync");
+    case RotateAngle::ccw90:
+        return QStringLiteral("rotate_left");
+    }
+    return {};
+}
+
+QString directionIcon(FlipDirection direction)
+{
+    switch (direction) {
+    case FlipDirection::none:
+        return QStringLiteral("block");
+    case FlipDirection::horizontal:
+        return QStringLiteral("swap_horiz");
+    case FlipDirection::vertical:
+        return QStringLiteral("swap_vert");
+    case FlipDirection::both:
+        return QStringLiteral("open_with");
+    }
+    return {};
+}
+} // namespace
+
+RotateFlipPanel::RotateFlipPanel(EditProvider &edit, QWidget *parent)
+    : QScrollArea(parent)
+    , m_edit(edit)
+{
+    setObjectName(QStringLiteral("rotateFlipPanel"));
+    QVBoxLayout *column = edit_parts::scrollingColumn(this);
+    QWidget *content = column->parentWidget();
+    m_file = new CurrentFileCard(content);
+    column->addWidget(m_file);
+
+    column->addWidget(new SectionHeader(QStringLiteral("rotate_90_degrees_cw"), QStringLiteral("회전"), content));
+    QBoxLayout *angles = edit_parts::row(column);
+    for (const RotateAngle angle : enumValues<RotateAngle>()) {
+        auto *chip = new OptionChip(quorvel::label(angle), content);
+        chip->setObjectName(QStringLiteral("rotateChip_") + enumName(angle));
+        chip->setIconName(angleIcon(angle));
+        angles->addWidget(chip);
+        m_angles << chip;
+        connect(chip, &QAbstractButton::clicked, this, [this, angle] { m_edit.setRotateAngle(angle); });
+    }
+    angles->addStretch(1);
+    auto *rotate = edit_parts::applyButton(QStringLiteral("rotate_right"), QStringLiteral("회전 적용"),
+                                           QStringLiteral("rotateApplyButton"), column);
+
+    column->addSpacing(8);
+    column->addWidget(new SectionHeader(QStringLiteral("flip"), QStringLiteral("뒤집기"), content));
+    QBoxLayout *directions = edit_parts::row(column);
+    for (const FlipDirection direction : enumValues<FlipDirection>()) {
+        auto *chip = new OptionChip(quorvel::label(direction), content);
+        chip->setObjectName(QStringLiteral("flipChip_") + enumName(direction));
+        chip->setIconName(directionIcon(direction));
+        directions->addWidget(chip);
+        m_directions << chip;
+        connect(chip, &QAbstractButton::clicked, this, [this, direction] { m_edit.setFlipDirection(direction); });
+    }
+    directions->addStretch(1);
+    auto *flip = edit_parts::applyButton(QStringLiteral("flip"), QStringLiteral("뒤집기 적용"),
+                                         QStringLiteral("flipApplyButton"), column);
+    column->addStretch(1);
+
+    connect(m_file, &CurrentFileCard::changeRequested, this, [this] { m_edit.setCurrentFile(std::nullopt); });
+    connect(rotate, &QAbstractButton::clicked, this, &RotateFlipPanel::rotateRequested);
+    connect(flip, &QAbstractButton::clicked, this, &RotateFlipPanel::flipRequested);
+}
+
+void RotateFlipPanel::refresh()
+{
+    m_file->setPath(m_edit.currentFile());
+    for (int i = 0; i < m_angles.size(); ++i)
+        m_angles[i]->setChecked(i == enumIndex(m_edit.rotateAngle()));
+    for (int i = 0; i < m_directions.size(); ++i)
+        m_directions[i]->setChecked(i == enumIndex(m_edit.flipDirection()));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QScrollArea>
+
+class CurrentFileCard;
+class EditProvider;
+class OptionChip;
+
+// The "회전/뒤집기" tab: a rotation and a mirroring, each chosen from four chips and applied
+// by its own button.
+class RotateFlipPanel final : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit RotateFlipPanel(EditProvider &edit, QWidget *parent = nullptr);
+
+    void refresh();
+
+Q_SIGNALS:
+    void rotateRequested();
+    void flipRequested();
+
+private:
+    EditProvider &m_edit;
+    CurrentFileCard *m_file;
+    QList<OptionChip *> m_angles; // in the order of RotateAngle
+    QList<OptionChip *> m_directions; // in the order of FlipDirection
+};

@@ -1,0 +1,92 @@
+#include "widgets/common/edit/time_input.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+constexpr std::array<qint64, 3> kUnitSeconds{3600, 60, 1};
+constexpr qint64 kLargestPart = 999'999'999;
+
+QString twoDigits(qint64 value)
+{
+    // Negative parts (a negative start) keep their sign in front of the padding: -5, -05 would
+    // read as a different number.
+    return value < 0 ? QString::number(value) : QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+TimeInput::TimeInput(const QString &label, const QString &objectPrefix, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(objectPrefix);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *title = new QLabel(label, this);
+    column->addWidget(title);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(4);
+    const std::array<QString, 3> placeholders{QStringLiteral("시"), QStringLiteral("분"), QStringLiteral("초")};
+    const std::array<QString, 3> names{QStringLiteral("Hours"), QStringLiteral("Minutes"), QStringLiteral("Seconds")};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            row->addWidget(new QLabel(QStringLiteral(":"), this));
+        auto *field = new QLineEdit(this);
+        field->setObjectName(objectPrefix + names[i]);
+        field->setPlaceholderText(placeholders[i]);
+        field->setAccessibleName(label + QLatin1Char(' ') + placeholders[i]);
+        field->setAlignment(Qt::AlignCenter);
+        field->setFixedWidth(50);
+        field->setText(QStringLiteral("00"));
+        connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { onEdited(i, text); });
+        m_fields[i] = field;
+        row->addWidget(field);
+    }
+    row->addStretch(1);
+    column->addLayout(row);
+    title->setBuddy(m_fields[0]);
+}
+
+std::array<qint64, 3> TimeInput::parts(std::chrono::microseconds duration)
+{
+    const qint64 whole = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    return {whole / 3600, (whole / 60) % 60, whole % 60};
+}
+
+void TimeInput::setDuration(std::chrono::microseconds duration)
+{
+    m_shown = parts(duration);
+    for (int i = 0; i < 3; ++i) {
+        // A field the user has just emptied, to type a new number, stays empty while an edit's
+        // progress refreshes the page; it is refilled once it holds a number again.
+        bool parses = false;
+        m_fields[i]->text().trimmed().toLongLong(&parses);
+        if (m_fields[i]->hasFocus() && !parses)
+            continue;
+        const QString shown = twoDigits(m_shown[i]);
+        if (m_fields[i]->text() != shown)
+            m_fields[i]->setText(shown);
+    }
+}
+
+QString TimeInput::text() const
+{
+    return m_fields[0]->text() + QStringLiteral(" : ") + m_fields[1]->text() + QStringLiteral(" : ")
+        + m_fields[2]->text();
+}
+
+void TimeInput::onEdited(int field, const QString &text)
+{
+    bool parsed = false;
+    const qint64 typed = text.trimmed().toLongLong(&parsed);
+    // An emptied field or a stray letter leaves the duration as it was; so does a number too
+    // long for any media, which could not be counted in microseconds.
+    if (!parsed || qAbs(typed) > kLargestPart)
+        return;
+    qint64 total = 0;
+    for (int i = 0; i < 3; ++i)
+        total += (i == field ? typed : m_shown[i]) * kUnitSeconds[i];
+    Q_EMIT durationEdited(std::chrono::seconds{total});
+}

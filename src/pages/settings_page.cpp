@@ -3,6 +3,7 @@
 #include "context/app_context.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/ffmpeg/hardware_acceleration.h"
 #include "core/process/platform_paths.h"
 #include "core/process/process_manager.h"
 #include "core/support/debug_log.h"
@@ -23,6 +24,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace {
@@ -113,6 +115,8 @@ SettingsPage::SettingsPage(AppContext &context, QWidget *parent)
     scroll->setWidget(content);
 
     connect(&m_settings, &SettingsProvider::changed, this, &SettingsPage::refresh);
+    connect(&m_context.ffmpeg().hardwareDetector(), &HardwareAccelerationDetector::acceleratorsVerified, this,
+            &SettingsPage::refresh);
     connect(m_dependencies, &DependencySettingsPanel::installed, this, &SettingsPage::toolsInstalled);
     refresh();
 }
@@ -379,7 +383,24 @@ void SettingsPage::refresh()
     m_gpu->setChecked(s.useGpuAccel());
     m_encodingCard->setRowVisible(m_hwRow, s.useGpuAccel());
     m_hw->setCurrentIndex(enumIndex(s.preferredHwAccel()));
-    m_hwRow->setSubtitle(quorvel::displayName(s.preferredHwAccel()));
+    // Accelerators whose trial encode failed on this machine stay listed, greyed, with the
+    // reason, so the user learns why the GPU is not used rather than finding it silently.
+    const auto &problems = m_context.ffmpeg().hardwareDetector().acceleratorProblems();
+    QString hwSubtitle = quorvel::displayName(s.preferredHwAccel());
+    if (auto *model = qobject_cast<QStandardItemModel *>(m_hw->model())) {
+        for (const HardwareAccel accel : enumValues<HardwareAccel>()) {
+            QStandardItem *item = model->item(enumIndex(accel));
+            const QString problem = problems ? problems->value(accel) : QString();
+            if (!item)
+                continue;
+            item->setEnabled(problem.isEmpty());
+            item->setToolTip(problem.isEmpty() ? QString()
+                                               : QStringLiteral("이 컴퓨터에서 사용할 수 없습니다: ") + problem);
+            if (accel == s.preferredHwAccel() && !problem.isEmpty())
+                hwSubtitle += QStringLiteral(" — 이 컴퓨터에서 사용할 수 없어 소프트웨어 인코더를 사용합니다");
+        }
+    }
+    m_hwRow->setSubtitle(hwSubtitle);
     m_videoCodec->setCurrentIndex(enumIndex(s.defaultVideoCodec()));
     m_videoCodecRow->setSubtitle(quorvel::displayName(s.defaultVideoCodec()));
     m_audioCodec->setCurrentIndex(enumIndex(s.defaultAudioCodec()));

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -203,6 +204,49 @@ private Q_SLOTS:
         QVERIFY(found.hasNvenc);
         QCOMPARE(found.encoders.size(), 4);
         QVERIFY(detector.capabilities());
+    }
+
+    // An accelerator built into FFmpeg is offered only when a one-frame trial works here; the
+    // trials are kept in the data folder, so a second start runs none of them.
+    void acceleratorsAreTriedOnceAndRemembered()
+    {
+        QTemporaryDir appData;
+        const QByteArray savedAppData = qgetenv("APPDATA");
+        qputenv("APPDATA", appData.path().toUtf8());
+        QTemporaryDir work;
+        const QString trialRuns = work.filePath(QStringLiteral("trial-runs"));
+        const QString encoders = kEncoderHead
+            + QStringLiteral(" V....D libx264 libx264 H.264\n"
+                             " V....D h264_nvenc NVIDIA NVENC H.264 encoder\n"
+                             " V..... h264_qsv H.264 (Intel Quick Sync Video acceleration)\n");
+        FakeFFmpeg fake(QStringLiteral("ifarg:-encoders:") + asStandinOutput(encoders)
+                        + QStringLiteral("\nifarg:-encoders:exit:0\n"
+                                         "ifarg:null:argsfile:%1\n"
+                                         "ifarg:h264_nvenc:err:[h264_nvenc @ 0x1] No capable devices found\n"
+                                         "ifarg:h264_nvenc:exit:1\n"
+                                         "exit:0")
+                              .arg(trialRuns));
+
+        QHash<HardwareAccel, QString> first;
+        {
+            HardwareAccelerationDetector detector;
+            QSignalSpy verified(&detector, &HardwareAccelerationDetector::acceleratorsVerified);
+            first = waitForTask(detector.verifyAccelerators());
+            QCOMPARE(verified.size(), 1);
+            QCOMPARE(detector.acceleratorProblems(), std::optional(first));
+        }
+        QCOMPARE(QSet<HardwareAccel>(first.keyBegin(), first.keyEnd()),
+                 (QSet<HardwareAccel>{HardwareAccel::nvenc, HardwareAccel::amf, HardwareAccel::videotoolbox}));
+        QVERIFY2(first.value(HardwareAccel::nvenc).contains(QLatin1String("No capable devices found")),
+                 qPrintable(first.value(HardwareAccel::nvenc)));
+        QVERIFY(first.value(HardwareAccel::amf).contains(QLatin1String("h264_amf")));
+        QVERIFY(QFile::exists(trialRuns)); // the trials ran
+        QVERIFY(QFile::remove(trialRuns));
+
+        HardwareAccelerationDetector again;
+        QCOMPARE(waitForTask(again.verifyAccelerators()), first);
+        QVERIFY2(!QFile::exists(trialRuns), "a second start tried the encoders again");
+        qputenv("APPDATA", savedAppData);
     }
 
     void detectsWithTheInstalledFFmpeg()

@@ -127,6 +127,8 @@ QCoro::Task<> FFmpegWrapper::initialize()
     co_await m_hardwareDetector->detect();
     if (!guard)
         co_return;
+    // Trial encodes take a moment on a first start; nothing waits for them.
+    fireAndForget(m_hardwareDetector->verifyAccelerators(), "FFmpegWrapper.initialize");
     co_await m_ffprobe->initialize();
     debugLog("FFmpegWrapper.initialize", QStringLiteral("===== END ====="));
 }

@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace {
 
@@ -135,11 +135,28 @@ QCoro::Task<std::optional<QString>> HardwareAccelerationDetector::unusableReason
     const auto ffmpeg = co_await PlatformPaths::getFFmpegPath();
     if (!guard || !ffmpeg)
         co_return std::nullopt;
-    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
-                          QStringLiteral("error"),        QStringLiteral("-f"),        QStringLiteral("lavfi"),
-                          QStringLiteral("-i"),           QStringLiteral("color=s=256x256:d=0.1"),
-                          QStringLiteral("-frames:v"),    QStringLiteral("1"),         QStringLiteral("-c:v"),
-                          encoder,                        QStringLiteral("-f"),        QStringLiteral("null"),
+    if (m_trialFile.isEmpty()) {
+        const QString file = co_await cacheFileFor(*ffmpeg, QStringLiteral("trials"));
+        if (!guard)
+            co_return std::nullopt;
+        loadTrials(file);
+        if (const auto known = m_trials.constFind(encoder); known != m_trials.constEnd())
+            co_return std::optional<QString>(known.value());
+    }
+    QStringList arguments{QStringLiteral("-hide_banner"),
+                          QStringLiteral("-nostdin"),
+                          QStringLiteral("-v"),
+                          QStringLiteral("error"),
+                          QStringLiteral("-f"),
+                          QStringLiteral("lavfi"),
+                          QStringLiteral("-i"),
+                          QStringLiteral("color=s=256x256:d=0.1"),
+                          QStringLiteral("-frames:v"),
+                          QStringLiteral("1"),
+                          QStringLiteral("-c:v"),
+                          encoder,
+                          QStringLiteral("-f"),
+                          QStringLiteral("null"),
                           QStringLiteral("-")};
     const ProcessResult result = co_await m_runner->run(*ffmpeg, arguments, kTrialTimeout);
     if (!guard)
@@ -153,7 +170,91 @@ QCoro::Task<std::optional<QString>> HardwareAccelerationDetector::unusableReason
     debugLog("HardwareAccelerationDetector.unusableReason",
              encoder + QStringLiteral(": ") + reason.value_or(QStringLiteral("works")));
     m_trials.insert(encoder, reason);
+    saveTrials();
     co_return reason;
+}
+
+QString HardwareAccelerationDetector::trialEncoder(HardwareAccel accel)
+{
+    switch (accel) {
+    case HardwareAccel::nvenc:
+        return QStringLiteral("h264_nvenc");
+    case HardwareAccel::qsv:
+        return QStringLiteral("h264_qsv");
+    case HardwareAccel::amf:
+        return QStringLiteral("h264_amf");
+    case HardwareAccel::videotoolbox:
+        return QStringLiteral("h264_videotoolbox");
+    case HardwareAccel::none:
+        break;
+    }
+    return {};
+}
+
+QCoro::Task<QHash<HardwareAccel, QString>> HardwareAccelerationDetector::verifyAccelerators()
+{
+    QPointer guard(this);
+    QHash<HardwareAccel, QString> problems;
+    for (const HardwareAccel accel :
+         {HardwareAccel::nvenc, HardwareAccel::qsv, HardwareAccel::amf, HardwareAccel::videotoolbox}) {
+        const std::optional<QString> reason = co_await unusableReason(trialEncoder(accel));
+        if (!guard)
+            co_return problems;
+        if (reason)
+            problems.insert(accel, *reason);
+    }
+    m_acceleratorProblems = problems;
+    Q_EMIT acceleratorsVerified();
+    co_return problems;
+}
+
+QCoro::Task<QString> HardwareAccelerationDetector::cacheFileFor(QString ffmpeg, QString prefix)
+{
+    const QFileInfo tool(ffmpeg);
+    const QByteArray key = QCryptographicHash::hash((tool.absoluteFilePath() + QString::number(tool.size())
+                                                     + QString::number(tool.lastModified().toMSecsSinceEpoch()))
+                                                        .toUtf8(),
+                                                    QCryptographicHash::Sha256);
+    try {
+        const QString folder = QDir(co_await PlatformPaths::getAppDataDirectory()).filePath(QStringLiteral("cache"));
+        if (QDir().mkpath(folder))
+            co_return QDir(folder).filePath(
+                QStringLiteral("%1-%2.txt").arg(prefix, QString::fromLatin1(key.toHex().left(16))));
+    } catch (const std::exception &) {
+        // No data folder: nothing is kept.
+    }
+    co_return QString();
+}
+
+// One trial a line: the encoder, a tab, and why it failed (nothing when it worked).
+void HardwareAccelerationDetector::loadTrials(const QString &file)
+{
+    m_trialFile = file;
+    QFile cached(file);
+    if (file.isEmpty() || !cached.open(QIODevice::ReadOnly))
+        return;
+    for (const QString &line : QString::fromUtf8(cached.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString encoder = line.section(QLatin1Char('\t'), 0, 0);
+        const QString reason = line.section(QLatin1Char('\t'), 1);
+        if (!encoder.isEmpty() && !m_trials.contains(encoder))
+            m_trials.insert(encoder, reason.isEmpty() ? std::nullopt : std::optional<QString>(reason));
+    }
+}
+
+void HardwareAccelerationDetector::saveTrials() const
+{
+    if (m_trialFile.isEmpty())
+        return;
+    QStringList lines;
+    for (auto it = m_trials.cbegin(); it != m_trials.cend(); ++it)
+        lines << it.key() + QLatin1Char('\t')
+                + QString(it.value().value_or(QString())).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    lines.sort();
+    QSaveFile file(m_trialFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(lines.join(QLatin1Char('\n')).toUtf8());
+        file.commit();
+    }
 }
 
 QCoro::Task<QStringList> HardwareAccelerationDetector::encoderNames()
@@ -168,19 +269,7 @@ QCoro::Task<QStringList> HardwareAccelerationDetector::encoderNames()
         co_return QStringList();
 
     // Reading the list costs a process start; a command-line run would pay it every time.
-    const QFileInfo tool(*ffmpeg);
-    const QByteArray key = QCryptographicHash::hash(
-        (tool.absoluteFilePath() + QString::number(tool.size()) + QString::number(tool.lastModified().toMSecsSinceEpoch()))
-            .toUtf8(),
-        QCryptographicHash::Sha256);
-    QString cacheFile;
-    try {
-        const QString folder = QDir(co_await PlatformPaths::getAppDataDirectory()).filePath(QStringLiteral("cache"));
-        if (QDir().mkpath(folder))
-            cacheFile = QDir(folder).filePath(QStringLiteral("encoders-%1.txt").arg(QString::fromLatin1(key.toHex().left(16))));
-    } catch (const std::exception &) {
-        // No data folder: read the list every time.
-    }
+    const QString cacheFile = co_await cacheFileFor(*ffmpeg, QStringLiteral("encoders"));
     if (!guard)
         co_return QStringList();
     if (!cacheFile.isEmpty()) {

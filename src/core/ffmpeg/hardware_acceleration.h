@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/enums.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
@@ -46,17 +48,37 @@ public:
     QCoro::Task<> prepareEncoderList();
     const std::optional<HardwareCapabilities> &capabilities() const { return m_capabilities; }
 
+    // Tries each hardware accelerator's H.264 encoder once (trials are kept in the data folder
+    // per FFmpeg, so later starts pay nothing) and keeps why each one cannot be used here:
+    // being built into FFmpeg says nothing about the machine having the hardware. Emits
+    // acceleratorsVerified when done.
+    QCoro::Task<QHash<HardwareAccel, QString>> verifyAccelerators();
+    // The outcome of the last verification; none before one finished.
+    const std::optional<QHash<HardwareAccel, QString>> &acceleratorProblems() const { return m_acceleratorProblems; }
+    // The encoder an accelerator's trial uses ("h264_nvenc"); empty for none.
+    static QString trialEncoder(HardwareAccel accel);
+
     // Codec names from an "-encoders"/"-decoders" listing: the second column of each line
     // after the "------" separator.
     static QStringList parseCodecList(const QString &output);
+
+Q_SIGNALS:
+    void acceleratorsVerified();
 
 private:
     // The names of FFmpeg's encoders: from the detection when it ran, else from a list kept in
     // the data folder for this FFmpeg (same path, size and time), else read now and kept.
     QCoro::Task<QStringList> encoderNames();
+    // A file of the data folder's cache named for this FFmpeg (its path, size and time), so
+    // a replaced FFmpeg is asked again; empty when there is no data folder.
+    static QCoro::Task<QString> cacheFileFor(QString ffmpeg, QString prefix);
+    void loadTrials(const QString &file);
+    void saveTrials() const;
 
     ProcessManager *m_runner;
     std::optional<QStringList> m_encoderNames;
     std::optional<HardwareCapabilities> m_capabilities;
     QHash<QString, std::optional<QString>> m_trials;
+    QString m_trialFile;
+    std::optional<QHash<HardwareAccel, QString>> m_acceleratorProblems;
 };

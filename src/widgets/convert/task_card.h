@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFrame>
+
+#include <memory>
+
+class ConvertTask;
+class IconButton;
+class IconLabel;
+class ProgressBar;
+class QLabel;
+class Spinner;
+
+// One conversion of the progress list: its status, the input and output names, the bar and
+// remaining time while it runs, the error when it failed, and the actions its status allows.
+// Updating it with an unchanged task changes nothing on screen.
+class TaskCard final : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TaskCard(QWidget *parent = nullptr);
+
+    void setTask(const std::shared_ptr<ConvertTask> &task);
+    const std::shared_ptr<ConvertTask> &task() const { return m_task; }
+
+    // The text after the last "/" and then after the last "\", whichever the path uses.
+    static QString nameOf(const QString &path);
+
+Q_SIGNALS:
+    void cancelRequested();
+    void retryRequested();
+    void removeRequested();
+    void revealRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    std::shared_ptr<ConvertTask> m_task;
+    IconLabel *m_statusIcon;
+    Spinner *m_spinner;
+    QLabel *m_input;
+    QLabel *m_output;
+    IconButton *m_cancel;
+    IconButton *m_retry;
+    IconButton *m_remove;
+    IconButton *m_reveal;
+    ProgressBar *m_bar;
+    QWidget *m_progressRow;
+    QLabel *m_percent;
+    QLabel *m_remaining;
+    QLabel *m_error;
+};

@@ -98,7 +98,7 @@ RecipePanel::RecipePanel(ConvertProvider &convert, FileListProvider &files, Sett
     m_presets = new ChipRow(content);
     m_presets->setObjectName(QStringLiteral("presetChips"));
     for (const recipetext::PresetText &preset : recipetext::presets()) {
-        OptionChip *chip = m_presets->addChip(preset.label, QStringLiteral("preset_") + enumText(preset.preset));
+        OptionChip *chip = m_presets->addChip(preset.label, QStringLiteral("preset_") + enumName(preset.preset));
         chip->setIconName(preset.iconName);
         chip->setFilled(true);
         chip->setToolTip(preset.description);
@@ -125,6 +125,7 @@ RecipePanel::RecipePanel(ConvertProvider &convert, FileListProvider &files, Sett
         new SectionHeader(QStringLiteral("videocam"), QStringLiteral("비디오 설정"), m_videoSection));
     m_video = new VideoSettingsPanel(m_videoSection);
     m_video->setTitleVisible(false);
+    m_video->setContentsMargins(16, 12, 16, 14);
     videoColumn->addWidget(cardOf(m_video, m_videoSection));
     column->addWidget(m_videoSection);
     connect(m_video, &VideoSettingsPanel::settingsChanged, this,
@@ -133,6 +134,7 @@ RecipePanel::RecipePanel(ConvertProvider &convert, FileListProvider &files, Sett
     column->addWidget(new SectionHeader(QStringLiteral("volume_up"), QStringLiteral("오디오 설정"), content));
     m_audio = new AudioSettingsPanel(content);
     m_audio->setTitleVisible(false);
+    m_audio->setContentsMargins(16, 8, 16, 14);
     column->addWidget(cardOf(m_audio, content));
     connect(m_audio, &AudioSettingsPanel::settingsChanged, this,
             [this](const AudioSettings &audio) { m_convert.setAudioSettings(audio); });
@@ -141,10 +143,25 @@ RecipePanel::RecipePanel(ConvertProvider &convert, FileListProvider &files, Sett
 
     outer->addWidget(buildFooter());
 
-    connect(&m_convert, &ConvertProvider::changed, this, &RecipePanel::refresh);
-    connect(&m_files, &FileListProvider::changed, this, &RecipePanel::refresh);
-    connect(&m_settings, &SettingsProvider::changed, this, &RecipePanel::refresh);
+    connect(&m_convert, &ConvertProvider::changed, this, &RecipePanel::refreshWhenShown);
+    connect(&m_files, &FileListProvider::changed, this, &RecipePanel::refreshWhenShown);
+    connect(&m_settings, &SettingsProvider::changed, this, &RecipePanel::refreshWhenShown);
     refresh();
+}
+
+void RecipePanel::refreshWhenShown()
+{
+    if (isVisible())
+        refresh();
+    else
+        m_stale = true;
+}
+
+void RecipePanel::showEvent(QShowEvent *event)
+{
+    if (m_stale)
+        refresh();
+    QWidget::showEvent(event);
 }
 
 QWidget *RecipePanel::buildWorkflowCard(QWidget *parent)
@@ -251,7 +268,7 @@ QWidget *RecipePanel::buildFormats(QWidget *parent)
         chips->setObjectName(objectName);
         for (const ContainerFormat format : formats) {
             OptionChip *chip = chips->addChip(quorvel::displayName(format),
-                                              QStringLiteral("format_") + enumText(format));
+                                              QStringLiteral("format_") + enumName(format));
             chip->setTag(recipetext::extensionTag(format));
             chip->setFilled(true);
         }
@@ -319,6 +336,7 @@ std::optional<QString> RecipePanel::refusal() const
 
 void RecipePanel::refresh()
 {
+    m_stale = false;
     const ConvertSettings &settings = m_convert.settings();
     const ContainerFormat format = settings.outputFormat;
     const QString container = quorvel::displayName(format);
@@ -367,7 +385,8 @@ void RecipePanel::refresh()
     QList<HardwareAccel> accelerators;
     if (m_settings.preferredHwAccel() != HardwareAccel::none)
         accelerators << m_settings.preferredHwAccel();
-    m_video->setSettings(settings.videoSettings.value_or(VideoSettings::standard()), accelerators);
+    m_video->setAccelerators(accelerators);
+    m_video->setSettings(settings.videoSettings.value_or(VideoSettings::standard()));
     m_audio->setSettings(settings.audioSettings);
 
     if (selected > 0) {

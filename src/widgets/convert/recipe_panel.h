@@ -38,6 +38,9 @@ Q_SIGNALS:
     void startRequested();
     void showResultsRequested();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *buildWorkflowCard(QWidget *parent);
     QWidget *buildOverview(QWidget *parent);
@@ -45,6 +48,9 @@ private:
     QWidget *buildFormats(QWidget *parent);
     QWidget *buildFooter();
     void chooseFolder();
+    // Redraws now when shown; hidden behind the progress panel it waits to be shown again, so
+    // progress ticks do not redraw a recipe no one sees.
+    void refreshWhenShown();
     void refresh();
     void refreshEstimate();
 
@@ -76,4 +82,5 @@ private:
     QLabel *m_footerHint = nullptr;
     ToolbarButton *m_results = nullptr;
     ToolbarButton *m_start = nullptr;
+    bool m_stale = false;
 };

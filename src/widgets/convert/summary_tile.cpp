@@ -2,35 +2,17 @@
 
 #include "widgets/common/icons.h"
 #include "widgets/common/theme.h"
+#include "widgets/convert/panel_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kWidth = 168;
 
-// The text broken into at most two lines at the given width, the second cut with an ellipsis.
-QString twoLines(const QString &text, const QFont &font, int width)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    if (!first.isValid()) {
-        layout.endLayout();
-        return text;
-    }
-    first.setLineWidth(width);
-    const int firstEnd = first.textStart() + first.textLength();
-    layout.endLayout();
-    if (firstEnd >= text.size())
-        return text;
-    const QString rest = QFontMetrics(font).elidedText(text.mid(firstEnd), Qt::ElideRight, width);
-    return text.left(firstEnd) + QLatin1Char('\n') + rest;
-}
 } // namespace
 
 SummaryTile::SummaryTile(const QString &iconName, const QString &caption, QWidget *parent)
@@ -80,7 +62,7 @@ void SummaryTile::resizeEvent(QResizeEvent *event)
 
 void SummaryTile::fit()
 {
-    m_value->setText(twoLines(m_full, m_value->font(), kWidth - 24));
+    m_value->setText(panelparts::fitLines(m_full, m_value->font(), kWidth - 24));
 }
 
 void SummaryTile::paintEvent(QPaintEvent *)

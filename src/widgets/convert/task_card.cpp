@@ -8,6 +8,7 @@
 #include "widgets/common/spinner.h"
 #include "widgets/common/theme.h"
 #include "widgets/convert/media_text.h"
+#include "widgets/convert/panel_parts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -191,15 +192,12 @@ void TaskCard::setTask(const std::shared_ptr<ConvertTask> &task)
     m_error->setVisible(showsError);
     if (showsError) {
         setColor(m_error, c.error);
-        // Two lines at most: a long FFmpeg message is cut, the task list is not a log.
-        const QFontMetrics metrics(m_error->font());
-        const int width = std::max(200, m_error->width());
-        QString text = *task->errorMessage;
-        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (metrics.horizontalAdvance(text) > 2 * width)
-            text = metrics.elidedText(text, Qt::ElideRight, 2 * width - metrics.averageCharWidth() * 4);
-        m_error->setText(text);
+        m_errorText = *task->errorMessage;
+        m_errorText.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        fitError();
         m_error->setAccessibleName(*task->errorMessage);
+    } else {
+        m_errorText.clear();
     }
 }
 
@@ -222,4 +220,20 @@ void TaskCard::changeEvent(QEvent *event)
     // The status colours come from the theme; a theme change paints them anew.
     if (event->type() == QEvent::PaletteChange && m_task)
         setTask(m_task);
+}
+
+void TaskCard::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    fitError();
+}
+
+// Two lines at most, at the width the card has now: a long FFmpeg message is cut, the task
+// list is not a log.
+void TaskCard::fitError()
+{
+    if (m_errorText.isEmpty())
+        return;
+    const int width = contentsRect().width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+    m_error->setText(panelparts::fitLines(m_errorText, m_error->font(), std::max(80, width)));
 }

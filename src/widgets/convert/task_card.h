@@ -36,9 +36,13 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitError();
+
     std::shared_ptr<ConvertTask> m_task;
+    QString m_errorText;
     IconLabel *m_statusIcon;
     Spinner *m_spinner;
     QLabel *m_input;

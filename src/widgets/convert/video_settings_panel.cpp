@@ -113,7 +113,7 @@ VideoSettingsPanel::VideoSettingsPanel(QWidget *parent)
     const QStringList names{QStringLiteral("4K"), QStringLiteral("1080p"), QStringLiteral("720p"),
                             QStringLiteral("480p")};
     for (int i = 0; i < names.size(); ++i)
-        m_resolution->addChip(names.at(i), QStringLiteral("resolution_") + enumText(kResolutions.at(i)));
+        m_resolution->addChip(names.at(i), QStringLiteral("resolution_") + enumName(kResolutions.at(i)));
     column->addWidget(m_resolution);
     connect(m_resolution, &ChipRow::chosen, this, [this](int index) {
         if (index == 0) {
@@ -148,7 +148,7 @@ VideoSettingsPanel::VideoSettingsPanel(QWidget *parent)
         hand(m_settings.copyWith({.hwAccel = accel}));
     });
 
-    refresh();
+    setAccelerators({});
 }
 
 QString VideoSettingsPanel::crfLabel(int crf)
@@ -287,16 +287,21 @@ QWidget *VideoSettingsPanel::buildTargetSize()
     return box;
 }
 
-void VideoSettingsPanel::setSettings(const VideoSettings &settings, const QList<HardwareAccel> &accelerators)
+void VideoSettingsPanel::setSettings(const VideoSettings &settings)
 {
     m_settings = settings;
-    if (accelerators != m_accelerators) {
-        m_accelerators = accelerators;
-        m_hw->clear();
-        m_hw->addItem(QStringLiteral("소프트웨어 (CPU)"));
-        for (const HardwareAccel accel : accelerators)
-            m_hw->addItem(quorvel::displayName(accel));
-    }
+    refresh();
+}
+
+void VideoSettingsPanel::setAccelerators(const QList<HardwareAccel> &accelerators)
+{
+    if (accelerators == m_accelerators && m_hw->count() > 0)
+        return;
+    m_accelerators = accelerators;
+    m_hw->clear();
+    m_hw->addItem(QStringLiteral("소프트웨어 (CPU)"));
+    for (const HardwareAccel accel : accelerators)
+        m_hw->addItem(quorvel::displayName(accel));
     refresh();
 }
 

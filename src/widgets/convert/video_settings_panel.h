@@ -27,8 +27,9 @@ class VideoSettingsPanel final : public QWidget
 public:
     explicit VideoSettingsPanel(QWidget *parent = nullptr);
 
+    void setSettings(const VideoSettings &settings);
     // The accelerators besides the CPU that may be chosen; none hides the choice.
-    void setSettings(const VideoSettings &settings, const QList<HardwareAccel> &accelerators = {});
+    void setAccelerators(const QList<HardwareAccel> &accelerators);
     const VideoSettings &settings() const { return m_settings; }
     // Off where the page already heads the panel with the same words.
     void setTitleVisible(bool visible);

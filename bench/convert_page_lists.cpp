@@ -39,7 +39,8 @@ QList<FileItem> entries(int count)
     QList<FileItem> files;
     files.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const QString path = QStringLiteral("/home/user/Videos/folder%1/clip_%2.mp4").arg(i % 50).arg((i * 7919) % count);
+        const QString path
+            = QStringLiteral("/home/user/Videos/folder%1/clip_%2.mp4").arg(i % 50).arg((i * 7919) % count);
         MediaInfo info;
         info.filePath = path;
         info.fileSize = 1'000'000 + (i * 104729) % 900'000'000;
@@ -101,9 +102,9 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     const QString clip = folder.filePath(QStringLiteral("clip.mp4"));
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
-                                            QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                            QStringLiteral("testsrc2=s=64x64:d=1"), clip});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  QStringLiteral("-i"), QStringLiteral("testsrc2=s=64x64:d=1"), clip});
     if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) {
         std::fprintf(stderr, "ffmpeg could not make the clip\n");
         return 1;

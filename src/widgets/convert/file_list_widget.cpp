@@ -73,6 +73,13 @@ FileListWidget::FileListWidget(FileListProvider &files, QWidget *parent)
     m_clearSearch->setObjectName(QStringLiteral("clearSearch"));
     m_clearSearch->setToolTip(QStringLiteral("검색어 지우기"));
     m_search->addAction(m_clearSearch, QLineEdit::TrailingPosition);
+    // The field shows each action as a small button of its own; screen readers name it.
+    m_searchIcon->setText(QStringLiteral("검색"));
+    m_clearSearch->setText(m_clearSearch->toolTip());
+    for (QAction *action : {m_searchIcon, m_clearSearch})
+        for (QObject *shown : action->associatedObjects())
+            if (auto *button = qobject_cast<QWidget *>(shown); button && button != m_search)
+                button->setAccessibleName(action->text());
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { m_files.setSearchQuery(text); });
     connect(m_clearSearch, &QAction::triggered, this, [this] {
         m_search->clear();

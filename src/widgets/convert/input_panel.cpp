@@ -65,8 +65,16 @@ InputPanel::InputPanel(FileListProvider &files, ConvertProvider &convert, QWidge
     connect(m_invert, &QPushButton::clicked, this, [this] { m_files.invertSelection(); });
 
     connect(&m_files, &FileListProvider::changed, this, &InputPanel::refresh);
-    connect(&m_convert, &ConvertProvider::changed, this, &InputPanel::refresh);
+    // The conversion state changes on every progress tick; only its preset shows here.
+    connect(&m_convert, &ConvertProvider::changed, this, &InputPanel::refreshPreset);
     refresh();
+}
+
+void InputPanel::refreshPreset()
+{
+    const auto &preset = m_convert.selectedPreset();
+    m_presetDescription->setText(preset ? recipetext::presetText(*preset).description
+                                        : QStringLiteral("빠른 프리셋 또는 세부 옵션을 골라 작업 레시피를 만드세요."));
 }
 
 void InputPanel::refresh()
@@ -74,8 +82,6 @@ void InputPanel::refresh()
     const int selected = m_files.selectedCount();
     m_total->setText(QStringLiteral("전체 %1개").arg(m_files.files().size()));
     m_selected->setText(QStringLiteral("선택 %1개").arg(selected));
-    const auto &preset = m_convert.selectedPreset();
-    m_presetDescription->setText(preset ? recipetext::presetText(*preset).description
-                                        : QStringLiteral("빠른 프리셋 또는 세부 옵션을 골라 작업 레시피를 만드세요."));
     m_invert->setEnabled(selected > 0);
+    refreshPreset();
 }

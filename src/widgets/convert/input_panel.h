@@ -24,6 +24,7 @@ public:
 
 private:
     void refresh();
+    void refreshPreset();
 
     FileListProvider &m_files;
     ConvertProvider &m_convert;

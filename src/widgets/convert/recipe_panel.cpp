@@ -402,6 +402,7 @@ void RecipePanel::refresh()
                          : mismatch ? QStringLiteral("코덱 확인 필요")
                                     : container + QStringLiteral(" 만들기"));
     m_start->setToolTip(mismatch.value_or(QString()));
+    m_start->setAccessibleName(m_start->text());
     m_start->setEnabled(runnable);
     m_start->setLook(runnable ? ToolbarButton::Look::primary : ToolbarButton::Look::plain);
 }

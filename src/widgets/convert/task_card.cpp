@@ -81,6 +81,7 @@ TaskCard::TaskCard(QWidget *parent)
     , m_error(new QLabel(this))
 {
     setObjectName(QStringLiteral("taskCard"));
+    m_spinner->setDrivenExternally(true);
     m_input->setObjectName(QStringLiteral("taskInput"));
     m_output->setObjectName(QStringLiteral("taskOutput"));
     m_cancel->setObjectName(QStringLiteral("taskCancel"));
@@ -103,6 +104,13 @@ TaskCard::TaskCard(QWidget *parent)
     m_output->setForegroundRole(QPalette::PlaceholderText);
     m_remaining->setForegroundRole(QPalette::PlaceholderText);
     m_error->setWordWrap(true);
+    // Fixed sizes keep a progress tick inside the card: a label whose size may change asks
+    // every layout above it, up to the whole list of cards, to lay out again.
+    const QFontMetrics smallMetrics(small);
+    m_percent->setFixedSize(smallMetrics.horizontalAdvance(QStringLiteral("100.0%")) + 8, smallMetrics.height());
+    m_remaining->setFixedSize(smallMetrics.horizontalAdvance(QStringLiteral("남은 시간: 59분 59초")) + 12,
+                              smallMetrics.height());
+    m_remaining->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 8, 10);
@@ -136,9 +144,18 @@ TaskCard::TaskCard(QWidget *parent)
 
 void TaskCard::setTask(const std::shared_ptr<ConvertTask> &task)
 {
+    const Shown now{task->status, task->progress, task->eta, task->errorMessage, task->outputPath};
+    if (m_task == task && m_shown == now)
+        return;
     m_task = task;
+    m_shown = now;
+    display(*task);
+}
+
+void TaskCard::display(const ConvertTask &task)
+{
     const theme::Colors &c = theme::colors(palette());
-    const TaskStatus status = task->status;
+    const TaskStatus status = task.status;
     const bool running = status == TaskStatus::running;
 
     m_spinner->setVisible(running);
@@ -170,8 +187,8 @@ void TaskCard::setTask(const std::shared_ptr<ConvertTask> &task)
     }
     m_statusIcon->setAccessibleName(quorvel::label(status));
 
-    static_cast<ElidedLabel *>(m_input)->setFullText(nameOf(task->inputPath));
-    static_cast<ElidedLabel *>(m_output)->setFullText(QStringLiteral("결과: ") + nameOf(task->outputPath));
+    static_cast<ElidedLabel *>(m_input)->setFullText(nameOf(task.inputPath));
+    static_cast<ElidedLabel *>(m_output)->setFullText(QStringLiteral("결과: ") + nameOf(task.outputPath));
 
     m_cancel->setVisible(running);
     m_retry->setVisible(status == TaskStatus::failed || status == TaskStatus::cancelled);
@@ -181,21 +198,21 @@ void TaskCard::setTask(const std::shared_ptr<ConvertTask> &task)
     m_bar->setVisible(running);
     m_progressRow->setVisible(running);
     if (running) {
-        m_bar->setValue(task->progress);
-        m_percent->setText(QStringLiteral("%1%").arg(task->progress * 100.0, 0, 'f', 1));
-        m_remaining->setVisible(task->eta.has_value());
-        if (task->eta)
-            m_remaining->setText(QStringLiteral("남은 시간: ") + mediatext::remaining(*task->eta));
+        m_bar->setValue(task.progress);
+        m_percent->setText(QStringLiteral("%1%").arg(task.progress * 100.0, 0, 'f', 1));
+        m_remaining->setVisible(task.eta.has_value());
+        if (task.eta)
+            m_remaining->setText(QStringLiteral("남은 시간: ") + mediatext::remaining(*task.eta));
     }
 
-    const bool showsError = status == TaskStatus::failed && task->errorMessage && !task->errorMessage->isEmpty();
+    const bool showsError = status == TaskStatus::failed && task.errorMessage && !task.errorMessage->isEmpty();
     m_error->setVisible(showsError);
     if (showsError) {
         setColor(m_error, c.error);
-        m_errorText = *task->errorMessage;
+        m_errorText = *task.errorMessage;
         m_errorText.replace(QLatin1Char('\n'), QLatin1Char(' '));
         fitError();
-        m_error->setAccessibleName(*task->errorMessage);
+        m_error->setAccessibleName(*task.errorMessage);
     } else {
         m_errorText.clear();
     }
@@ -219,7 +236,13 @@ void TaskCard::changeEvent(QEvent *event)
     QFrame::changeEvent(event);
     // The status colours come from the theme; a theme change paints them anew.
     if (event->type() == QEvent::PaletteChange && m_task)
-        setTask(m_task);
+        display(*m_task);
+}
+
+void TaskCard::advanceSpinner()
+{
+    if (m_spinner->isVisible())
+        m_spinner->advance();
 }
 
 void TaskCard::resizeEvent(QResizeEvent *event)

@@ -2,7 +2,13 @@
 
 #include <QFrame>
 
+#include "models/enums.h"
+
+#include <QString>
+
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class ConvertTask;
 class IconButton;
@@ -26,6 +32,8 @@ public:
 
     // The text after the last "/" and then after the last "\", whichever the path uses.
     static QString nameOf(const QString &path);
+    // Turns the running task's spinner one step; the list calls it for the cards in sight.
+    void advanceSpinner();
 
 Q_SIGNALS:
     void cancelRequested();
@@ -40,6 +48,19 @@ protected:
 
 private:
     void fitError();
+    void display(const ConvertTask &task);
+
+    // What the card shows now, so that an update with an unchanged task costs a comparison.
+    struct Shown
+    {
+        TaskStatus status;
+        double progress;
+        std::optional<std::chrono::microseconds> eta;
+        std::optional<QString> error;
+        QString output;
+        bool operator==(const Shown &) const = default;
+    };
+    std::optional<Shown> m_shown;
 
     std::shared_ptr<ConvertTask> m_task;
     QString m_errorText;

@@ -78,8 +78,24 @@ TaskListProgress::TaskListProgress(QWidget *parent)
     column->addStretch(1);
     outer->addWidget(m_content, 1);
 
+    // One timer for every running card's spinner, turning only those in sight: a hundred
+    // spinners with a timer each would keep the window busy for cards no one sees.
+    m_spinnerTimer.setInterval(40);
+    connect(&m_spinnerTimer, &QTimer::timeout, this, &TaskListProgress::turnSpinners);
+
     recolor();
     setTasks({});
+}
+
+void TaskListProgress::turnSpinners()
+{
+    const QRect seen = visibleRegion().boundingRect();
+    if (seen.isEmpty())
+        return;
+    for (TaskCard *card : std::as_const(m_cards))
+        if (card->task() && card->task()->status == TaskStatus::running
+            && QRect(card->mapTo(this, QPoint(0, 0)), card->size()).intersects(seen))
+            card->advanceSpinner();
 }
 
 QList<TaskCard *> TaskListProgress::cards() const
@@ -157,6 +173,10 @@ void TaskListProgress::setTasks(const QList<TaskPtr> &tasks)
     chip(m_failed, failed, QStringLiteral(" 실패"));
     m_overall->setText(QStringLiteral("%1 / %2 완료").arg(completed).arg(tasks.size()));
     m_overallBar->setValue(tasks.isEmpty() ? 0.0 : double(completed) / double(tasks.size()));
+    if (running > 0 && !m_spinnerTimer.isActive())
+        m_spinnerTimer.start();
+    else if (running == 0)
+        m_spinnerTimer.stop();
 }
 
 void TaskListProgress::changeEvent(QEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -41,6 +42,7 @@ protected:
 private:
     TaskCard *cardFor(const TaskPtr &task);
     void recolor();
+    void turnSpinners();
 
     QWidget *m_empty;
     IconLabel *m_emptyIcon;
@@ -55,4 +57,5 @@ private:
     QVBoxLayout *m_cardColumn;
     QHash<QString, TaskCard *> m_cards;
     QList<TaskPtr> m_tasks;
+    QTimer m_spinnerTimer;
 };

@@ -33,14 +33,20 @@ namespace {
 
 const QString kSameFolder = QStringLiteral("원본 파일과 같은 위치");
 
-// A label that shows one line of a long text and cuts it with an ellipsis.
+// A label that shows one line of a long text and cuts it with an ellipsis (in the middle for
+// a path, whose end matters, at the end for a sentence).
 class OneLine final : public QLabel
 {
 public:
-    using QLabel::QLabel;
+    explicit OneLine(QWidget *parent, Qt::TextElideMode mode = Qt::ElideMiddle)
+        : QLabel(parent)
+        , m_mode(mode)
+    {
+    }
     void setFullText(const QString &text)
     {
         m_full = text;
+        setText(text); // for text(); the painting below cuts it to the width
         setToolTip(text);
         setAccessibleName(text);
         update();
@@ -53,12 +59,12 @@ protected:
     {
         QPainter painter(this);
         painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_full, m_mode, width()));
     }
 
 private:
     QString m_full;
+    Qt::TextElideMode m_mode;
 };
 
 QWidget *cardOf(QWidget *content, QWidget *parent)
@@ -299,13 +305,18 @@ QWidget *RecipePanel::buildFooter()
     row->setSpacing(10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_footerText = new QLabel(footer);
+    // One line each, cut when the window is narrow, so the footer keeps its height.
+    m_footerText = new OneLine(footer, Qt::ElideRight);
     m_footerText->setObjectName(QStringLiteral("footerText"));
-    m_footerText->setWordWrap(true);
     QFont semi = m_footerText->font();
     semi.setWeight(QFont::DemiBold);
     m_footerText->setFont(semi);
-    m_footerHint = panelparts::muted(footer, QStringLiteral("footerHint"));
+    m_footerHint = new OneLine(footer, Qt::ElideRight);
+    m_footerHint->setObjectName(QStringLiteral("footerHint"));
+    m_footerHint->setForegroundRole(QPalette::PlaceholderText);
+    QFont small = m_footerHint->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    m_footerHint->setFont(small);
     texts->addWidget(m_footerText);
     texts->addWidget(m_footerHint);
     row->addLayout(texts, 1);
@@ -389,12 +400,14 @@ void RecipePanel::refresh()
     m_video->setSettings(settings.videoSettings.value_or(VideoSettings::standard()));
     m_audio->setSettings(settings.audioSettings);
 
+    auto *footerText = static_cast<OneLine *>(m_footerText);
+    auto *footerHint = static_cast<OneLine *>(m_footerHint);
     if (selected > 0) {
-        m_footerText->setText(QStringLiteral("%1개 파일을 %2로 변환합니다.").arg(selected).arg(container));
-        m_footerHint->setText(QStringLiteral("실행 후 결과 파일은 히스토리에서 바로 Finder로 열 수 있습니다."));
+        footerText->setFullText(QStringLiteral("%1개 파일을 %2로 변환합니다.").arg(selected).arg(container));
+        footerHint->setFullText(QStringLiteral("실행 후 결과 파일은 히스토리에서 바로 Finder로 열 수 있습니다."));
     } else {
-        m_footerText->setText(QStringLiteral("먼저 변환할 파일을 선택하세요."));
-        m_footerHint->setText(QStringLiteral("파일 추가 후 빠른 작업 레시피 또는 세부 옵션을 조정하세요."));
+        footerText->setFullText(QStringLiteral("먼저 변환할 파일을 선택하세요."));
+        footerHint->setFullText(QStringLiteral("파일 추가 후 빠른 작업 레시피 또는 세부 옵션을 조정하세요."));
     }
     // A recipe bound to fail does not start; the button says why instead.
     const bool runnable = selected > 0 && !mismatch;

@@ -286,6 +286,28 @@ private Q_SLOTS:
         QVERIFY(find<OptionChip>(panel, "audioBitrate128")->isChecked());
     }
 
+    void chipsAnswerTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void chipsAnswerTheKeyboard()
+    {
+        QFETCH(int, key);
+        AudioSettingsPanel panel;
+        Owner<AudioSettingsPanel, AudioSettings> owner(panel);
+        panel.setSettings(AudioSettings{});
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        auto *chip = find<OptionChip>(panel, "audioCodecWAV");
+        chip->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chip, Qt::Key(key));
+        QCOMPARE(owner.handed.size(), 1);
+        QCOMPARE(panel.settings().codec, AudioCodec::wav);
+        QVERIFY(chip->isChecked());
+    }
+
     void audioBitrateWords_data()
     {
         QTest::addColumn<qint64>("bitrate");

@@ -9,6 +9,7 @@
 #include "widgets/convert/panel_parts.h"
 #include "widgets/convert/task_list_progress.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -45,9 +46,8 @@ ProgressPanel::ProgressPanel(ConvertProvider &convert, QWidget *parent)
     empty->setObjectName(QStringLiteral("progressEmpty"));
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    auto *tray = new IconLabel(QStringLiteral("inbox"), 56, empty);
-    tray->setColor(theme::colors(palette()).outline);
-    emptyColumn->addWidget(tray, 0, Qt::AlignHCenter);
+    m_tray = new IconLabel(QStringLiteral("inbox"), 56, empty);
+    emptyColumn->addWidget(m_tray, 0, Qt::AlignHCenter);
     auto *emptyTitle = panelparts::title(QStringLiteral("진행 중인 작업 없음"), empty);
     emptyColumn->addWidget(emptyTitle, 0, Qt::AlignHCenter);
     auto *emptyNote = panelparts::muted(empty);
@@ -98,7 +98,15 @@ ProgressPanel::ProgressPanel(ConvertProvider &convert, QWidget *parent)
             [](const ConvertProvider::TaskPtr &task) { platform::revealFile(task->outputPath); });
 
     connect(&m_convert, &ConvertProvider::changed, this, &ProgressPanel::refresh);
+    m_tray->setColor(theme::colors(palette()).outline);
     refresh();
+}
+
+void ProgressPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_tray->setColor(theme::colors(palette()).outline);
 }
 
 void ProgressPanel::refresh()

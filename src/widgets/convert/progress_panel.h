@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class ConvertProvider;
+class IconLabel;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -24,6 +25,9 @@ Q_SIGNALS:
     // After the finished tasks were cleared.
     void newConversionStarted();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void refresh();
 
@@ -32,4 +36,5 @@ private:
     QLabel *m_title;
     QPushButton *m_newConversion;
     TaskListProgress *m_list;
+    IconLabel *m_tray = nullptr;
 };

@@ -1,6 +1,7 @@
 // The convert page as the user meets it: what it says about the files and the recipe, how the
 // recipe follows presets and changes, pickers, drops, and a real conversion from the start
 // button to the finished cards.
+#include "app/windows_main_window.h"
 #include "context/app_context.h"
 #include "core/platform/reveal_file.h"
 #include "core/support/wait_for_task.h"
@@ -254,6 +255,25 @@ private Q_SLOTS:
         find<OptionChip>(p.page, "audioCodecOpus")->click();
         QVERIFY(!shown(p.page, "codecMismatchNotice"));
         QCOMPARE(start->text(), QStringLiteral("WebM 만들기"));
+    }
+
+    // The window's toolbar starts the same flow; it refuses the same recipes.
+    void toolbarStartRefusesAMismatch()
+    {
+        GuiEnvironment env;
+        AppContext context;
+        WindowsMainWindow window(context);
+        FileListProviderTestAccess::setFiles(context.providers().get<FileListProvider>(),
+                                             listed(2, std::chrono::seconds(5), true));
+        auto &convert = context.providers().get<ConvertProvider>();
+        auto *start = find<ToolbarButton>(window, "startAction");
+        QTRY_VERIFY(start->isEnabled());
+        convert.setOutputFormat(ContainerFormat::webm);
+        QTRY_VERIFY(!start->isEnabled());
+        QVERIFY(start->toolTip().contains(QLatin1String("WebM")));
+        convert.setOutputFormat(ContainerFormat::mkv);
+        QTRY_VERIFY(start->isEnabled());
+        QVERIFY(start->toolTip().isEmpty());
     }
 
     void outputFolderPicker_data()

@@ -121,12 +121,8 @@ TaskCard *TaskListProgress::cardFor(const TaskPtr &task)
     return card;
 }
 
-void TaskListProgress::setTasks(const QList<TaskPtr> &tasks)
+void TaskListProgress::placeCards(const QList<TaskPtr> &tasks)
 {
-    m_tasks = tasks;
-    m_empty->setVisible(tasks.isEmpty());
-    m_content->setVisible(!tasks.isEmpty());
-
     QHash<QString, TaskCard *> keep;
     const QList<TaskCard *> shown = cards();
     bool sameOrder = shown.size() == tasks.size();
@@ -138,14 +134,14 @@ void TaskListProgress::setTasks(const QList<TaskPtr> &tasks)
     }
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         if (!keep.contains(it.key())) {
-            it.value()->deleteLater();
             it.value()->hide();
+            it.value()->deleteLater();
             it = m_cards.erase(it);
         } else {
             ++it;
         }
     }
-    // The layout is rebuilt only when tasks came, went or moved, not on a tick.
+    // The layout is rebuilt only when tasks came, went or moved.
     if (!sameOrder) {
         for (TaskCard *card : shown)
             m_cardColumn->removeWidget(card);
@@ -154,6 +150,22 @@ void TaskListProgress::setTasks(const QList<TaskPtr> &tasks)
             m_cardColumn->addWidget(card);
             card->show();
         }
+    }
+}
+
+void TaskListProgress::setTasks(const QList<TaskPtr> &tasks)
+{
+    // A progress tick hands the same tasks in the same order: the cards stay as they are and
+    // each only compares what it shows.
+    const bool sameTasks = tasks == m_tasks && m_cards.size() == tasks.size();
+    m_tasks = tasks;
+    m_empty->setVisible(tasks.isEmpty());
+    m_content->setVisible(!tasks.isEmpty());
+    if (sameTasks) {
+        for (const TaskPtr &task : tasks)
+            m_cards.value(task->id)->setTask(task);
+    } else {
+        placeCards(tasks);
     }
 
     int running = 0, pending = 0, completed = 0, failed = 0;

@@ -41,6 +41,7 @@ protected:
 
 private:
     TaskCard *cardFor(const TaskPtr &task);
+    void placeCards(const QList<TaskPtr> &tasks);
     void recolor();
     void turnSpinners();
 

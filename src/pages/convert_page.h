@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 
 class AppContext;
-class QLabel;
+class InputPanel;
+class ProgressPanel;
+class QStackedWidget;
+class RecipePanel;
 
 // The main page: input files on the left, the recipe on the right, or the progress of the
 // conversions. The toolbar drives it through addFiles, startConversion and setRightPanelIndex.
@@ -18,9 +22,15 @@ public:
     void addFiles();
     // Turns the selected files into tasks and runs them; shows the progress panel.
     void startConversion();
+    // The same, for whoever wants to know when the run has ended.
+    QCoro::Task<> runConversion();
     // 0: the settings panel, 1: the progress panel.
     void setRightPanelIndex(int index);
     int rightPanelIndex() const { return m_rightPanelIndex; }
+
+    InputPanel *inputPanel() const { return m_input; }
+    RecipePanel *recipePanel() const { return m_recipe; }
+    ProgressPanel *progressPanel() const { return m_progress; }
 
 Q_SIGNALS:
     void rightPanelIndexChanged(int index);
@@ -28,5 +38,8 @@ Q_SIGNALS:
 private:
     AppContext &m_context;
     int m_rightPanelIndex = 0;
-    QLabel *m_placeholder;
+    InputPanel *m_input;
+    QStackedWidget *m_right;
+    RecipePanel *m_recipe;
+    ProgressPanel *m_progress;
 };

@@ -7,16 +7,21 @@
 #include "app/windows_main_window.h"
 #include "context/app_context.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/process/platform_paths.h"
 #include "core/support/box_store.h"
 #include "core/support/fire_and_forget.h"
 #include "core/support/wait_for_task.h"
 #include "loopback_http_server.h"
 #include "media_fixtures.h"
+#include "models/convert_task.h"
+#include "pages/convert_page.h"
 #include "pages/edit_page.h"
 #include "pages/plugin_page.h"
 #include "pages/queue_page.h"
 #include "pages/settings_page.h"
+#include "providers/convert_provider.h"
 #include "providers/edit_provider.h"
+#include "providers/file_list_provider.h"
 #include "providers/plugin_provider.h"
 #include "providers/queue_provider.h"
 #include "providers/settings_provider.h"
@@ -28,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -329,6 +335,77 @@ void shootQueue(WindowsMainWindow &window, AppContext &context, QueueScene &scen
     queue.setStatusFilter(std::nullopt);
 }
 
+// The convert page with work on it: real files probed by the real FFprobe (one of them not
+// media), the recipe for video, for MP3 and for a target size, and tasks mid-run.
+void shootConvertPage(WindowsMainWindow &window, AppContext &context, const QString &theme, MediaFixtures &media)
+{
+    auto &files = context.providers().get<FileListProvider>();
+    auto &convert = context.providers().get<ConvertProvider>();
+    if (files.files().isEmpty()) {
+        waitForTask(files.addFiles({media.videoWithAudio(QStringLiteral("여름 휴가 영상 - 제주도 2024.mp4"), 3.0),
+                                    media.audioOnly(QStringLiteral("interview.m4a"), 2.0),
+                                    media.textAsMp4(QStringLiteral("broken_recording.mp4"))}));
+        files.toggleSelection(files.files().at(1).id());
+    }
+    window.setPageIndex(0);
+    ConvertPage &page = window.convertPage();
+    page.setRightPanelIndex(0);
+    auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("recipeScroll"));
+    for (const QSize size : {QSize(1280, 800), WindowsMainWindow::kMinimumSize}) {
+        window.resize(size);
+        const QString suffix = QStringLiteral("-%1x%2-%3").arg(size.width()).arg(size.height()).arg(theme);
+        convert.applySettings(ConvertSettings{});
+        convert.setVideoSettings(VideoSettings::standard());
+        scroll->verticalScrollBar()->setValue(0);
+        save(window, QStringLiteral("convert-files") + suffix);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+        save(window, QStringLiteral("convert-video-settings") + suffix);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        save(window, QStringLiteral("convert-settings-end") + suffix);
+        convert.applyPreset(ConvertPreset::mp3Extract);
+        scroll->verticalScrollBar()->setValue(0);
+        save(window, QStringLiteral("convert-mp3") + suffix);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        save(window, QStringLiteral("convert-mp3-end") + suffix);
+        VideoSettings target = VideoSettings::standard().copyWith(
+            {.qualityMode = QualityMode::targetSize, .targetSizeMb = 25.0});
+        convert.applySettings(ConvertSettings{});
+        convert.setVideoSettings(target);
+        convert.setOutputFormat(ContainerFormat::webm);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+        save(window, QStringLiteral("convert-target-size-mismatch") + suffix);
+    }
+    window.resize(1280, 800);
+    convert.applySettings(ConvertSettings{});
+    convert.setVideoSettings(VideoSettings::standard());
+
+    // Tasks in every state the list shows, set by hand: a real run would not hold still.
+    if (convert.tasks().isEmpty()) {
+        const QString clip = files.files().at(0).path();
+        for (int i = 0; i < 4; ++i)
+            waitForTask(convert.addTask(clip));
+        const auto tasks = convert.tasks();
+        tasks[0]->start();
+        tasks[0]->complete();
+        tasks[1]->start();
+        tasks[1]->fail(QStringLiteral("FFmpegException: Encoder libx265 not found (exit code 1): the build of "
+                                      "FFmpeg in use was made without it"));
+        tasks[2]->start();
+        tasks[2]->updateProgress(0.423, std::chrono::seconds(125));
+        Q_EMIT convert.changed();
+    }
+    page.setRightPanelIndex(1);
+    for (const QSize size : {QSize(1280, 800), WindowsMainWindow::kMinimumSize}) {
+        window.resize(size);
+        save(window, QStringLiteral("convert-progress-%1x%2-%3").arg(size.width()).arg(size.height()).arg(theme));
+    }
+    window.resize(1280, 800);
+    page.setRightPanelIndex(0);
+    // The task set running by hand would keep the toolbar's stop button on in later shots.
+    for (const auto &task : convert.tasks())
+        convert.removeTask(task);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -338,6 +415,13 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("QuorvelPro"));
     g_outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(g_outputFolder);
+
+    // The convert page needs the real tools to probe its files; they are found now and put in
+    // reach only after the banner's screenshots.
+    const QString realTools[] = {QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                                 QStandardPaths::findExecutable(QStringLiteral("ffprobe"))};
+    QTemporaryDir media;
+    MediaFixtures fixtures(media.path());
 
     // A home of its own with no FFmpeg in reach, so the banner and the missing-tool rows show.
     QTemporaryDir home;
@@ -384,13 +468,25 @@ int main(int argc, char *argv[])
         shootWindow(*root.mainWindow(), context, name);
         shootDialogs(*root.mainWindow(), context, name, stalling.serverPort(), closedPort);
     }
-    QueueScene scene(context);
+    {
+        // The queue's stand-in FFmpeg hangs; it must be gone before the convert page runs real ones.
+        QueueScene scene(context);
+        for (const auto &[mode, name] : {std::pair{ThemeMode::light, QStringLiteral("light")},
+                                         std::pair{ThemeMode::dark, QStringLiteral("dark")}}) {
+            waitForTask(settings.setThemeMode(mode));
+            settle(300);
+            shootQueue(*root.mainWindow(), context, scene, name);
+        }
+        waitForTask(context.ffmpeg().cancelAll());
+    }
+    for (const QString &tool : realTools)
+        QFile::link(tool, QDir(emptyPath.path()).filePath(QFileInfo(tool).fileName()));
+    PlatformPaths::clearToolCache();
     for (const auto &[mode, name] :
          {std::pair{ThemeMode::light, QStringLiteral("light")}, std::pair{ThemeMode::dark, QStringLiteral("dark")}}) {
         waitForTask(settings.setThemeMode(mode));
         settle(300);
-        shootQueue(*root.mainWindow(), context, scene, name);
+        shootConvertPage(*root.mainWindow(), context, name, fixtures);
     }
-    waitForTask(context.ffmpeg().cancelAll());
     return 0;
 }

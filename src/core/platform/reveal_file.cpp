@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QUrl>
 
-#if !defined(Q_OS_WIN)
+#ifndef Q_OS_WIN
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -13,42 +13,61 @@
 #endif
 
 namespace platform {
-namespace {
-#if !defined(Q_OS_WIN)
-void openFolder(const QString &path)
+
+RevealTarget revealTargetFor(const QString &path)
 {
-    QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(path).absolutePath()});
+    const QFileInfo info(path);
+    if (info.isFile())
+        return {true, info.absoluteFilePath()};
+    return {false, info.absolutePath()};
 }
-#endif
+
+#ifdef Q_OS_WIN
+
+void revealFile(const QString &path)
+{
+    const RevealTarget target = revealTargetFor(path);
+    if (target.selectFile)
+        QProcess::startDetached(QStringLiteral("explorer"),
+                                {QStringLiteral("/select,"), QDir::toNativeSeparators(target.path)});
+    else
+        QProcess::startDetached(QStringLiteral("explorer"), {QDir::toNativeSeparators(target.path)});
+}
+
+#else
+
+namespace {
+
+void openFolder(const QString &folder)
+{
+    QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
+}
+
 } // namespace
 
 void revealFile(const QString &path)
 {
-#if defined(Q_OS_WIN)
-    // explorer takes "/select," and the path as one argument; QProcess would quote a path
-    // with spaces as a whole, which explorer does not read, so the line is given as is.
-    QProcess explorer;
-    explorer.setProgram(QStringLiteral("explorer"));
-    explorer.setNativeArguments(QStringLiteral("/select,\"%1\"").arg(QDir::toNativeSeparators(path)));
-    explorer.startDetached();
-#else
+    const RevealTarget target = revealTargetFor(path);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openFolder(path);
+        openFolder(target.selectFile ? QFileInfo(target.path).absolutePath() : target.path);
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()} << QString();
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher *self) {
-        // No file manager on the bus (a bare window manager): the folder is the next best.
+    const QString method = target.selectFile ? QStringLiteral("ShowItems") : QStringLiteral("ShowFolders");
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"), method);
+    call << QStringList{QUrl::fromLocalFile(target.path).toString()} << QString();
+    // Asynchronous: a file manager that is slow to start must not freeze the window.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), nullptr);
+    const QString folder = target.selectFile ? QFileInfo(target.path).absolutePath() : target.path;
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher *self) {
         if (self->isError())
-            openFolder(path);
+            openFolder(folder);
         self->deleteLater();
     });
-#endif
 }
+
+#endif
 
 } // namespace platform

@@ -2,12 +2,22 @@
 
 #include <QString>
 
-// Shows a file in the desktop's file manager, selected where the file manager can do that.
+// Shows a file in the system's file manager with the file selected, or, when it no longer
+// exists, the folder it was in. Fire and forget: nothing is reported either way.
 namespace platform {
 
-// Windows: "explorer /select,PATH". Elsewhere: the file manager's D-Bus ShowItems call, and
-// when no file manager answers it, "xdg-open" on the folder that holds the file. Returns at
-// once; the file manager opens on its own time.
+struct RevealTarget
+{
+    bool selectFile = false; // true: select `path` in its folder; false: open the folder `path`
+    QString path;
+};
+
+// What revealing `path` opens: the file itself while it exists, otherwise its parent folder.
+RevealTarget revealTargetFor(const QString &path);
+
+// Windows: explorer /select,PATH or explorer FOLDER. Elsewhere: the desktop's file manager
+// over D-Bus (org.freedesktop.FileManager1.ShowItems), falling back to xdg-open on the folder
+// when no file manager answers.
 void revealFile(const QString &path);
 
 } // namespace platform

@@ -76,6 +76,8 @@ void IconLabel::setIconName(const QString &name)
 
 void IconLabel::setColor(const QColor &color)
 {
+    if (m_color == color)
+        return;
     m_color = color;
     update();
 }

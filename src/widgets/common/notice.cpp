@@ -71,6 +71,11 @@ Notice::Notice(Kind kind, QWidget *parent)
     recolor();
 }
 
+void Notice::setIconName(const QString &name)
+{
+    m_icon->setIconName(name);
+}
+
 void Notice::setKind(Kind kind)
 {
     m_kind = kind;

@@ -18,6 +18,8 @@ public:
     explicit Notice(Kind kind, QWidget *parent = nullptr);
 
     void setKind(Kind kind);
+    // An icon other than the kind's own (a music note on a warning about audio).
+    void setIconName(const QString &name);
     Kind kind() const { return m_kind; }
     void setTitle(const QString &title);
     void setText(const QString &text);

@@ -3,6 +3,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -36,6 +37,22 @@ void OptionChip::setTag(const QString &tag)
     m_tag = tag;
     updateGeometry();
     update();
+}
+
+void OptionChip::setFilled(bool filled)
+{
+    m_filled = filled;
+    update();
+}
+
+// Space is the button's own key; Enter chooses too, as on the page's other buttons.
+void OptionChip::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize OptionChip::sizeHint() const
@@ -75,18 +92,19 @@ void OptionChip::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
     const bool on = isChecked();
-    QColor fill = on ? theme::Colors::tint(c.accent, 0.15) : c.card;
+    const bool solid = on && m_filled;
+    QColor fill = solid ? c.accent : on ? theme::Colors::tint(c.accent, 0.15) : c.card;
     if (!on && (m_hovered || isDown()))
         fill = c.subtleFill;
     painter.fillPath(shape, fill);
     painter.setPen(QPen(on ? c.accent : c.outline, on ? 1.5 : 1.0));
     painter.drawPath(shape);
     if (theme::showsFocusRing(this)) {
-        painter.setPen(QPen(c.accent, 2.0));
+        painter.setPen(QPen(solid ? c.onAccent : c.accent, 2.0));
         painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), box.height() / 2 - 2, box.height() / 2 - 2);
     }
 
-    const QColor ink = !isEnabled() ? c.muted : (on ? c.accent : c.text);
+    const QColor ink = !isEnabled() ? c.muted : solid ? c.onAccent : (on ? c.accent : c.text);
     int x = kPaddingX;
     if (!m_iconName.isEmpty()) {
         icons::paint(painter, QRectF(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize), m_iconName, ink);
@@ -103,7 +121,7 @@ void OptionChip::paintEvent(QPaintEvent *)
         QFont small = font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
         painter.setFont(small);
-        painter.setPen(on ? c.accent : c.muted);
+        painter.setPen(solid ? c.onAccent : on ? c.accent : c.muted);
         painter.drawText(QRect(x + textWidth + kGap, 0, width() - x - textWidth - kGap, height()),
                          Qt::AlignVCenter | Qt::AlignLeft, m_tag);
     }

@@ -15,6 +15,9 @@ public:
     void setIconName(const QString &name);
     void setTag(const QString &tag);
     const QString &tag() const { return m_tag; }
+    // Filled with the accent and lettered in white when on: for the one choice a whole page
+    // turns on (the output container, the quick preset), where a tint is too quiet.
+    void setFilled(bool filled);
 
     QSize sizeHint() const override;
 
@@ -22,9 +25,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_iconName;
     QString m_tag;
     bool m_hovered = false;
+    bool m_filled = false;
 };

@@ -82,7 +82,8 @@ int SegmentedControl::addSegment(const QString &text, const QString &tooltip)
 
 void SegmentedControl::setCurrentIndex(int index)
 {
-    if (index < 0 || index >= count())
+    // -1 selects nothing: the state holds a value none of the segments stands for.
+    if (index < -1 || index >= count())
         return;
     m_current = index;
     for (int i = 0; i < count(); ++i)

@@ -21,6 +21,7 @@ public:
     int count() const { return static_cast<int>(m_segments.size()); }
     int currentIndex() const { return m_current; }
     // Selects without emitting currentIndexChanged: the page follows the state it shows.
+    // -1 selects no segment.
     void setCurrentIndex(int index);
     QString segmentText(int index) const;
     QAbstractButton *segment(int index) const;

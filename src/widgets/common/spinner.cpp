@@ -13,13 +13,31 @@ Spinner::Spinner(int size, QWidget *parent)
     m_timer.setInterval(40);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_angle = (m_angle + 30) % 360;
-        update();
+        // A spinner scrolled out of sight (a long task list) turns without being painted.
+        if (!visibleRegion().isEmpty())
+            update();
     });
+}
+
+void Spinner::setDrivenExternally(bool driven)
+{
+    m_driven = driven;
+    if (driven)
+        m_timer.stop();
+    else if (isVisible())
+        m_timer.start();
+}
+
+void Spinner::advance()
+{
+    m_angle = (m_angle + 30) % 360;
+    update();
 }
 
 void Spinner::showEvent(QShowEvent *event)
 {
-    m_timer.start();
+    if (!m_driven)
+        m_timer.start();
     QWidget::showEvent(event);
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+class ConvertProvider;
+class FileDropZone;
+class FileListProvider;
+class FileListWidget;
+class Pill;
+class QLabel;
+class QPushButton;
+
+// The left side of the convert page: where files come in (drop zone, list) and how many are
+// listed and chosen.
+class InputPanel final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    InputPanel(FileListProvider &files, ConvertProvider &convert, QWidget *parent = nullptr);
+
+    FileListWidget *fileList() const { return m_list; }
+    FileDropZone *dropZone() const { return m_dropZone; }
+
+private:
+    void refresh();
+    void refreshPreset();
+
+    FileListProvider &m_files;
+    ConvertProvider &m_convert;
+    FileDropZone *m_dropZone;
+    Pill *m_total;
+    Pill *m_selected;
+    FileListWidget *m_list;
+    QLabel *m_presetDescription;
+    QPushButton *m_invert;
+};

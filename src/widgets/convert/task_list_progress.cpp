@@ -1,0 +1,208 @@
+#include "widgets/convert/task_list_progress.h"
+
+#include "models/convert_task.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/pill.h"
+#include "widgets/common/progress_bar.h"
+#include "widgets/common/theme.h"
+#include "widgets/convert/convert_task_card.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+TaskListProgress::TaskListProgress(QWidget *parent)
+    : QWidget(parent)
+    , m_empty(new QWidget(this))
+    , m_emptyIcon(new IconLabel(QStringLiteral("inbox"), 48, m_empty))
+    , m_emptyText(new QLabel(QStringLiteral("진행 중인 작업이 없습니다"), m_empty))
+    , m_content(new QWidget(this))
+    , m_running(new Pill({}, m_content))
+    , m_pending(new Pill({}, m_content))
+    , m_completed(new Pill({}, m_content))
+    , m_failed(new Pill({}, m_content))
+    , m_overall(new QLabel(m_content))
+    , m_overallBar(new ProgressBar(m_content))
+{
+    setObjectName(QStringLiteral("taskListProgress"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    m_empty->setObjectName(QStringLiteral("taskListEmpty"));
+    m_emptyText->setObjectName(QStringLiteral("taskListEmptyText"));
+    auto *empty = new QVBoxLayout(m_empty);
+    empty->addStretch(1);
+    empty->addWidget(m_emptyIcon, 0, Qt::AlignHCenter);
+    empty->addWidget(m_emptyText, 0, Qt::AlignHCenter);
+    empty->addStretch(1);
+    outer->addWidget(m_empty, 1);
+
+    m_content->setObjectName(QStringLiteral("taskListContent"));
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *header = new QHBoxLayout;
+    auto *title = new QLabel(QStringLiteral("작업 현황"), m_content);
+    QFont bold = title->font();
+    bold.setWeight(QFont::Bold);
+    title->setFont(bold);
+    header->addWidget(title);
+    header->addStretch(1);
+    m_running->setObjectName(QStringLiteral("runningChip"));
+    m_pending->setObjectName(QStringLiteral("pendingChip"));
+    m_completed->setObjectName(QStringLiteral("completedChip"));
+    m_failed->setObjectName(QStringLiteral("failedChip"));
+    m_running->setTone(Pill::Tone::accent);
+    m_pending->setTone(Pill::Tone::neutral);
+    m_completed->setTone(Pill::Tone::success);
+    m_failed->setTone(Pill::Tone::error);
+    for (Pill *chip : {m_running, m_pending, m_completed, m_failed})
+        header->addWidget(chip);
+    column->addLayout(header);
+
+    auto *overallRow = new QHBoxLayout;
+    overallRow->addWidget(new QLabel(QStringLiteral("전체 진행률"), m_content));
+    overallRow->addStretch(1);
+    m_overall->setObjectName(QStringLiteral("overallCount"));
+    overallRow->addWidget(m_overall);
+    column->addLayout(overallRow);
+    m_overallBar->setObjectName(QStringLiteral("overallBar"));
+    m_overallBar->setFixedHeight(8);
+    m_overallBar->setAccessibleName(QStringLiteral("전체 진행률"));
+    column->addWidget(m_overallBar);
+    column->addSpacing(4);
+    m_cardColumn = new QVBoxLayout;
+    m_cardColumn->setSpacing(8);
+    column->addLayout(m_cardColumn);
+    column->addStretch(1);
+    outer->addWidget(m_content, 1);
+
+    // One timer for every running card's spinner, turning only those in sight: a hundred
+    // spinners with a timer each would keep the window busy for cards no one sees.
+    m_spinnerTimer.setInterval(40);
+    connect(&m_spinnerTimer, &QTimer::timeout, this, &TaskListProgress::turnSpinners);
+
+    recolor();
+    setTasks({});
+}
+
+void TaskListProgress::turnSpinners()
+{
+    const QRect seen = visibleRegion().boundingRect();
+    if (seen.isEmpty())
+        return;
+    for (ConvertTaskCard *card : std::as_const(m_cards))
+        if (card->task() && card->task()->status == TaskStatus::running
+            && QRect(card->mapTo(this, QPoint(0, 0)), card->size()).intersects(seen))
+            card->advanceSpinner();
+}
+
+QList<ConvertTaskCard *> TaskListProgress::cards() const
+{
+    QList<ConvertTaskCard *> list;
+    for (int i = 0; i < m_cardColumn->count(); ++i)
+        if (auto *card = qobject_cast<ConvertTaskCard *>(m_cardColumn->itemAt(i)->widget()))
+            list << card;
+    return list;
+}
+
+ConvertTaskCard *TaskListProgress::cardFor(const TaskPtr &task)
+{
+    if (ConvertTaskCard *card = m_cards.value(task->id))
+        return card;
+    auto *card = new ConvertTaskCard(m_content);
+    // The card, not the task, is captured: the list may hand a new pointer for the same task.
+    connect(card, &ConvertTaskCard::cancelRequested, this, [this, card] { Q_EMIT cancelRequested(card->task()); });
+    connect(card, &ConvertTaskCard::removeRequested, this, [this, card] { Q_EMIT removeRequested(card->task()); });
+    connect(card, &ConvertTaskCard::retryRequested, this, [this, card] { Q_EMIT retryRequested(card->task()); });
+    connect(card, &ConvertTaskCard::revealRequested, this, [this, card] { Q_EMIT revealRequested(card->task()); });
+    m_cards.insert(task->id, card);
+    return card;
+}
+
+void TaskListProgress::placeCards(const QList<TaskPtr> &tasks)
+{
+    QHash<QString, ConvertTaskCard *> keep;
+    const QList<ConvertTaskCard *> shown = cards();
+    bool sameOrder = shown.size() == tasks.size();
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        ConvertTaskCard *card = cardFor(tasks.at(i));
+        keep.insert(tasks.at(i)->id, card);
+        sameOrder = sameOrder && shown.at(i) == card;
+        card->setTask(tasks.at(i));
+    }
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (!keep.contains(it.key())) {
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = m_cards.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // The layout is rebuilt only when tasks came, went or moved.
+    if (!sameOrder) {
+        for (ConvertTaskCard *card : shown)
+            m_cardColumn->removeWidget(card);
+        for (const TaskPtr &task : tasks) {
+            ConvertTaskCard *card = m_cards.value(task->id);
+            m_cardColumn->addWidget(card);
+            card->show();
+        }
+    }
+}
+
+void TaskListProgress::setTasks(const QList<TaskPtr> &tasks)
+{
+    // A progress tick hands the same tasks in the same order: the cards stay as they are and
+    // each only compares what it shows.
+    const bool sameTasks = tasks == m_tasks && m_cards.size() == tasks.size();
+    m_tasks = tasks;
+    m_empty->setVisible(tasks.isEmpty());
+    m_content->setVisible(!tasks.isEmpty());
+    if (sameTasks) {
+        for (const TaskPtr &task : tasks)
+            m_cards.value(task->id)->setTask(task);
+    } else {
+        placeCards(tasks);
+    }
+
+    int running = 0, pending = 0, completed = 0, failed = 0;
+    for (const TaskPtr &task : tasks) {
+        running += task->status == TaskStatus::running;
+        pending += task->status == TaskStatus::pending;
+        completed += task->status == TaskStatus::completed;
+        failed += task->status == TaskStatus::failed;
+    }
+    const auto chip = [](Pill *pill, int count, const QString &word) {
+        pill->setVisible(count > 0);
+        pill->setText(QString::number(count) + word);
+    };
+    chip(m_running, running, QStringLiteral(" 진행 중"));
+    chip(m_pending, pending, QStringLiteral(" 대기"));
+    chip(m_completed, completed, QStringLiteral(" 완료"));
+    chip(m_failed, failed, QStringLiteral(" 실패"));
+    m_overall->setText(QStringLiteral("%1 / %2 완료").arg(completed).arg(tasks.size()));
+    m_overallBar->setValue(tasks.isEmpty() ? 0.0 : double(completed) / double(tasks.size()));
+    if (running > 0 && !m_spinnerTimer.isActive())
+        m_spinnerTimer.start();
+    else if (running == 0)
+        m_spinnerTimer.stop();
+}
+
+void TaskListProgress::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        recolor();
+}
+
+void TaskListProgress::recolor()
+{
+    const QColor outline = theme::colors(palette()).outline;
+    m_emptyIcon->setColor(outline);
+    QPalette palette = m_emptyText->palette();
+    palette.setColor(QPalette::WindowText, outline);
+    m_emptyText->setPalette(palette);
+}

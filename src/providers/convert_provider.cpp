@@ -196,19 +196,15 @@ BatchOutcome ConvertProvider::outcomeOf(const Batch &batch)
     BatchOutcome outcome;
     outcome.stoppedByUser = batch.stoppedByUser;
     for (const TaskPtr &task : batch.started) {
-        switch (task->status) {
-        case TaskStatus::completed:
+        // A run that ended in an error may leave its task as it was (an input that vanished
+        // is refused before FFmpeg starts): it did not succeed, so it counts as failed.
+        if (task->status == TaskStatus::completed) {
             ++outcome.completed;
             outcome.outputPaths.append(task->outputPath);
-            break;
-        case TaskStatus::failed:
-            ++outcome.failed;
-            break;
-        case TaskStatus::cancelled:
+        } else if (task->status == TaskStatus::cancelled) {
             ++outcome.cancelled;
-            break;
-        default:
-            break;
+        } else {
+            ++outcome.failed;
         }
     }
     return outcome;

@@ -3,6 +3,9 @@
 #include "app/windows_app.h"
 #include "app/windows_main_window.h"
 #include "context/app_context.h"
+#include "core/platform/desktop_notifier.h"
+#include "providers/completion_announcer.h"
+#include "providers/convert_provider.h"
 #include "providers/settings_provider.h"
 
 #include <QApplication>
@@ -19,11 +22,16 @@ QuorvelApp::QuorvelApp(QApplication &application, AppContext &context, QObject *
         if (!m_windowsApp || m_windowsApp->themeMode() != settings.themeMode())
             setThemeMode(settings.themeMode());
     });
+    // The end of every batch of conversions is announced as the settings ask.
+    m_notifier = std::make_unique<FreedesktopNotifier>();
+    m_announcer = std::make_unique<CompletionAnnouncer>(m_context.providers().get<ConvertProvider>(), settings,
+                                                        *m_notifier);
 }
 
 QuorvelApp::~QuorvelApp()
 {
     m_mainWindow.reset();
+    m_announcer.reset();
     m_context.teardown();
 }
 

@@ -7,6 +7,8 @@
 #include <memory>
 
 class AppContext;
+class CompletionAnnouncer;
+class DesktopNotifier;
 class QApplication;
 class WindowsApp;
 class WindowsMainWindow;
@@ -34,4 +36,6 @@ private:
     AppContext &m_context;
     std::unique_ptr<WindowsApp> m_windowsApp;
     std::unique_ptr<WindowsMainWindow> m_mainWindow;
+    std::unique_ptr<DesktopNotifier> m_notifier;
+    std::unique_ptr<CompletionAnnouncer> m_announcer;
 };

@@ -130,13 +130,14 @@ int runConvert(CommandInvocation &invocation)
             err << "\n중단하는 중...\n";
             err.flush();
         }
-        // Tasks not started yet leave the list, so the batch ends after the running one.
+        // Tasks not started yet leave the list, so the batch ends with the running ones, which
+        // may be several when the settings allow tasks at once.
         for (const auto &task : convert.tasks()) {
             if (task->status == TaskStatus::pending)
                 convert.removeTask(task);
+            else if (task->status == TaskStatus::running)
+                fireAndForget(convert.cancelTask(task), "quorvel convert");
         }
-        if (const auto &running = convert.currentTask(); running && running->status == TaskStatus::running)
-            fireAndForget(convert.cancelTask(running), "quorvel convert");
     });
 
     waitForTask(convert.startAllPendingTasks());
@@ -176,7 +177,8 @@ CliCommand convertCommand()
     command.details = QStringLiteral(
         "Without --output-dir each output goes to the settings' default output folder\n"
         "(defaultOutputDirectory) or, when none is set, beside its input under a new name.\n"
-        "Ctrl-C cancels the running conversion and removes its partial output.\n");
+        "As many conversions run at once as the settings allow (maxConcurrentTasks, 1 unless set).\n"
+        "Ctrl-C cancels the running conversions and removes their partial output.\n");
     command.options = convertOptionList();
     command.minPositionals = 1;
     command.missingArguments = QStringLiteral("no input files");

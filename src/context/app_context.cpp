@@ -48,20 +48,45 @@ AppContext::~AppContext()
     delete m_logService;
 }
 
+namespace {
+// Hands the stored limit of tasks at once to a runner now and whenever the settings change.
+template<class Runner>
+void followConcurrencyLimit(SettingsProvider &settings, Runner *runner, void (Runner::*apply)(int))
+{
+    (runner->*apply)(settings.maxConcurrentTasks());
+    QObject::connect(&settings, &SettingsProvider::changed, runner,
+                     [&settings, runner, apply] { (runner->*apply)(settings.maxConcurrentTasks()); });
+}
+} // namespace
+
 void AppContext::registerProviders()
 {
     // State objects in their fixed order; each is made the first time something looks it up.
     LogService *logService = m_logService;
     m_providers.add<LogProvider>([logService] { return std::make_unique<LogProvider>(*logService); });
-    m_providers.add<SettingsProvider>([] { return std::make_unique<SettingsProvider>(); });
+    TaskQueueService *taskQueue = m_taskQueue;
+    m_providers.add<SettingsProvider>([taskQueue] {
+        auto settings = std::make_unique<SettingsProvider>();
+        followConcurrencyLimit(*settings, taskQueue, &TaskQueueService::setMaxConcurrentTasks);
+        return settings;
+    });
     FFprobeWrapper *ffprobe = m_ffprobe;
     m_providers.add<FileListProvider>([ffprobe] { return std::make_unique<FileListProvider>(*ffprobe); });
     ConvertService *convertService = m_convertService;
-    m_providers.add<ConvertProvider>([convertService] { return std::make_unique<ConvertProvider>(*convertService); });
+    ProviderRegistry *registry = &m_providers;
+    m_providers.add<ConvertProvider>([convertService, registry] {
+        auto convert = std::make_unique<ConvertProvider>(*convertService);
+        followConcurrencyLimit(registry->get<SettingsProvider>(), convert.get(),
+                               &ConvertProvider::setMaxConcurrentTasks);
+        return convert;
+    });
     EditService *editService = m_editService;
     m_providers.add<EditProvider>([editService] { return std::make_unique<EditProvider>(*editService); });
-    TaskQueueService *taskQueue = m_taskQueue;
-    m_providers.add<QueueProvider>([taskQueue] { return std::make_unique<QueueProvider>(*taskQueue); });
+    m_providers.add<QueueProvider>([taskQueue, registry] {
+        // The settings carry the queue's limit; the queue follows them once they exist.
+        registry->get<SettingsProvider>();
+        return std::make_unique<QueueProvider>(*taskQueue);
+    });
     m_providers.add<PluginProvider>([] { return std::make_unique<PluginProvider>(); });
 }
 

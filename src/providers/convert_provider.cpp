@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 ConvertSettings initialSettings()
 {
@@ -27,6 +29,12 @@ ConvertProvider::ConvertProvider(ConvertService &service, QObject *parent)
     , m_service(service)
     , m_settings(initialSettings())
 {
+    qRegisterMetaType<BatchOutcome>();
+}
+
+void ConvertProvider::setMaxConcurrentTasks(int limit)
+{
+    m_maxConcurrentTasks = std::max(1, limit);
 }
 
 bool ConvertProvider::isConverting() const
@@ -150,19 +158,56 @@ QCoro::Task<> ConvertProvider::startTask(TaskPtr task)
 
 QCoro::Task<> ConvertProvider::startAllPendingTasks()
 {
-    QList<TaskPtr> pending;
+    auto batch = std::make_shared<Batch>();
     for (const TaskPtr &task : std::as_const(m_tasks)) {
         if (task->status == TaskStatus::pending)
-            pending.append(task);
+            batch->waiting.append(task);
     }
+    m_batches.push_back(batch);
     QPointer guard(this);
-    for (const TaskPtr &task : pending) {
-        if (!guard)
-            co_return;
+    // Each lane is a coroutine that starts at once; awaiting them in turn waits for the last.
+    const auto laneCount = std::clamp<qsizetype>(batch->waiting.size(), 1, m_maxConcurrentTasks);
+    std::vector<QCoro::Task<>> lanes;
+    for (qsizetype i = 0; i < laneCount; ++i)
+        lanes.push_back(runBatchLane(batch));
+    for (auto &lane : lanes)
+        co_await lane;
+    if (!guard)
+        co_return;
+    std::erase(m_batches, batch);
+    if (!batch->started.isEmpty())
+        Q_EMIT batchEnded(outcomeOf(*batch));
+}
+
+QCoro::Task<> ConvertProvider::runBatchLane(std::shared_ptr<Batch> batch)
+{
+    QPointer guard(this);
+    while (guard && !batch->waiting.isEmpty()) {
+        const TaskPtr task = batch->waiting.takeFirst();
         if (task->status != TaskStatus::pending || !m_tasks.contains(task) || m_inFlight.contains(task->id))
             continue;
+        batch->started.append(task);
         co_await startTask(task);
     }
+}
+
+BatchOutcome ConvertProvider::outcomeOf(const Batch &batch)
+{
+    BatchOutcome outcome;
+    outcome.stoppedByUser = batch.stoppedByUser;
+    for (const TaskPtr &task : batch.started) {
+        // A run that ended in an error may leave its task as it was (an input that vanished
+        // is refused before FFmpeg starts): it did not succeed, so it counts as failed.
+        if (task->status == TaskStatus::completed) {
+            ++outcome.completed;
+            outcome.outputPaths.append(task->outputPath);
+        } else if (task->status == TaskStatus::cancelled) {
+            ++outcome.cancelled;
+        } else {
+            ++outcome.failed;
+        }
+    }
+    return outcome;
 }
 
 QCoro::Task<bool> ConvertProvider::cancelTask(TaskPtr task)
@@ -172,6 +217,8 @@ QCoro::Task<bool> ConvertProvider::cancelTask(TaskPtr task)
 
 QCoro::Task<> ConvertProvider::cancelAllTasks()
 {
+    for (const auto &batch : m_batches)
+        batch->stoppedByUser = true;
     co_await m_service.cancelAllTasks();
 }
 

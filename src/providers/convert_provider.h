@@ -6,15 +6,29 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ConvertService;
 class ConvertTask;
 
+// How one batch of startAllPendingTasks ended: the counts of the tasks it ran, whether the
+// user stopped everything while it ran, and where the finished outputs are.
+struct BatchOutcome
+{
+    int completed = 0;
+    int failed = 0;
+    int cancelled = 0;
+    bool stoppedByUser = false;
+    QStringList outputPaths; // of the completed tasks, in the order they were started
+};
+
 // The state behind the convert page: the recipe for the next conversion, the output folder,
-// the quick preset in force, and the tasks this page created, run one after another.
+// the quick preset in force, and the tasks this page created, run in batches of up to
+// maxConcurrentTasks at once.
 class ConvertProvider final : public QObject
 {
     Q_OBJECT
@@ -31,6 +45,9 @@ public:
     const ConvertSettings &settings() const { return m_settings; }
     const std::optional<QString> &outputDirectory() const { return m_outputDirectory; }
     const std::optional<ConvertPreset> &selectedPreset() const { return m_selectedPreset; }
+    int maxConcurrentTasks() const { return m_maxConcurrentTasks; }
+    // At least 1; read when a batch starts, so a running batch keeps the limit it began with.
+    void setMaxConcurrentTasks(int limit);
 
     void setOutputFormat(ContainerFormat format);
     void setVideoSettings(const VideoSettings &video);
@@ -47,10 +64,14 @@ public:
     QCoro::Task<QList<TaskPtr>> addTasks(QStringList inputPaths);
     // Runs the task to its end; conversion failures stay on the task.
     QCoro::Task<> startTask(TaskPtr task);
-    // Runs the tasks pending now, one after another. A task another run has started, or
-    // that was removed meanwhile, is skipped, so overlapping runs never run a task twice.
+    // Runs the tasks pending now in list order, up to maxConcurrentTasks at once; each one
+    // that ends makes room for the next. A task another run has started, or that was removed
+    // meanwhile, is skipped, so overlapping runs never run a task twice. batchEnded follows
+    // when at least one task ran.
     QCoro::Task<> startAllPendingTasks();
     QCoro::Task<bool> cancelTask(TaskPtr task);
+    // Stops what runs now; the batches that are running go on with their next tasks, but
+    // count as stopped by the user.
     QCoro::Task<> cancelAllTasks();
     QCoro::Task<> retryTask(TaskPtr task);
     void removeTask(const TaskPtr &task);
@@ -61,8 +82,20 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void batchEnded(const BatchOutcome &outcome);
 
 private:
+    struct Batch
+    {
+        QList<TaskPtr> waiting;
+        QList<TaskPtr> started;
+        bool stoppedByUser = false;
+    };
+
+    // One of the batch's places: takes the next waiting task whenever its last one ended.
+    QCoro::Task<> runBatchLane(std::shared_ptr<Batch> batch);
+    static BatchOutcome outcomeOf(const Batch &batch);
+
     ConvertService &m_service;
     QList<TaskPtr> m_tasks;
     TaskPtr m_currentTask;
@@ -72,4 +105,7 @@ private:
     // Tasks some startTask is running now. Their status turns to running only once the
     // conversion has really begun, so a status check alone lets two batches start one task.
     QSet<QString> m_inFlight;
+    int m_maxConcurrentTasks = 1;
+    std::vector<std::shared_ptr<Batch>> m_batches; // the batches running now
 };
+Q_DECLARE_METATYPE(BatchOutcome)

@@ -89,7 +89,7 @@ private:
     QString m_locale = QStringLiteral("ko");
     bool m_useGpuAccel = true;
     HardwareAccel m_preferredHwAccel = HardwareAccel::none;
-    int m_maxConcurrentTasks = 2;
+    int m_maxConcurrentTasks = 1;
     std::optional<QString> m_defaultOutputDirectory;
     std::optional<QString> m_customFFmpegPath;
     bool m_notifyOnComplete = true;

@@ -67,6 +67,12 @@ QueueStatus TaskQueueService::status() const
     return status;
 }
 
+void TaskQueueService::setMaxConcurrentTasks(int limit)
+{
+    m_maxConcurrentTasks = std::max(1, limit);
+    startTasks();
+}
+
 void TaskQueueService::enqueue(TaskPtr task)
 {
     task->enqueue();

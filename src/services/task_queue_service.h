@@ -34,9 +34,10 @@ Q_DECLARE_METATYPE(QueueStatus)
 
 class TaskQueueTestAccess;
 
-// Runs conversion tasks one at a time from a first-in, first-out queue, keeps the finished
-// ones, and lets the user cancel, retry, pause, resume and reorder them. Every change is
-// reported twice: the changed task on taskUpdated, fresh counts on statusChanged.
+// Runs conversion tasks from a first-in, first-out queue, up to a limit at once (one unless
+// told otherwise), keeps the finished ones, and lets the user cancel, retry, pause, resume
+// and reorder them. Every change is reported twice: the changed task on taskUpdated, fresh
+// counts on statusChanged.
 class TaskQueueService final : public QObject
 {
     Q_OBJECT
@@ -49,6 +50,9 @@ public:
     ~TaskQueueService() override;
 
     int maxConcurrentTasks() const { return m_maxConcurrentTasks; }
+    // At least 1. A higher limit starts waiting tasks at once; a lower one lets the running
+    // tasks finish and starts no new one until fewer than the limit run.
+    void setMaxConcurrentTasks(int limit);
 
     // Waiting tasks in queue order, then the running (and paused) ones, then the finished ones.
     QList<TaskPtr> allTasks() const;
@@ -102,7 +106,7 @@ private:
     void report();
 
     ConvertService &m_convertService;
-    const int m_maxConcurrentTasks = 1;
+    int m_maxConcurrentTasks = 1;
     QList<TaskPtr> m_pendingQueue;
     std::vector<Running> m_runningTasks; // in order of starting
     QList<TaskPtr> m_finishedTasks; // in order of finishing

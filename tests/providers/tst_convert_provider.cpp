@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -318,6 +319,98 @@ private Q_SLOTS:
             QCOMPARE(started.filter(task->id).size(), 1);
             QCOMPARE(task->status, TaskStatus::completed);
         }
+    }
+
+    // Up to the limit run at once and the rest wait; a cancelled task makes room for the next
+    // in list order; stopping everything ends the batch as stopped by the user.
+    void batchRunsUpToTheLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("one at a time") << 1;
+        QTest::newRow("two at once") << 2;
+        QTest::newRow("more places than tasks") << 5;
+    }
+    void batchRunsUpToTheLimit()
+    {
+        QFETCH(int, limit);
+        Rig rig;
+        rig.provider.setMaxConcurrentTasks(limit);
+        rig.provider.setOutputDirectory(outputFolder("limit"));
+        const QList<TaskPtr> tasks = waitForTask(rig.provider.addTasks(m_inputs));
+        FakeTool fake(kHang);
+        DebugLogCapture log;
+        QList<BatchOutcome> ended;
+        connect(&rig.provider, &ConvertProvider::batchEnded, this, [&](const BatchOutcome &o) { ended << o; });
+        int mostRunning = 0;
+        connect(&rig.provider, &ConvertProvider::changed, this,
+                [&] { mostRunning = std::max(mostRunning, runningCount(rig.provider)); });
+
+        auto batch = rig.provider.startAllPendingTasks();
+        const int places = std::min(limit, 3);
+        for (int i = 0; i < places; ++i)
+            QVERIFY(rig.processRuns(tasks[i]->id));
+        QTest::qWait(200);
+        QCOMPARE(runningCount(rig.provider), places);
+        for (int i = places; i < 3; ++i) {
+            QCOMPARE(tasks[i]->status, TaskStatus::pending);
+            QVERIFY(!rig.ffmpeg.processManager().getProcess(tasks[i]->id));
+        }
+
+        waitForTask(rig.provider.cancelTask(tasks[0]));
+        if (places < 3)
+            QVERIFY(rig.processRuns(tasks[places]->id));
+        QTRY_COMPARE(runningCount(rig.provider), std::min(places, 2));
+        QCOMPARE(mostRunning, places);
+        QVERIFY(ended.isEmpty());
+
+        while (!batch.isReady()) {
+            waitForTask(rig.provider.cancelAllTasks());
+            QTest::qWait(100);
+        }
+        waitForTask(std::move(batch));
+        QStringList started;
+        for (const QString &line : log.linesStartingWith(QStringLiteral("[ConvertProvider] Starting task: ")))
+            started << line.section(QStringLiteral(": "), 1);
+        QCOMPARE(started, (QStringList{tasks[0]->id, tasks[1]->id, tasks[2]->id}));
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().cancelled, 3);
+        QVERIFY(ended.first().stoppedByUser);
+    }
+
+    // Two at once through the real FFmpeg: every output is a whole conversion of its own input,
+    // and the batch's outcome counts them.
+    void realBatchTwoAtOnce()
+    {
+        Rig rig;
+        rig.provider.setMaxConcurrentTasks(2);
+        rig.provider.setOutputDirectory(outputFolder("two_at_once"));
+        const QList<TaskPtr> tasks = waitForTask(rig.provider.addTasks(m_inputs));
+        QList<BatchOutcome> ended;
+        connect(&rig.provider, &ConvertProvider::batchEnded, this, [&](const BatchOutcome &o) { ended << o; });
+        int mostRunning = 0;
+        connect(&rig.provider, &ConvertProvider::changed, this,
+                [&] { mostRunning = std::max(mostRunning, runningCount(rig.provider)); });
+
+        waitForTask(rig.provider.startAllPendingTasks());
+
+        QCOMPARE(mostRunning, 2);
+        QStringList outputs;
+        for (const TaskPtr &task : tasks) {
+            QCOMPARE(task->status, TaskStatus::completed);
+            QCOMPARE(task->progress, 1.0);
+            const MediaInfo info = waitForTask(rig.ffprobe.probe(task->outputPath));
+            QVERIFY(info.video.has_value());
+            QVERIFY(info.hasAudio());
+            QVERIFY2(std::chrono::abs(info.duration - std::chrono::seconds{1}) < std::chrono::milliseconds{150},
+                     qPrintable(task->outputPath));
+            outputs << task->outputPath;
+        }
+        QCOMPARE(outputs.size(), static_cast<qsizetype>(QSet<QString>(outputs.cbegin(), outputs.cend()).size()));
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().completed, 3);
+        QCOMPARE(ended.first().failed, 0);
+        QVERIFY(!ended.first().stoppedByUser);
+        QCOMPARE(ended.first().outputPaths, outputs);
     }
 
     void retryIgnoresUnfinishedTasks_data()

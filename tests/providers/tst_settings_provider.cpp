@@ -59,7 +59,7 @@ QVariantMap defaults()
         {QStringLiteral("locale"), QStringLiteral("ko")},
         {QStringLiteral("useGpuAccel"), QStringLiteral("true")},
         {QStringLiteral("preferredHwAccel"), QStringLiteral("0")},
-        {QStringLiteral("maxConcurrentTasks"), QStringLiteral("2")},
+        {QStringLiteral("maxConcurrentTasks"), QStringLiteral("1")},
         {QStringLiteral("notifyOnComplete"), QStringLiteral("true")},
         {QStringLiteral("soundOnComplete"), QStringLiteral("true")},
         {QStringLiteral("openFolderOnComplete"), QStringLiteral("false")},
@@ -339,7 +339,7 @@ private Q_SLOTS:
         QTest::newRow("tasks 0 clamped to 1")
             << QByteArray("maxConcurrentTasks=0") << "maxConcurrentTasks" << text("1");
         QTest::newRow("tasks beyond 64 bits -> default")
-            << QByteArray("maxConcurrentTasks=99999999999999999999") << "maxConcurrentTasks" << text("2");
+            << QByteArray("maxConcurrentTasks=99999999999999999999") << "maxConcurrentTasks" << text("1");
         QTest::newRow("crf -3 clamped to 0") << QByteArray("defaultCrf=-3") << "defaultCrf" << text("0");
         QTest::newRow("crf 60 clamped to 51") << QByteArray("defaultCrf=60") << "defaultCrf" << text("51");
         QTest::newRow("crf blank -> default") << QByteArray("defaultCrf=") << "defaultCrf" << text("23");

@@ -316,6 +316,66 @@ private Q_SLOTS:
         QCOMPARE(rig.reports.size(), 1);
     }
 
+    // With two places: two run and the third waits; cancelling a running one gives its place
+    // to the waiting one; the cancelled task, retried, waits at the end of the queue.
+    void limitOfTwoRunsTwoAtOnce()
+    {
+        FakeFFmpeg fake(queue_scripts::hang());
+        QueueRig rig;
+        rig.queue.setMaxConcurrentTasks(2);
+        const QList<TaskPtr> tasks{newTask(), newTask(), newTask()};
+        for (const auto &task : tasks)
+            rig.enqueue(task);
+        QVERIFY(rig.processRuns(tasks[0]->id));
+        QVERIFY(rig.processRuns(tasks[1]->id));
+        QTest::qWait(200);
+        QCOMPARE(ids(rig.queue.runningTasks(), tasks), QStringLiteral("AB"));
+        QCOMPARE(tasks[2]->status, TaskStatus::queued);
+        QVERIFY(!rig.ffmpeg.processManager().getProcess(tasks[2]->id));
+        QCOMPARE(rig.queue.status(), (QueueStatus{1, 2, 0, 0, 0, 3}));
+
+        waitForTask(rig.queue.cancelTask(tasks[1]->id));
+        QVERIFY(rig.processRuns(tasks[2]->id));
+        QCOMPARE(ids(rig.queue.runningTasks(), tasks), QStringLiteral("AC"));
+        QCOMPARE(rig.ffmpeg.processManager().getProcess(tasks[0]->id)->state, ProcessState::running);
+
+        rig.queue.retryTask(tasks[1]->id);
+        QCOMPARE(tasks[1]->status, TaskStatus::queued);
+        QCOMPARE(ids(rig.queue.allTasks(), tasks), QStringLiteral("BAC"));
+        QCOMPARE(rig.queue.status(), (QueueStatus{1, 2, 0, 0, 0, 3}));
+
+        waitForTask(rig.queue.cancelTask(tasks[0]->id));
+        QVERIFY(rig.processRuns(tasks[1]->id));
+        QCOMPARE(ids(rig.queue.runningTasks(), tasks), QStringLiteral("CB"));
+        for (const auto &report : std::as_const(rig.reports))
+            QVERIFY(report.running <= 2);
+    }
+
+    // The limit applies to what waits now: raising it starts waiting tasks at once, lowering it
+    // stops nothing that runs but holds the next task back.
+    void changingTheLimit()
+    {
+        FakeFFmpeg fake(queue_scripts::hang());
+        QueueRig rig;
+        const QList<TaskPtr> tasks{newTask(), newTask(), newTask(), newTask()};
+        for (const auto &task : tasks)
+            rig.enqueue(task);
+        QVERIFY(rig.processRuns(tasks[0]->id));
+        rig.queue.setMaxConcurrentTasks(3);
+        QCOMPARE(ids(rig.queue.runningTasks(), tasks), QStringLiteral("ABC"));
+
+        rig.queue.setMaxConcurrentTasks(1);
+        QCOMPARE(rig.queue.maxConcurrentTasks(), 1);
+        QVERIFY(rig.processRuns(tasks[2]->id));
+        waitForTask(rig.queue.cancelTask(tasks[0]->id));
+        QTest::qWait(200);
+        QCOMPARE(ids(rig.queue.runningTasks(), tasks), QStringLiteral("BC"));
+        QCOMPARE(tasks[3]->status, TaskStatus::queued);
+
+        rig.queue.setMaxConcurrentTasks(0); // below 1 means 1
+        QCOMPARE(rig.queue.maxConcurrentTasks(), 1);
+    }
+
     // Three tasks through the real ffmpeg, the middle one with a missing input: that stream
     // ends with an error, the task fails with its text, and the queue goes on.
     void batchThroughRealFFmpeg()

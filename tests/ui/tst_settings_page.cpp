@@ -128,10 +128,10 @@ private Q_SLOTS:
         QTRY_COMPARE(settings.defaultCrf(), 0);
         QCOMPARE(rowTitled(page, QStringLiteral("기본 CRF 값"))->subtitle(), QStringLiteral("0 (낮을수록 고품질)"));
         auto *concurrency = find<QSlider>(page, "concurrencySlider");
-        concurrency->setValue(0);
-        QCOMPARE(concurrency->value(), 1);
-        QTRY_COMPARE(settings.maxConcurrentTasks(), 1);
-        QCOMPARE(rowTitled(page, QStringLiteral("최대 동시 작업 수"))->subtitle(), QStringLiteral("1개"));
+        concurrency->setValue(9);
+        QCOMPARE(concurrency->value(), 8);
+        QTRY_COMPARE(settings.maxConcurrentTasks(), 8);
+        QCOMPARE(rowTitled(page, QStringLiteral("최대 동시 작업 수"))->subtitle(), QStringLiteral("8개"));
     }
 
     void gpuSwitchHidesThePreferredAccelerator()

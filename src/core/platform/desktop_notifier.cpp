@@ -1,0 +1,39 @@
+#include "core/platform/desktop_notifier.h"
+
+#include "core/support/debug_log.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+constexpr int kCallTimeoutMs = 5000;
+} // namespace
+
+FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus)
+    : m_bus(std::move(bus))
+{
+}
+
+void FreedesktopNotifier::notify(const QString &summary, const QString &body)
+{
+    if (!m_bus.isConnected()) {
+        debugLog(QStringLiteral("[DesktopNotifier] No session bus: ") + summary);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
+    // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout);
+    // -1 leaves the display time to the notification service.
+    call << QStringLiteral("Quorvel Pro") << 0U << QStringLiteral("video-x-generic") << summary << body << QStringList{}
+         << QVariantMap{} << -1;
+    // Asynchronous, so a desktop whose service is slow to start never holds up the window.
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher *self) {
+        if (self->isError())
+            debugLog(QStringLiteral("[DesktopNotifier] Not shown: ") + self->error().message());
+        self->deleteLater();
+    });
+}

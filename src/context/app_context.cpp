@@ -57,6 +57,21 @@ void followConcurrencyLimit(SettingsProvider &settings, Runner *runner, void (Ru
     QObject::connect(&settings, &SettingsProvider::changed, runner,
                      [&settings, runner, apply] { (runner->*apply)(settings.maxConcurrentTasks()); });
 }
+
+// The recipe a new conversion starts from: the encoding defaults of the settings over the
+// standard record, so that at their own defaults they change nothing.
+ConvertSettings recipeFromDefaults(const SettingsProvider &settings)
+{
+    ConvertSettings recipe;
+    recipe.outputFormat = settings.defaultContainerFormat();
+    VideoSettings video = VideoSettings::standard();
+    video.codec = settings.defaultVideoCodec();
+    video.crf = settings.defaultCrf();
+    video.preset = settings.defaultEncodingPreset();
+    recipe.videoSettings = video;
+    recipe.audioSettings.codec = settings.defaultAudioCodec();
+    return recipe;
+}
 } // namespace
 
 void AppContext::registerProviders()
@@ -76,8 +91,9 @@ void AppContext::registerProviders()
     ProviderRegistry *registry = &m_providers;
     m_providers.add<ConvertProvider>([convertService, registry] {
         auto convert = std::make_unique<ConvertProvider>(*convertService);
-        followConcurrencyLimit(registry->get<SettingsProvider>(), convert.get(),
-                               &ConvertProvider::setMaxConcurrentTasks);
+        SettingsProvider &settings = registry->get<SettingsProvider>();
+        convert->applySettings(recipeFromDefaults(settings));
+        followConcurrencyLimit(settings, convert.get(), &ConvertProvider::setMaxConcurrentTasks);
         return convert;
     });
     EditService *editService = m_editService;

@@ -14,6 +14,7 @@
 #include "media_fixtures.h"
 #include "models/convert_task.h"
 #include "providers/convert_provider.h"
+#include "providers/settings_provider.h"
 #include "services/log_service.h"
 #include "services/preset_service.h"
 #include "tool_environment.h"
@@ -158,6 +159,39 @@ private Q_SLOTS:
     {
         ProviderRegistry registry;
         QVERIFY_THROWS_EXCEPTION(std::logic_error, registry.get<ProviderA>());
+    }
+
+    // A new conversion starts from the encoding defaults of the settings; at their own
+    // defaults they give the standard record.
+    void newRecipeStartsFromTheEncodingDefaults()
+    {
+        ConvertSettings standard;
+        standard.videoSettings = VideoSettings::standard();
+        {
+            AppContext context;
+            QCOMPARE(QString::fromStdString(context.providers().get<ConvertProvider>().settings().toJson().dump()),
+                     QString::fromStdString(standard.toJson().dump()));
+            auto &settings = context.providers().get<SettingsProvider>();
+            waitForTask(settings.setDefaultVideoCodec(VideoCodec::h265));
+            waitForTask(settings.setDefaultAudioCodec(AudioCodec::opus));
+            waitForTask(settings.setDefaultContainerFormat(ContainerFormat::mkv));
+            waitForTask(settings.setDefaultCrf(30));
+            waitForTask(settings.setDefaultEncodingPreset(EncodingPreset::slow));
+        }
+        AppContext reopened;
+        const ConvertSettings recipe = reopened.providers().get<ConvertProvider>().settings();
+        QCOMPARE(recipe.outputFormat, ContainerFormat::mkv);
+        QVERIFY(recipe.videoSettings);
+        QCOMPARE(recipe.videoSettings->codec, VideoCodec::h265);
+        QCOMPARE(recipe.videoSettings->crf, 30);
+        QCOMPARE(recipe.videoSettings->preset, EncodingPreset::slow);
+        QCOMPARE(recipe.audioSettings.codec, AudioCodec::opus);
+        auto &settings = reopened.providers().get<SettingsProvider>();
+        waitForTask(settings.setDefaultVideoCodec(VideoCodec::h264));
+        waitForTask(settings.setDefaultAudioCodec(AudioCodec::aac));
+        waitForTask(settings.setDefaultContainerFormat(ContainerFormat::mp4));
+        waitForTask(settings.setDefaultCrf(23));
+        waitForTask(settings.setDefaultEncodingPreset(EncodingPreset::medium));
     }
 
     void contextStartsAndInitialises()

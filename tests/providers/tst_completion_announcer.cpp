@@ -126,12 +126,14 @@ private Q_SLOTS:
         QTest::addColumn<BatchOutcome>("outcome");
         QTest::addColumn<bool>("announced");
 
-        const BatchOutcome mixed{
-            2,
-            1,
-            0,
-            false,
-            {QStringLiteral("/videos/a_converted.mp4"), QStringLiteral("/videos/b_converted.mp4")}};
+        // Real files: the file manager is asked to select an output only while it exists.
+        QStringList outputs;
+        for (const QString &name : {QStringLiteral("a_converted.mp4"), QStringLiteral("b_converted.mp4")}) {
+            QFile file(m_dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            outputs << file.fileName();
+        }
+        const BatchOutcome mixed{2, 1, 0, false, outputs};
         QTest::newRow("all on") << Switches{true, true, true} << mixed << true;
         QTest::newRow("notification only") << Switches{true, false, false} << mixed << true;
         QTest::newRow("sound only") << Switches{false, true, false} << mixed << true;

@@ -16,7 +16,9 @@
 #include "providers/settings_provider.h"
 #include "services/dependency_manager.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QSettings>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -71,6 +73,7 @@ WindowsMainWindow::WindowsMainWindow(AppContext &context, QWidget *parent)
         connect(shortcut, &QShortcut::activated, this, [this, index] { setPageIndex(index); });
     }
     setPageIndex(0);
+    restoreWindowState();
 }
 
 WindowsMainWindow::~WindowsMainWindow() = default;
@@ -87,6 +90,39 @@ void WindowsMainWindow::setPageIndex(int index)
     m_pages->setCurrentIndex(index);
     m_navigation->setCurrentIndex(index);
     m_toolBar->setPageIndex(index);
+}
+
+namespace {
+QSettings windowMemory()
+{
+    return QSettings(QStringLiteral("QuorvelPro"), QStringLiteral("window"));
+}
+} // namespace
+
+void WindowsMainWindow::restoreWindowState()
+{
+    const QSettings memory = windowMemory();
+    // restoreGeometry keeps the window on a screen that exists now, whatever was stored.
+    const QByteArray geometry = memory.value(QStringLiteral("geometry")).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    bool ok = false;
+    const int page = memory.value(QStringLiteral("page")).toInt(&ok);
+    if (ok)
+        setPageIndex(page);
+}
+
+void WindowsMainWindow::saveWindowState() const
+{
+    QSettings memory = windowMemory();
+    memory.setValue(QStringLiteral("geometry"), saveGeometry());
+    memory.setValue(QStringLiteral("page"), pageIndex());
+}
+
+void WindowsMainWindow::closeEvent(QCloseEvent *event)
+{
+    saveWindowState();
+    QMainWindow::closeEvent(event);
 }
 
 void WindowsMainWindow::showEvent(QShowEvent *event)
@@ -116,6 +152,7 @@ void WindowsMainWindow::openBatchDialog()
 
 void WindowsMainWindow::openPluginDialog()
 {
-    WindowsSecondaryDialog dialog(QStringLiteral("확장 기능"), new PluginPage(m_context.providers().get<PluginProvider>()), this);
+    WindowsSecondaryDialog dialog(QStringLiteral("확장 기능"),
+                                  new PluginPage(m_context.providers().get<PluginProvider>()), this);
     dialog.exec();
 }

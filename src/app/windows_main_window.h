@@ -42,8 +42,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Size, position and page of the last run, kept apart from the settings store: they are
+    // the window's memory, not choices the user made on the settings page.
+    void restoreWindowState();
+    void saveWindowState() const;
+
     AppContext &m_context;
     DependencyManager *m_installer;
     NavigationPane *m_navigation;

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QTcpServer>
 #include <QTest>
@@ -199,6 +200,33 @@ private Q_SLOTS:
         QCOMPARE(&window.convertPage(), convertPage);
         QCOMPARE(window.convertPage().rightPanelIndex(), 1);
         QCOMPARE(files.selectedCount(), 1);
+    }
+
+    // The next run opens where the last one was closed: size and page; a stored page that no
+    // longer exists is ignored.
+    void windowRemembersItsSizeAndPage()
+    {
+        GuiEnvironment env;
+        AppContext context;
+        {
+            WindowsMainWindow window(context);
+            QCOMPARE(window.pageIndex(), 0);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.resize(1100, 700);
+            window.setPageIndex(2);
+            QVERIFY(window.close());
+        }
+        {
+            WindowsMainWindow window(context);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCOMPARE(window.size(), QSize(1100, 700));
+            QCOMPARE(window.pageIndex(), 2);
+        }
+        QSettings(QStringLiteral("QuorvelPro"), QStringLiteral("window")).setValue(QStringLiteral("page"), 7);
+        WindowsMainWindow window(context);
+        QCOMPARE(window.pageIndex(), 0);
     }
 
     void keyboardReachesPagesAndClosesDialogs()

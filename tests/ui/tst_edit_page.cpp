@@ -9,6 +9,7 @@
 #include "providers/edit_provider.h"
 #include "scripted_dialogs.h"
 #include "unnamed_controls.h"
+#include "widget_actions.h"
 #include "widgets/common/edit/current_file_card.h"
 #include "widgets/common/edit/edit_outcome_bar.h"
 #include "widgets/common/edit/merge_panel.h"
@@ -34,29 +35,10 @@ using namespace std::chrono_literals;
 using Setup = std::function<void(EditPage &, EditProvider &)>;
 Q_DECLARE_METATYPE(Setup)
 
-namespace {
-template<class T>
-T *find(QWidget &root, const QString &name)
-{
-    T *found = root.findChild<T *>(name);
-    if (!found)
-        qFatal("no %s", qPrintable(name));
-    return found;
-}
+using widgetactions::drag;
+using widgetactions::find;
 
-// Presses `handle`, moves past the drag distance to `target` (global), and lets go there.
-void drag(QWidget *handle, QPoint target)
-{
-    const QPoint start = handle->rect().center();
-    const auto send = [handle](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, local, handle->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(handle, &event);
-    };
-    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
-    send(QEvent::MouseMove, start + QPoint(0, QApplication::startDragDistance() + 2), Qt::LeftButton);
-    send(QEvent::MouseMove, handle->mapFromGlobal(target), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, handle->mapFromGlobal(target), Qt::NoButton);
-}
+namespace {
 
 struct Probed
 {

@@ -6,6 +6,7 @@
 #include "providers/queue_provider.h"
 #include "queue_test_rig.h"
 #include "unnamed_controls.h"
+#include "widget_actions.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/queue/queue_badge.h"
 #include "widgets/common/queue/queue_header.h"
@@ -23,28 +24,10 @@ using namespace std::chrono_literals;
 using TaskPtr = std::shared_ptr<ConvertTask>;
 Q_DECLARE_METATYPE(TaskStatus)
 
-namespace {
-template<class T>
-T *find(QWidget &root, const QString &name)
-{
-    T *found = root.findChild<T *>(name);
-    if (!found)
-        qFatal("no %s", qPrintable(name));
-    return found;
-}
+using widgetactions::drag;
+using widgetactions::find;
 
-void drag(QWidget *handle, QPoint target)
-{
-    const QPoint start = handle->rect().center();
-    const auto send = [handle](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, local, handle->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(handle, &event);
-    };
-    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
-    send(QEvent::MouseMove, start + QPoint(0, QApplication::startDragDistance() + 2), Qt::LeftButton);
-    send(QEvent::MouseMove, handle->mapFromGlobal(target), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, handle->mapFromGlobal(target), Qt::NoButton);
-}
+namespace {
 
 MediaInfo probe(const QString &path)
 {

@@ -2,6 +2,7 @@
 
 #include "widgets/common/dialogs.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/media_files.h"
 #include "widgets/common/theme.h"
 
 #include <QDragEnterEvent>
@@ -18,14 +19,6 @@ namespace {
 constexpr int kMargin = 16;
 constexpr qreal kRadius = 16;
 constexpr int kErrorMillis = 3000;
-
-QString pickerFilter()
-{
-    QStringList patterns;
-    for (const QString &extension : FileDropZone::acceptedExtensions())
-        patterns << QLatin1Char('*') + extension;
-    return QStringLiteral("미디어 파일 (%1)").arg(patterns.join(QLatin1Char(' ')));
-}
 
 // A drag is worth accepting when it carries at least one local file; the extension check
 // waits for the drop, so that a refused file gets its message instead of a silent "no".
@@ -86,27 +79,6 @@ FileDropZone::FileDropZone(QWidget *parent)
     recolor();
 }
 
-const QStringList &FileDropZone::acceptedExtensions()
-{
-    static const QStringList list{
-        QStringLiteral(".mp4"),  QStringLiteral(".mkv"),  QStringLiteral(".avi"),  QStringLiteral(".mov"),
-        QStringLiteral(".wmv"),  QStringLiteral(".flv"),  QStringLiteral(".webm"), QStringLiteral(".m4v"),
-        QStringLiteral(".ts"),   QStringLiteral(".mts"),  QStringLiteral(".mp3"),  QStringLiteral(".aac"),
-        QStringLiteral(".flac"), QStringLiteral(".wav"),  QStringLiteral(".ogg"),  QStringLiteral(".m4a"),
-        QStringLiteral(".wma"),  QStringLiteral(".opus"),
-    };
-    return list;
-}
-
-bool FileDropZone::isAcceptedFile(const QString &path)
-{
-    const QString lower = path.toLower();
-    for (const QString &extension : acceptedExtensions())
-        if (lower.endsWith(extension))
-            return true;
-    return false;
-}
-
 QString FileDropZone::errorText() const
 {
     return m_error->isHidden() ? QString() : m_error->text();
@@ -115,7 +87,8 @@ QString FileDropZone::errorText() const
 void FileDropZone::browse()
 {
     clearError();
-    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 선택"), pickerFilter(), true);
+    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 선택"),
+                                                           mediafiles::pickerFilter(), true);
     if (picked.failure) {
         showError(QStringLiteral("파일 선택 중 오류: ") + *picked.failure);
         return;
@@ -152,7 +125,7 @@ void FileDropZone::dropEvent(QDropEvent *event)
     if (event->mimeData()) {
         for (const QUrl &url : event->mimeData()->urls()) {
             // A web address or a remote share names nothing FFprobe could open here.
-            if (url.isLocalFile() && isAcceptedFile(url.toLocalFile()))
+            if (url.isLocalFile() && mediafiles::isAccepted(url.toLocalFile()))
                 accepted << url.toLocalFile();
         }
     }

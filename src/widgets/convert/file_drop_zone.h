@@ -17,10 +17,6 @@ class FileDropZone final : public QFrame
 public:
     explicit FileDropZone(QWidget *parent = nullptr);
 
-    // Compared against the end of the lower-cased path, so MOVIE.MP4 passes.
-    static const QStringList &acceptedExtensions();
-    static bool isAcceptedFile(const QString &path);
-
     bool isDragging() const { return m_dragging; }
     QString errorText() const;
 

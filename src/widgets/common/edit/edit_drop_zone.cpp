@@ -2,6 +2,7 @@
 
 #include "widgets/common/dialogs.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/media_files.h"
 #include "widgets/common/notice.h"
 #include "widgets/common/theme.h"
 
@@ -14,16 +15,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-QString pickerFilter()
-{
-    QStringList patterns;
-    for (const QString &extension : EditDropZone::acceptedExtensions())
-        patterns << QLatin1Char('*') + extension;
-    return QStringLiteral("미디어 파일 (%1)").arg(patterns.join(QLatin1Char(' ')));
-}
-} // namespace
 
 EditDropZone::EditDropZone(bool multiple, QWidget *parent)
     : QWidget(parent)
@@ -65,28 +56,6 @@ EditDropZone::EditDropZone(bool multiple, QWidget *parent)
     setDragging(false);
 }
 
-const QStringList &EditDropZone::acceptedExtensions()
-{
-    static const QStringList extensions = [] {
-        QStringList list;
-        for (const char *extension : {".mp4", ".mkv", ".avi", ".mov", ".wmv", ".flv", ".webm", ".m4v", ".ts", ".mts",
-                                      ".mp3", ".aac", ".flac", ".wav", ".ogg", ".m4a", ".wma", ".opus"})
-            list << QString::fromLatin1(extension);
-        return list;
-    }();
-    return extensions;
-}
-
-bool EditDropZone::isAccepted(const QString &path)
-{
-    const QString lower = path.toLower();
-    for (const QString &extension : acceptedExtensions()) {
-        if (lower.endsWith(extension))
-            return true;
-    }
-    return false;
-}
-
 QString EditDropZone::errorText() const
 {
     return m_error->isHidden() ? QString() : m_error->text();
@@ -95,8 +64,8 @@ QString EditDropZone::errorText() const
 void EditDropZone::browse()
 {
     clearError();
-    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 선택"), pickerFilter(),
-                                                           m_multiple);
+    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 선택"),
+                                                           mediafiles::pickerFilter(), m_multiple);
     if (picked.failure) {
         if (isVisible())
             showError(QStringLiteral("파일 선택 중 오류: ") + *picked.failure);
@@ -162,7 +131,7 @@ void EditDropZone::dropEvent(QDropEvent *event)
     QStringList accepted;
     for (const QUrl &url : event->mimeData()->urls()) {
         const QString path = url.toLocalFile();
-        if (!path.isEmpty() && isAccepted(path))
+        if (!path.isEmpty() && mediafiles::isAccepted(path))
             accepted << path;
     }
     event->acceptProposedAction();

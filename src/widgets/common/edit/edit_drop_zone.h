@@ -19,10 +19,6 @@ public:
     // `multiple`: whether the picker lets the user choose several files.
     explicit EditDropZone(bool multiple, QWidget *parent = nullptr);
 
-    // The accepted extensions, with their dot, lower case.
-    static const QStringList &acceptedExtensions();
-    static bool isAccepted(const QString &path);
-
     bool isDragging() const { return m_dragging; }
     QString errorText() const;
     void setErrorDuration(int milliseconds) { m_errorDuration = milliseconds; }

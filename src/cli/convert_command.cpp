@@ -154,6 +154,8 @@ int runConvert(CommandInvocation &invocation)
         else
             out << label(task->status) << ": " << task->inputPath
                 << (task->errorMessage ? QStringLiteral(": ") + *task->errorMessage : QString()) << '\n';
+        for (const QString &note : task->notes)
+            out << "  " << note << '\n';
     }
     if (options->json) {
         for (const auto &task : tasks) {

@@ -45,6 +45,7 @@ QList<QCommandLineOption> convertOptionList()
         valued("crf", "N", "quality (0-51, lower is better)"),
         valued("video-bitrate", "BPS", "video bitrate in bit/s (k and M suffixes allowed)"),
         valued("target-size", "MB", "aim the output at this size in megabytes"),
+        flag("two-pass", "encode a bitrate or size target in two passes"),
         valued("resolution", "WxH", "output frame size"),
         valued("speed-preset", "NAME", speeds.constData()),
         valued("hw", "NAME", accels.constData()),
@@ -151,6 +152,8 @@ std::optional<ConvertOptions> readConvertOptions(const QCommandLineParser &parse
     }
     if (has("video-copy"))
         video.copyStream = true;
+    if (has("two-pass"))
+        video.twoPass = true;
     if (has("audio-codec")) {
         const auto codec = cliargs::enumValue<AudioCodec>(QStringLiteral("audio-codec"), value("audio-codec"), error);
         if (!codec)

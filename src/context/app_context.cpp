@@ -68,6 +68,7 @@ ConvertSettings recipeFromDefaults(const SettingsProvider &settings)
     video.codec = settings.defaultVideoCodec();
     video.crf = settings.defaultCrf();
     video.preset = settings.defaultEncodingPreset();
+    video.twoPass = settings.defaultTwoPass();
     recipe.videoSettings = video;
     recipe.audioSettings.codec = settings.defaultAudioCodec();
     return recipe;

@@ -24,6 +24,8 @@ void ConvertTask::start()
     startedAt = localNow();
     progress = 0.0;
     errorMessage.reset();
+    stage.clear();
+    notes.clear();
 }
 
 void ConvertTask::enqueue()
@@ -37,6 +39,8 @@ void ConvertTask::requeue()
     status = TaskStatus::queued;
     progress = 0.0;
     errorMessage.reset();
+    stage.clear();
+    notes.clear();
 }
 
 void ConvertTask::updateProgress(double fraction, std::optional<std::chrono::microseconds> remaining)
@@ -51,6 +55,7 @@ void ConvertTask::complete()
     completedAt = localNow();
     progress = 1.0;
     eta.reset();
+    stage.clear();
 }
 
 void ConvertTask::fail(const QString &message)
@@ -59,6 +64,7 @@ void ConvertTask::fail(const QString &message)
     completedAt = localNow();
     errorMessage = message;
     eta.reset();
+    stage.clear();
 }
 
 void ConvertTask::cancel()
@@ -66,6 +72,7 @@ void ConvertTask::cancel()
     status = TaskStatus::cancelled;
     completedAt = localNow();
     eta.reset();
+    stage.clear();
 }
 
 void ConvertTask::pause()
@@ -112,6 +119,13 @@ nlohmann::ordered_json ConvertTask::toJson() const
     json["created_at"] = time(createdAt);
     json["started_at"] = time(startedAt);
     json["completed_at"] = time(completedAt);
+    // Only when there is something to say, so the usual record keeps its fixed form.
+    if (!notes.isEmpty()) {
+        auto list = nlohmann::ordered_json::array();
+        for (const QString &note : notes)
+            list.push_back(::toJson(note));
+        json["notes"] = list;
+    }
     return json;
 }
 

@@ -4,6 +4,8 @@
 #include "models/convert_settings.h"
 #include "models/media_info.h"
 
+#include <QStringList>
+
 #include <chrono>
 #include <optional>
 
@@ -32,6 +34,12 @@ public:
     std::optional<LocalTime> completedAt;
     // Whether the run created the output file itself (and may remove it again).
     bool outputReserved = false;
+    // What the running conversion is doing when it takes more than one FFmpeg run ("분석 중
+    // (1/2)"); empty otherwise.
+    QString stage;
+    // What the user should know about a finished conversion that its status does not say: the
+    // size reached against a target, a fallback from the hardware encoder.
+    QStringList notes;
 
     void start();
     // Waiting in the queue for its turn.

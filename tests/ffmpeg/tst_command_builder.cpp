@@ -234,6 +234,51 @@ private Q_SLOTS:
         QCOMPARE(args.mid(2).join(QLatin1Char(' ')), expected);
     }
 
+    // The two runs of a two-pass encode: the analysis writes statistics and no file; x265 takes
+    // the pass among its own parameters, where ':' in a path must be escaped.
+    void passesPerEncoder_data()
+    {
+        QTest::addColumn<VideoCodec>("codec");
+        QTest::addColumn<int>("pass");
+        QTest::addColumn<QString>("expected");
+        const QString video = QStringLiteral("-hide_banner -y -i /in/a.mov -c:v ");
+        QTest::newRow("x264 analysis") << VideoCodec::h264 << 1
+                                       << video + "libx264 -b:v 900000 -preset medium -pass 1 "
+                                                  "-passlogfile /t/a:b/pass -an -sn -dn -f null -";
+        QTest::newRow("x264 encode") << VideoCodec::h264 << 2
+                                     << video + "libx264 -b:v 900000 -preset medium -pass 2 -passlogfile /t/a:b/pass "
+                                                "-c:a aac -b:a 128000 -movflags +faststart /o/a.mp4";
+        QTest::newRow("x265 analysis") << VideoCodec::h265 << 1
+                                       << video + "libx265 -b:v 900000 -preset medium -tag:v hvc1 -x265-params "
+                                                  "pass=1:stats=/t/a\\:b/pass -an -sn -dn -f null -";
+        QTest::newRow("VP9 encode") << VideoCodec::vp9 << 2
+                                    << video + "libvpx-vp9 -b:v 900000 -deadline good -cpu-used 2 -row-mt 1 -pass 2 "
+                                               "-passlogfile /t/a:b/pass -c:a aac -b:a 128000 -movflags +faststart "
+                                               "/o/a.mp4";
+        QTest::newRow("SVT-AV1 has no passes here")
+            << VideoCodec::av1 << 2
+            << video + "libsvtav1 -b:v 900000 -preset 7 -c:a aac -b:a 128000 -movflags +faststart /o/a.mp4";
+    }
+
+    void passesPerEncoder()
+    {
+        QFETCH(VideoCodec, codec);
+        QFETCH(int, pass);
+        QFETCH(QString, expected);
+        ConvertSettings settings;
+        settings.videoSettings = VideoSettings::standard().copyWith({.codec = codec});
+        settings.videoSettings->qualityMode = QualityMode::targetSize;
+        settings.videoSettings->targetSizeMb = 10.0;
+        settings.videoSettings->bitrate = 900'000;
+        const QStringList args = FFmpegCommandBuilder()
+                                     .setInput(kIn)
+                                     .setOutput(QStringLiteral("/o/a.mp4"))
+                                     .applyConvertSettings(settings)
+                                     .setPass(pass, QStringLiteral("/t/a:b/pass"))
+                                     .build();
+        QCOMPARE(args.join(QLatin1Char(' ')), expected);
+    }
+
     void buildsArgumentLists()
     {
         QFETCH(ConvertSettings, settings);

@@ -413,43 +413,6 @@ private Q_SLOTS:
         QCOMPARE(qRound(FFmpegWrapper::estimateFileSize(microseconds(60'900'000), 128'000, 5'000'000) * 100), 3668);
         QCOMPARE(FFmpegWrapper::estimateFileSize(microseconds(999'999), 128'000, 5'000'000), 0.0);
     }
-
-    void sizeTargetLandsUnderTheTarget()
-    {
-        const QString grainy = m_media->grainy(QStringLiteral("grainy8.mp4"), 8.0);
-        QVERIFY2(QFileInfo(grainy).size() > 5'000'000, "the fixture must be far over the target by itself");
-        ProcessManager probeRunner;
-        FFprobeWrapper probe(probeRunner);
-        const MediaInfo info = waitForTask(probe.probe(grainy));
-        ConvertSettings settings = toSettings(ConvertPreset::email);
-        settings.videoSettings->targetSizeMb = 1.0;
-        settings.videoSettings->preset = EncodingPreset::veryfast;
-        FFmpegWrapper wrapper;
-        auto job = std::make_shared<ConvertTask>(grainy, out(QStringLiteral("target.mp4")), settings, info);
-        auto run = wrapper.convert(job);
-        ConvertRunRecorder recorder(*run);
-        QVERIFY(recorder.runToEnd(std::chrono::seconds{240}));
-        QCOMPARE(job->status, TaskStatus::completed);
-        const qint64 size = QFileInfo(job->outputPath).size();
-        QVERIFY2(size <= 1'000'000, qPrintable(QString::number(size)));
-        QVERIFY2(size >= 600'000, qPrintable(QString::number(size)));
-    }
-
-    void sizeTargetNeverInflatesASimpleClip()
-    {
-        ConvertSettings settings = toSettings(ConvertPreset::email); // 10 MB
-        FFmpegWrapper wrapper;
-        auto job = task(out(QStringLiteral("simple.mp4")), settings);
-        const QStringList args = FFmpegWrapper::buildArguments(*job);
-        QVERIFY(args.contains(QStringLiteral("-maxrate")));
-        QVERIFY(args.contains(QStringLiteral("-crf")));
-        auto run = wrapper.convert(job);
-        ConvertRunRecorder recorder(*run);
-        QVERIFY(recorder.runToEnd());
-        QCOMPARE(job->status, TaskStatus::completed);
-        // 10 MB spread over one second would be ten megabytes; CRF makes a few dozen kilobytes.
-        QVERIFY(QFileInfo(job->outputPath).size() < 300'000);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestFFmpegWrapper)

@@ -154,4 +154,27 @@ QStringList cappedQuality(Family family, int crf, qint64 maxRate, qint64 bufferS
     }
 }
 
+bool hasTwoPass(Family family)
+{
+    return family == Family::x264 || family == Family::x265 || family == Family::vpx;
+}
+
+QStringList passOptions(Family family, int pass, const QString &logPrefix)
+{
+    if (family == Family::x265) {
+        // FFmpeg 5.1 hands -pass to libx265 no further; x265 takes it among its own parameters,
+        // where ':' and '=' separate them, so the path has those characters escaped.
+        QString escaped;
+        for (const QChar c : logPrefix) {
+            if (c == QLatin1Char('\\') || c == QLatin1Char(':') || c == QLatin1Char('=') || c == QLatin1Char('\''))
+                escaped += QLatin1Char('\\');
+            escaped += c;
+        }
+        return {QStringLiteral("-x265-params"), QStringLiteral("pass=%1:stats=%2").arg(pass).arg(escaped)};
+    }
+    if (!hasTwoPass(family))
+        return {};
+    return {QStringLiteral("-pass"), number(pass), QStringLiteral("-passlogfile"), logPrefix};
+}
+
 } // namespace encoderoptions

@@ -31,6 +31,12 @@ QStringList plainBitrate(Family family, qint64 bitsPerSecond);
 // Quality at `crf`, but never above `maxRate` (how a size target lands).
 QStringList cappedQuality(Family family, int crf, qint64 maxRate, qint64 bufferSize);
 
+// Whether this FFmpeg runs the family's encoder in two passes (its SVT-AV1 wrapper and the
+// hardware encoders do not).
+bool hasTwoPass(Family family);
+// The options of pass 1 (analysis) or 2 (the encode), the statistics kept at `logPrefix`.
+QStringList passOptions(Family family, int pass, const QString &logPrefix);
+
 // SVT-AV1's numeric presets (13 fastest … 0 slowest) for the named ones.
 int svtAv1Preset(EncodingPreset preset);
 

@@ -37,6 +37,7 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::setOutput(const QString &path)
 FFmpegCommandBuilder &FFmpegCommandBuilder::setVideoCodec(const QString &encoder)
 {
     m_videoOptions << QStringLiteral("-c:v") << encoder;
+    m_videoEncoder = encoder;
     return *this;
 }
 
@@ -172,6 +173,19 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applySizeCap(const VideoSettings &v,
     return *this;
 }
 
+FFmpegCommandBuilder &FFmpegCommandBuilder::applySizeRate(const VideoSettings &v, qint64 rate)
+{
+    m_videoOptions << encoderoptions::plainBitrate(encoderoptions::familyOf(v.encoderName()), rate);
+    return *this;
+}
+
+FFmpegCommandBuilder &FFmpegCommandBuilder::setPass(int pass, const QString &logPrefix)
+{
+    m_passOptions = encoderoptions::passOptions(encoderoptions::familyOf(m_videoEncoder), pass, logPrefix);
+    m_analysisPass = pass == 1;
+    return *this;
+}
+
 FFmpegCommandBuilder &FFmpegCommandBuilder::useGifPalette(bool palette)
 {
     m_gifPalette = palette;
@@ -261,11 +275,19 @@ QStringList FFmpegCommandBuilder::build() const
         args << QStringLiteral("-i") << input;
     if (!m_filterOptions.isEmpty())
         args << QStringLiteral("-vf") << m_filterOptions.join(QLatin1Char(','));
-    args << m_videoOptions << m_audioOptions << m_subtitleOptions << m_outputOptions;
+    args << m_videoOptions << m_passOptions;
+    // The analysis pass only reads the video: its statistics are the result, and the null
+    // muxer writes nothing anywhere.
+    if (m_analysisPass)
+        args << QStringLiteral("-an") << QStringLiteral("-sn") << QStringLiteral("-dn");
+    else
+        args << m_audioOptions << m_subtitleOptions << m_outputOptions;
     if (m_progressEnabled)
         args << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-stats_period")
              << QStringLiteral("0.5");
-    if (m_output)
+    if (m_analysisPass)
+        args << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
+    else if (m_output)
         args << *m_output;
     debugLog("FFmpegCommandBuilder.build", QStringLiteral("Final args: ") + formatArgumentList(args));
     return args;

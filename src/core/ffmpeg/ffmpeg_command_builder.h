@@ -34,6 +34,12 @@ public:
     // Quality by CRF under a rate ceiling, in the form the settings' encoder accepts; how a size
     // target without a bitrate of its own lands.
     FFmpegCommandBuilder &applySizeCap(const VideoSettings &settings, qint64 maxRate, qint64 bufferSize);
+    // An average rate alone, in the form the settings' encoder accepts: how a size target is
+    // aimed at in two passes, or on a second attempt.
+    FFmpegCommandBuilder &applySizeRate(const VideoSettings &settings, qint64 rate);
+    // Pass 1 (analysis only: no audio, nothing written) or 2 of a two-pass encode, the
+    // statistics kept at `logPrefix`. Set after the video settings.
+    FFmpegCommandBuilder &setPass(int pass, const QString &logPrefix);
     // GIF output: a palette computed for the whole clip (set before applyConvertSettings).
     FFmpegCommandBuilder &useGifPalette(bool palette);
     FFmpegCommandBuilder &enableProgress();
@@ -51,6 +57,9 @@ private:
     QStringList m_subtitleOptions;
     QStringList m_outputOptions;
     std::optional<QString> m_output;
+    QString m_videoEncoder;
+    QStringList m_passOptions;
+    bool m_analysisPass = false;
     bool m_progressEnabled = false;
     bool m_gifPalette = false;
 };

@@ -13,3 +13,8 @@ QString FFmpegException::toString() const
         text += QLatin1Char('\n') + *details();
     return text;
 }
+
+FFmpegException FFmpegException::notFound()
+{
+    return FFmpegException(QStringLiteral("FFmpeg not found"), FFmpegErrorCode::binaryNotFound);
+}

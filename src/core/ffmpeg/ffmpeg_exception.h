@@ -15,6 +15,9 @@ public:
 
     const std::optional<FFmpegErrorCode> &code() const { return m_code; }
 
+    // No FFmpeg could be found or run.
+    static FFmpegException notFound();
+
     QString className() const override { return QStringLiteral("FFmpegException"); }
     QString toString() const override;
 

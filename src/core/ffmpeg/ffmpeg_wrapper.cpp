@@ -9,7 +9,7 @@
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/ffmpeg/hardware_acceleration.h"
 #include "core/ffmpeg/recipe_check.h"
-#include "core/ffmpeg/size_target.h"
+#include "core/ffmpeg/encode_plan.h"
 #include "core/platform/child_process.h"
 #include "core/platform/output_file.h"
 #include "core/platform/same_file.h"
@@ -29,26 +29,6 @@
 #include <QTimer>
 
 #include <cmath>
-
-namespace {
-
-FFmpegException notFound()
-{
-    return FFmpegException(QStringLiteral("FFmpeg not found"), FFmpegErrorCode::binaryNotFound);
-}
-
-// A run that did not complete leaves no half-written file behind; only a file the run created
-// itself is ever removed.
-void removePartialOutput(ConvertTask &task)
-{
-    if (!task.outputReserved || !QFileInfo::exists(task.outputPath))
-        return;
-    if (QFile::remove(task.outputPath))
-        debugLog("FFmpegWrapper.convert", QStringLiteral("removed the partial output ") + task.outputPath);
-    task.outputReserved = false;
-}
-
-} // namespace
 
 void FFmpegWrapper::OutputReport::read(const ProcessLine &line)
 {
@@ -91,6 +71,17 @@ std::optional<MediaInfo> FFmpegWrapper::OutputReport::asMediaInfo() const
     return info;
 }
 
+// A run that did not complete leaves no half-written file behind; only a file the run created
+// itself is ever removed.
+void FFmpegWrapper::removePartialOutput(ConvertTask &task)
+{
+    if (!task.outputReserved || !QFileInfo::exists(task.outputPath))
+        return;
+    if (QFile::remove(task.outputPath))
+        debugLog("FFmpegWrapper.convert", QStringLiteral("removed the partial output ") + task.outputPath);
+    task.outputReserved = false;
+}
+
 FFmpegWrapper::FFmpegWrapper(QObject *parent)
     : QObject(parent)
     , m_processManager(new ProcessManager(this))
@@ -117,7 +108,7 @@ QCoro::Task<> FFmpegWrapper::initialize()
     if (!guard)
         co_return;
     if (!path)
-        throw notFound();
+        throw FFmpegException::notFound();
     m_ffmpegPath = path;
     debugLog("FFmpegWrapper.initialize", QStringLiteral("ffmpeg: ") + *path);
     const FFmpegVersion version = co_await getVersion();
@@ -138,7 +129,7 @@ QCoro::Task<FFmpegVersion> FFmpegWrapper::getVersion()
     QPointer guard(this);
     const auto path = co_await locateFFmpeg();
     if (!guard || !path)
-        throw notFound();
+        throw FFmpegException::notFound();
     QStringList arguments{QStringLiteral("-version")};
     const ProcessResult result = co_await m_processManager->run(*path, arguments, kVersionTimeout);
     if (result.exitCode != 0)
@@ -158,194 +149,7 @@ QCoro::Task<FFmpegVersion> FFmpegWrapper::getVersion()
 
 QStringList FFmpegWrapper::buildArguments(const ConvertTask &task)
 {
-    FFmpegCommandBuilder builder;
-    builder.setInput(task.inputPath).setOutput(task.outputPath);
-    builder.useGifPalette(task.mediaInfo.duration <= kGifPaletteLimit).applyConvertSettings(task.settings);
-    if (const auto cap = sizeTargetCap(task.settings, task.mediaInfo)) {
-        debugLog("FFmpegWrapper.convert",
-                 QStringLiteral("size target %1 MB: crf %2 capped at %3 bit/s")
-                     .arg(*task.settings.videoSettings->targetSizeMb)
-                     .arg(task.settings.videoSettings->crf)
-                     .arg(cap->maxRate));
-        if (!cap->reachable)
-            debugLog("FFmpegWrapper.convert",
-                     QStringLiteral("the size target cannot be met even at the lowest rate; "
-                                    "the output will be larger than the target"));
-        builder.applySizeCap(*task.settings.videoSettings, cap->maxRate, cap->bufferSize);
-    }
-    return builder.enableProgress().build();
-}
-
-std::unique_ptr<ConvertRun> FFmpegWrapper::convert(std::shared_ptr<ConvertTask> task)
-{
-    QPointer<FFmpegWrapper> self(this);
-    return std::make_unique<ConvertRun>([self, task](QPointer<ConvertRun> run) -> QCoro::Task<> {
-        if (!self)
-            throw FFmpegException(QStringLiteral("Conversion failed"), std::nullopt,
-                                  QStringLiteral("FFmpeg wrapper disposed"));
-        return self->runConversion(run, task);
-    });
-}
-
-QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared_ptr<ConvertTask> task)
-{
-    QPointer guard(this);
-    debugLog("FFmpegWrapper.convert", QStringLiteral("===== START ====="));
-    debugLog("FFmpegWrapper.convert", task->toString());
-
-    m_starting.insert(task->id);
-    const auto path = co_await locateFFmpeg();
-    if (!guard)
-        co_return;
-    // From here every way out ends the starting phase of this task.
-    struct StartingEnds
-    {
-        QPointer<FFmpegWrapper> owner;
-        QString id;
-        ~StartingEnds()
-        {
-            if (owner)
-                owner->m_starting.remove(id);
-        }
-    } startingEnds{guard, task->id};
-    if (!path)
-        throw notFound();
-    if (!QFileInfo(task->inputPath).isFile())
-        throw FFmpegException(QStringLiteral("Input file not found"), FFmpegErrorCode::inputNotFound, task->inputPath);
-
-    FFmpegProgressParser parser(task->id, task->mediaInfo.duration);
-    const auto refuse = [&](const QString &reason) {
-        debugLog("FFmpegWrapper.convert", QStringLiteral("refused before FFmpeg started: ") + reason);
-        task->fail(reason);
-        if (run)
-            run->deliver(parser.failed());
-    };
-    // FFmpeg only notices an output that is its input when the two texts are equal; any other
-    // spelling of the same file (./a.mp4, a link, another letter case) would destroy the input.
-    if (isSameFile(task->inputPath, task->outputPath)) {
-        refuse(QStringLiteral("Output file is the same as the input file"));
-        co_return;
-    }
-    if (const auto refusal = recipecheck::refusal(task->settings, task->mediaInfo)) {
-        refuse(*refusal);
-        co_return;
-    }
-    if (const auto unusable = co_await unusableEncoder(task->settings)) {
-        if (guard)
-            refuse(*unusable);
-        co_return;
-    }
-    if (!guard)
-        co_return;
-    try {
-        task->outputPath = reserveOutputPath(task->outputPath);
-        task->outputReserved = true;
-    } catch (const FileSystemException &failure) {
-        refuse(failure.toString());
-        co_return;
-    }
-
-    const QStringList arguments = buildArguments(*task);
-    task->start();
-    // Listeners learn at once that the task runs: a slow encoder may not report for a while.
-    if (run) {
-        ConvertProgress started;
-        started.totalDuration = task->mediaInfo.duration;
-        started.state = TaskStatus::running;
-        run->deliver(started);
-    }
-    // A cancel that came before FFmpeg started (a listener may cancel on the event above) has
-    // nothing to stop yet: FFmpeg is simply never started.
-    if (m_userCancels.remove(task->id)) {
-        debugLog("FFmpegWrapper.convert", QStringLiteral("cancelled before FFmpeg started"));
-        task->cancel();
-        removePartialOutput(*task);
-        if (run)
-            run->deliver(parser.cancelled());
-        co_return;
-    }
-    debugLog("FFmpegWrapper.convert",
-             QStringLiteral("Full command: ") + *path + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
-
-    auto lines = m_processManager->runWithStream(*path, arguments, task->id);
-    QString stderrText;
-    std::optional<QString> streamError;
-    bool listenerGone = false;
-    bool stuck = false;
-    OutputReport report;
-    connect(lines.get(), &ProcessLineStream::errorOccurred, lines.get(), [&](const QString &message) {
-        debugLog("FFmpegWrapper.convert", QStringLiteral("line stream error: ") + message);
-        if (!streamError)
-            streamError = message;
-    });
-    connect(lines.get(), &ProcessLineStream::lineReceived, lines.get(), [&](const ProcessLine &line) {
-        report.read(line);
-        if (line.type == LineType::Stderr) {
-            stderrText += line.text + QLatin1Char('\n');
-            if (!stuck && isFatalLine(line.text)) {
-                stuck = true;
-                watchForHang(task->id);
-            }
-        }
-        if (listenerGone)
-            return;
-        std::optional<ConvertProgress> event = parser.parseProgressLine(line.text);
-        if (!event)
-            event = parser.parseStderrLine(line.text);
-        // FFmpeg writes its last progress block ("progress=end") also when it is stopped, so
-        // that block decides nothing: the exit and the checked output do, below.
-        if (!event || event->state == TaskStatus::completed)
-            return;
-        task->updateProgress(event->progress, event->eta());
-        if (!run) {
-            listenerGone = true;
-            return;
-        }
-        run->deliver(*event);
-        listenerGone = !run;
-    });
-    lines->start();
-    co_await qCoro(lines.get(), &ProcessLineStream::finished);
-    const bool cancelledByUser = guard && m_userCancels.remove(task->id);
-    if (!guard || listenerGone || !run) {
-        if (guard)
-            debugLog("FFmpegWrapper.convert", QStringLiteral("the listener has gone away"));
-        co_return;
-    }
-
-    const auto entry = m_processManager->getProcess(task->id);
-    if (!entry) {
-        // No record means the process never ran: the start failure is the outcome.
-        removePartialOutput(*task);
-        task->fail(streamError.value_or(QStringLiteral("FFmpeg could not be started")));
-        run->deliver(parser.failed());
-        co_return;
-    }
-    // A line that could not be decoded is logged above but decides nothing: the exit does.
-    if (entry->state == ProcessState::completed) {
-        const std::optional<QString> problem = co_await checkOutput(*task, stderrText, report);
-        if (!guard || !run)
-            co_return;
-        if (problem) {
-            task->fail(*problem);
-            run->deliver(parser.failed());
-        } else {
-            task->complete();
-            run->deliver(parser.completed());
-        }
-    } else if (entry->state == ProcessState::cancelled && cancelledByUser) {
-        task->cancel();
-        removePartialOutput(*task);
-        run->deliver(parser.cancelled());
-    } else {
-        const QString fallback = stuck ? QStringLiteral("FFmpeg stopped responding after an error")
-                                       : QStringLiteral("Conversion failed");
-        task->fail(FailureExplanation::describe(stderrText, fallback));
-        removePartialOutput(*task);
-        run->deliver(parser.failed());
-    }
-    debugLog("FFmpegWrapper.convert", task->toString());
-    debugLog("FFmpegWrapper.convert", QStringLiteral("===== END ====="));
+    return planEncode(task, task.settings, EncodeAttempt{}, QString()).passes.constLast();
 }
 
 QCoro::Task<std::optional<QString>> FFmpegWrapper::unusableEncoder(ConvertSettings settings)
@@ -387,14 +191,17 @@ bool FFmpegWrapper::isFatalLine(const QString &line)
         || line.startsWith(QLatin1String("Error initializing output stream"));
 }
 
-QCoro::Task<std::optional<QString>> FFmpegWrapper::checkOutput(ConvertTask &task, QString stderrText,
-                                                               OutputReport report)
+QCoro::Task<std::optional<QString>> FFmpegWrapper::checkOutput(ConvertTask &task, QString written,
+                                                               QString stderrText, OutputReport report)
 {
-    const QString output = task.outputPath;
+    const QString output = written;
     const QFileInfo info(output);
     // The reserved file is empty until FFmpeg writes it: empty means nothing was written.
     if (!info.exists() || info.size() == 0) {
-        removePartialOutput(task);
+        if (written == task.outputPath)
+            removePartialOutput(task);
+        else
+            QFile::remove(written);
         co_return FailureExplanation::describe(stderrText, QStringLiteral("Output file was not created"));
     }
     // FFmpeg's own account of what it wrote (the streams of "Output #0" and the last

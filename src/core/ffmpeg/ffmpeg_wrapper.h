@@ -34,8 +34,6 @@ class FFmpegWrapper final : public QObject
 
 public:
     static constexpr std::chrono::seconds kVersionTimeout{10};
-    // GIFs of clips up to this long get a palette of their own (it holds every frame).
-    static constexpr std::chrono::seconds kGifPaletteLimit{30};
     // How long FFmpeg may linger after a fatal error before it is ended by force.
     static constexpr std::chrono::seconds kHangGrace{10};
     // An output may differ from the input's length by this much, or by 5 % if that is more.
@@ -57,8 +55,13 @@ public:
 
     // Mebibytes: (audio + video bit/s) × whole seconds ÷ 8 MiB.
     static double estimateFileSize(std::chrono::microseconds duration, qint64 audioBitrate, qint64 videoBitrate);
-    // The argument list of a task: the builder's, plus the ceiling that makes a size target land.
+    // The argument list of a task's first attempt in one run: the builder's, plus the ceiling
+    // that makes a size target land.
     static QStringList buildArguments(const ConvertTask &task);
+    // A size-target result off by more than this is encoded once more, aimed better.
+    static constexpr double kSizeRetryDeviation = 0.05;
+    // A final result off by more than this says so on the task.
+    static constexpr double kSizeReportDeviation = 0.10;
 
     const std::optional<QString> &ffmpegPath() const { return m_ffmpegPath; }
     ProcessManager &processManager() { return *m_processManager; }
@@ -83,9 +86,25 @@ public:
     };
 
 private:
+    // How one FFmpeg run of a conversion ended.
+    struct PassOutcome
+    {
+        enum class End { completed, cancelled, failed, notStarted, listenerGone };
+        End end = End::failed;
+        QString stderrText;
+        OutputReport report;
+        bool stuck = false;
+        std::optional<QString> streamError;
+    };
+
     QCoro::Task<> runConversion(QPointer<ConvertRun> run, std::shared_ptr<ConvertTask> task);
+    // Runs pass `index` of `count`, delivering its progress as that share of the whole.
+    QCoro::Task<PassOutcome> runPass(QPointer<ConvertRun> run, std::shared_ptr<ConvertTask> task, QString executable,
+                                     QStringList arguments, int index, int count);
+    static void removePartialOutput(ConvertTask &task);
     QCoro::Task<std::optional<QString>> unusableEncoder(ConvertSettings settings);
-    QCoro::Task<std::optional<QString>> checkOutput(ConvertTask &task, QString stderrText, OutputReport report);
+    QCoro::Task<std::optional<QString>> checkOutput(ConvertTask &task, QString written, QString stderrText,
+                                                    OutputReport report);
     void watchForHang(const QString &taskId);
     static bool isFatalLine(const QString &line);
     QCoro::Task<std::optional<QString>> locateFFmpeg();

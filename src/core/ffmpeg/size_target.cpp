@@ -11,13 +11,15 @@
 namespace {
 // Below this a video is no longer worth watching; a target that needs less is reported.
 constexpr double kFloorBitrate = 100'000.0;
-// Share of the target kept free for the container's own bytes and the encoder's overshoot.
-constexpr double kContainerMargin = 0.96;
-// The rate buffer spans half a second: the whole file can exceed rate × duration by at most
-// that much.
+// Share of the target kept free for the container's own bytes (indexes, headers).
+constexpr double kContainerMargin = 0.99;
+// The one-pass ceiling's buffer spans half a second: short enough that the average stays close
+// to the ceiling's rate.
 constexpr double kBufferSeconds = 0.5;
 // A copied or lossless audio stream has no bitrate of its own; assume at least this.
 constexpr double kAssumedAudioBitrate = 128'000.0;
+// A one-pass result this close to the ceiling's rate was held back by it.
+constexpr double kCappedShare = 0.8;
 
 double audioBitrate(const ConvertSettings &settings, const MediaInfo &input)
 {
@@ -28,34 +30,58 @@ double audioBitrate(const ConvertSettings &settings, const MediaInfo &input)
         return static_cast<double>(audio.bitrate);
     return std::max(static_cast<double>(input.audioStreams.front().bitrate), kAssumedAudioBitrate);
 }
+
+qint64 clampRate(double rate)
+{
+    // FFmpeg takes no rate above a C int: a generous target on a short clip must not ask for
+    // one (the encoder's own limits come later, in the command builder).
+    return std::llround(std::clamp(rate, kFloorBitrate, static_cast<double>(encoderoptions::kMaxRateOption)));
+}
 } // namespace
 
-std::optional<SizeTargetCap> sizeTargetCap(const ConvertSettings &settings, const MediaInfo &input)
+double SizeTarget::deviation(qint64 reachedBytes) const
+{
+    return (static_cast<double>(reachedBytes) - static_cast<double>(targetBytes)) / static_cast<double>(targetBytes);
+}
+
+qint64 SizeTarget::correctedRate(qint64 usedRate, qint64 reachedBytes) const
+{
+    const double audioBytes = audioBitrate * seconds / 8.0;
+    const double wanted = static_cast<double>(targetBytes) * kContainerMargin - audioBytes;
+    const double reachedVideo = static_cast<double>(reachedBytes) - audioBytes;
+    if (!(reachedVideo > 0.0) || !(wanted > 0.0))
+        return videoRate;
+    return clampRate(static_cast<double>(usedRate) * wanted / reachedVideo);
+}
+
+bool SizeTarget::wasCapped(qint64 reachedBytes) const
+{
+    const double videoBits = static_cast<double>(reachedBytes) * 8.0 - audioBitrate * seconds;
+    return videoBits >= kCappedShare * static_cast<double>(videoRate) * seconds;
+}
+
+std::optional<SizeTarget> sizeTarget(const ConvertSettings &settings, const MediaInfo &input)
 {
     if (!settings.videoSettings || !quorvel::takesVideo(settings.outputFormat)
         || settings.outputFormat == ContainerFormat::gif)
         return std::nullopt;
     const VideoSettings &video = *settings.videoSettings;
-    if (video.copyStream || video.qualityMode != QualityMode::targetSize || !video.targetSizeMb || video.bitrate
-        || !(*video.targetSizeMb > 0.0) || !std::isfinite(*video.targetSizeMb))
+    if (video.copyStream || video.codec == VideoCodec::copy || video.qualityMode != QualityMode::targetSize
+        || !video.targetSizeMb || video.bitrate || !(*video.targetSizeMb > 0.0) || !std::isfinite(*video.targetSizeMb))
         return std::nullopt;
     const double seconds = static_cast<double>(input.duration.count()) / 1'000'000.0;
     if (!(seconds > 0.0))
         return std::nullopt;
 
-    // Megabytes as a mail server counts them (10^6 bytes): the stricter reading of the target.
-    const double targetBits = *video.targetSizeMb * 1'000'000.0 * 8.0 * kContainerMargin;
-    const double videoBits = targetBits - audioBitrate(settings, input) * seconds;
-    double rate = videoBits / (seconds + kBufferSeconds);
-    SizeTargetCap cap;
-    if (!(rate >= kFloorBitrate)) {
-        rate = kFloorBitrate;
-        cap.reachable = false;
-    }
-    // FFmpeg takes no ceiling above a C int: a generous target on a short clip must not ask
-    // for one (the encoder's own limits come later, in the command builder).
-    rate = std::min(rate, static_cast<double>(encoderoptions::kMaxRateOption));
-    cap.maxRate = std::llround(rate);
-    cap.bufferSize = std::llround(rate * kBufferSeconds);
-    return cap;
+    SizeTarget target;
+    target.targetBytes = std::llround(std::min(*video.targetSizeMb * 1'000'000.0, 1e15));
+    target.seconds = seconds;
+    target.audioBitrate = audioBitrate(settings, input);
+    const double videoBits = static_cast<double>(target.targetBytes) * 8.0 * kContainerMargin
+        - target.audioBitrate * seconds;
+    const double rate = videoBits / seconds;
+    target.reachable = rate >= kFloorBitrate;
+    target.videoRate = clampRate(rate);
+    target.bufferSize = std::llround(static_cast<double>(target.videoRate) * kBufferSeconds);
+    return target;
 }

@@ -77,8 +77,10 @@ ConvertTaskCard::ConvertTaskCard(QWidget *parent)
     , m_bar(new ProgressBar(this))
     , m_progressRow(new QWidget(this))
     , m_percent(new QLabel(m_progressRow))
+    , m_stage(new ElidedLabel(m_progressRow))
     , m_remaining(new QLabel(m_progressRow))
     , m_error(new QLabel(this))
+    , m_notes(new QLabel(this))
 {
     setObjectName(QStringLiteral("taskCard"));
     m_spinner->setDrivenExternally(true);
@@ -92,6 +94,8 @@ ConvertTaskCard::ConvertTaskCard(QWidget *parent)
     m_percent->setObjectName(QStringLiteral("taskPercent"));
     m_remaining->setObjectName(QStringLiteral("taskRemaining"));
     m_error->setObjectName(QStringLiteral("taskError"));
+    m_stage->setObjectName(QStringLiteral("taskStage"));
+    m_notes->setObjectName(QStringLiteral("taskNotes"));
     m_statusIcon->setObjectName(QStringLiteral("taskStatusIcon"));
 
     QFont bold = m_input->font();
@@ -99,11 +103,15 @@ ConvertTaskCard::ConvertTaskCard(QWidget *parent)
     m_input->setFont(bold);
     QFont small = m_output->font();
     small.setPointSizeF(small.pointSizeF() * 0.88);
-    for (QLabel *label : {static_cast<QLabel *>(m_output), m_percent, m_remaining, m_error})
+    for (QLabel *label : {static_cast<QLabel *>(m_output), m_percent, m_stage, m_remaining, m_error, m_notes})
         label->setFont(small);
     m_output->setForegroundRole(QPalette::PlaceholderText);
+    m_stage->setForegroundRole(QPalette::PlaceholderText);
     m_remaining->setForegroundRole(QPalette::PlaceholderText);
+    m_notes->setForegroundRole(QPalette::PlaceholderText);
     m_error->setWordWrap(true);
+    m_notes->setWordWrap(true);
+    m_notes->setTextFormat(Qt::PlainText);
     // Fixed sizes keep a progress tick inside the card: a label whose size may change asks
     // every layout above it, up to the whole list of cards, to lay out again.
     const QFontMetrics smallMetrics(small);
@@ -111,6 +119,7 @@ ConvertTaskCard::ConvertTaskCard(QWidget *parent)
     m_remaining->setFixedSize(smallMetrics.horizontalAdvance(QStringLiteral("남은 시간: 59분 59초")) + 12,
                               smallMetrics.height());
     m_remaining->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_stage->setFixedHeight(smallMetrics.height());
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 8, 10);
@@ -131,10 +140,11 @@ ConvertTaskCard::ConvertTaskCard(QWidget *parent)
     auto *progress = new QHBoxLayout(m_progressRow);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->addWidget(m_percent);
-    progress->addStretch(1);
+    progress->addWidget(m_stage, 1);
     progress->addWidget(m_remaining);
     column->addWidget(m_progressRow);
     column->addWidget(m_error);
+    column->addWidget(m_notes);
 
     connect(m_cancel, &QAbstractButton::clicked, this, &ConvertTaskCard::cancelRequested);
     connect(m_retry, &QAbstractButton::clicked, this, &ConvertTaskCard::retryRequested);
@@ -144,7 +154,8 @@ ConvertTaskCard::ConvertTaskCard(QWidget *parent)
 
 void ConvertTaskCard::setTask(const std::shared_ptr<ConvertTask> &task)
 {
-    const Shown now{task->status, task->progress, task->eta, task->errorMessage, task->outputPath};
+    const Shown now{task->status, task->progress, task->eta, task->errorMessage,
+                    task->outputPath, task->stage, task->notes};
     if (m_task == task && m_shown == now)
         return;
     m_task = task;
@@ -203,6 +214,15 @@ void ConvertTaskCard::display(const ConvertTask &task)
         m_remaining->setVisible(task.eta.has_value());
         if (task.eta)
             m_remaining->setText(QStringLiteral("남은 시간: ") + mediatext::remaining(*task.eta));
+        static_cast<ElidedLabel *>(m_stage)->setFullText(task.stage);
+    }
+    // What a finished conversion should tell beyond its status: the size reached against a
+    // target, a fallback to the software encoder.
+    const bool showsNotes = (status == TaskStatus::completed || status == TaskStatus::failed) && !task.notes.isEmpty();
+    m_notes->setVisible(showsNotes);
+    if (showsNotes) {
+        m_notes->setText(task.notes.join(QLatin1Char('\n')));
+        m_notes->setAccessibleName(task.notes.join(QLatin1Char(' ')));
     }
 
     const bool showsError = status == TaskStatus::failed && task.errorMessage && !task.errorMessage->isEmpty();

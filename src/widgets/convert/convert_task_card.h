@@ -58,6 +58,8 @@ private:
         std::optional<std::chrono::microseconds> eta;
         std::optional<QString> error;
         QString output;
+        QString stage;
+        QStringList notes;
         bool operator==(const Shown &) const = default;
     };
     std::optional<Shown> m_shown;
@@ -75,6 +77,8 @@ private:
     ProgressBar *m_bar;
     QWidget *m_progressRow;
     QLabel *m_percent;
+    QLabel *m_stage;
     QLabel *m_remaining;
     QLabel *m_error;
+    QLabel *m_notes;
 };

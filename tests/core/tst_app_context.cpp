@@ -177,6 +177,7 @@ private Q_SLOTS:
             waitForTask(settings.setDefaultContainerFormat(ContainerFormat::mkv));
             waitForTask(settings.setDefaultCrf(30));
             waitForTask(settings.setDefaultEncodingPreset(EncodingPreset::slow));
+            waitForTask(settings.setDefaultTwoPass(true));
         }
         AppContext reopened;
         const ConvertSettings recipe = reopened.providers().get<ConvertProvider>().settings();
@@ -185,6 +186,7 @@ private Q_SLOTS:
         QCOMPARE(recipe.videoSettings->codec, VideoCodec::h265);
         QCOMPARE(recipe.videoSettings->crf, 30);
         QCOMPARE(recipe.videoSettings->preset, EncodingPreset::slow);
+        QVERIFY(recipe.videoSettings->twoPass);
         QCOMPARE(recipe.audioSettings.codec, AudioCodec::opus);
         auto &settings = reopened.providers().get<SettingsProvider>();
         waitForTask(settings.setDefaultVideoCodec(VideoCodec::h264));
@@ -192,6 +194,7 @@ private Q_SLOTS:
         waitForTask(settings.setDefaultContainerFormat(ContainerFormat::mp4));
         waitForTask(settings.setDefaultCrf(23));
         waitForTask(settings.setDefaultEncodingPreset(EncodingPreset::medium));
+        waitForTask(settings.setDefaultTwoPass(false));
     }
 
     void contextStartsAndInitialises()

@@ -48,6 +48,29 @@ void removePartialOutput(ConvertTask &task)
     task.outputReserved = false;
 }
 
+// Everything of a task's command but how it is run: input, output, recipe, and the ceiling
+// that makes a size target land.
+FFmpegCommandBuilder recipeCommand(const ConvertTask &task)
+{
+    FFmpegCommandBuilder builder;
+    builder.setInput(task.inputPath).setOutput(task.outputPath);
+    builder.useGifPalette(task.mediaInfo.duration <= FFmpegWrapper::kGifPaletteLimit)
+        .applyConvertSettings(task.settings);
+    if (const auto cap = sizeTargetCap(task.settings, task.mediaInfo)) {
+        debugLog("FFmpegWrapper.convert",
+                 QStringLiteral("size target %1 MB: crf %2 capped at %3 bit/s")
+                     .arg(*task.settings.videoSettings->targetSizeMb)
+                     .arg(task.settings.videoSettings->crf)
+                     .arg(cap->maxRate));
+        if (!cap->reachable)
+            debugLog("FFmpegWrapper.convert",
+                     QStringLiteral("the size target cannot be met even at the lowest rate; "
+                                    "the output will be larger than the target"));
+        builder.applySizeCap(*task.settings.videoSettings, cap->maxRate, cap->bufferSize);
+    }
+    return builder;
+}
+
 } // namespace
 
 void FFmpegWrapper::OutputReport::read(const ProcessLine &line)
@@ -158,22 +181,17 @@ QCoro::Task<FFmpegVersion> FFmpegWrapper::getVersion()
 
 QStringList FFmpegWrapper::buildArguments(const ConvertTask &task)
 {
-    FFmpegCommandBuilder builder;
-    builder.setInput(task.inputPath).setOutput(task.outputPath);
-    builder.useGifPalette(task.mediaInfo.duration <= kGifPaletteLimit).applyConvertSettings(task.settings);
-    if (const auto cap = sizeTargetCap(task.settings, task.mediaInfo)) {
-        debugLog("FFmpegWrapper.convert",
-                 QStringLiteral("size target %1 MB: crf %2 capped at %3 bit/s")
-                     .arg(*task.settings.videoSettings->targetSizeMb)
-                     .arg(task.settings.videoSettings->crf)
-                     .arg(cap->maxRate));
-        if (!cap->reachable)
-            debugLog("FFmpegWrapper.convert",
-                     QStringLiteral("the size target cannot be met even at the lowest rate; "
-                                    "the output will be larger than the target"));
-        builder.applySizeCap(*task.settings.videoSettings, cap->maxRate, cap->bufferSize);
-    }
-    return builder.enableProgress().build();
+    return recipeCommand(task).enableProgress().build();
+}
+
+QStringList FFmpegWrapper::standaloneArguments(const ConvertTask &task)
+{
+    return recipeCommand(task).keepExistingOutput().build();
+}
+
+bool FFmpegWrapper::argumentsReadDuration(const ConvertSettings &settings)
+{
+    return settings.outputFormat == ContainerFormat::gif || usesSizeCap(settings);
 }
 
 std::unique_ptr<ConvertRun> FFmpegWrapper::convert(std::shared_ptr<ConvertTask> task)

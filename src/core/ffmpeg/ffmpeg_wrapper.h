@@ -59,6 +59,12 @@ public:
     static double estimateFileSize(std::chrono::microseconds duration, qint64 audioBitrate, qint64 videoBitrate);
     // The argument list of a task: the builder's, plus the ceiling that makes a size target land.
     static QStringList buildArguments(const ConvertTask &task);
+    // The same conversion as a command to be run later and elsewhere: without the progress
+    // report, and refusing an output file that exists by then.
+    static QStringList standaloneArguments(const ConvertTask &task);
+    // Whether the arguments for these settings read the input's duration (a GIF's palette, a
+    // size target's ceiling); otherwise they follow from the input's path alone.
+    static bool argumentsReadDuration(const ConvertSettings &settings);
 
     const std::optional<QString> &ffmpegPath() const { return m_ffmpegPath; }
     ProcessManager &processManager() { return *m_processManager; }

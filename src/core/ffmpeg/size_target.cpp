@@ -30,15 +30,21 @@ double audioBitrate(const ConvertSettings &settings, const MediaInfo &input)
 }
 } // namespace
 
-std::optional<SizeTargetCap> sizeTargetCap(const ConvertSettings &settings, const MediaInfo &input)
+bool usesSizeCap(const ConvertSettings &settings)
 {
     if (!settings.videoSettings || !quorvel::takesVideo(settings.outputFormat)
         || settings.outputFormat == ContainerFormat::gif)
+        return false;
+    const VideoSettings &video = *settings.videoSettings;
+    return !video.copyStream && video.qualityMode == QualityMode::targetSize && video.targetSizeMb && !video.bitrate
+        && *video.targetSizeMb > 0.0 && std::isfinite(*video.targetSizeMb);
+}
+
+std::optional<SizeTargetCap> sizeTargetCap(const ConvertSettings &settings, const MediaInfo &input)
+{
+    if (!usesSizeCap(settings))
         return std::nullopt;
     const VideoSettings &video = *settings.videoSettings;
-    if (video.copyStream || video.qualityMode != QualityMode::targetSize || !video.targetSizeMb || video.bitrate
-        || !(*video.targetSizeMb > 0.0) || !std::isfinite(*video.targetSizeMb))
-        return std::nullopt;
     const double seconds = static_cast<double>(input.duration.count()) / 1'000'000.0;
     if (!(seconds > 0.0))
         return std::nullopt;

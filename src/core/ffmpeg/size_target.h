@@ -17,6 +17,9 @@ struct SizeTargetCap
     bool reachable = true; // false when even the floor rate overshoots the target
 };
 
-// Only for target-size settings with a target and no bitrate of their own, and only when the
-// input's duration is known.
+// Whether the settings aim at a size by a ceiling: target-size settings with a target and no
+// bitrate of their own, for an encoded video stream.
+bool usesSizeCap(const ConvertSettings &settings);
+
+// Only when usesSizeCap, and only when the input's duration is known.
 std::optional<SizeTargetCap> sizeTargetCap(const ConvertSettings &settings, const MediaInfo &input);

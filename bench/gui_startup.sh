@@ -14,6 +14,9 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" APPDATA="$home/appdata" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
 export QUORVEL_BOX_DIR="$home/boxes" QUORVEL_REPORT_STARTUP=1
+# A runtime folder of its own: a window the user has open would otherwise take each start's files
+# and end it before it paints.
+export XDG_RUNTIME_DIR="$home"
 
 run_once() {
   local start

@@ -2,8 +2,10 @@
 #include "app/startup_report.h"
 #include "app/windows_main_window.h"
 #include "context/app_context.h"
+#include "core/platform/single_instance.h"
 #include "core/support/box_store.h"
 #include "core/support/fire_and_forget.h"
+#include "core/support/wait_for_task.h"
 #include "quorvel_version.h"
 
 #include "core/support/debug_log.h"
@@ -11,6 +13,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -29,7 +33,28 @@ int main(int argc, char *argv[])
                                        QStringLiteral("Quit after the given number of milliseconds."),
                                        QStringLiteral("ms"));
     parser.addOption(exitAfter);
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files to list on the convert page."),
+                                 QStringLiteral("[FILE...]"));
     parser.process(application);
+    // Made absolute here: the window that may receive them works in another folder.
+    QStringList files;
+    for (const QString &path : parser.positionalArguments())
+        files << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+
+    // Before the stores: a second start hands its files to the window that runs and ends,
+    // without touching what belongs to that window.
+    SingleInstance instance;
+    switch (waitForTask(instance.claimOrHandOver(files))) {
+    case SingleInstance::Role::first:
+        break;
+    case SingleInstance::Role::handedOver:
+        return 0;
+    case SingleInstance::Role::unanswered:
+        QMessageBox::warning(nullptr, QStringLiteral("Quorvel Pro"),
+                             QStringLiteral("Quorvel Pro가 이미 실행 중이지만 응답하지 않습니다.\n\n"
+                                            "잠시 후 다시 시도하거나, 실행 중인 Quorvel Pro를 종료한 뒤 다시 여세요."));
+        return 1;
+    }
 
     // exit(), not quit(): it also ends the loop of a message box that may be open then.
     if (parser.isSet(exitAfter))
@@ -53,6 +78,9 @@ int main(int argc, char *argv[])
     QuorvelApp root(application, context);
     root.show();
     reportStartupIfAsked(root.mainWindow()); // the first paint comes from the event loop
+    if (!files.isEmpty())
+        root.mainWindow()->openFiles(files);
+    QObject::connect(&instance, &SingleInstance::filesReceived, root.mainWindow(), &WindowsMainWindow::openFiles);
 
     // Not awaited: the window is usable while the services finish initialising.
     fireAndForget(context.initialize(), "main");

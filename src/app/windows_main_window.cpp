@@ -138,6 +138,18 @@ void WindowsMainWindow::showEvent(QShowEvent *event)
     }
 }
 
+void WindowsMainWindow::openFiles(const QStringList &paths)
+{
+    if (!paths.isEmpty()) {
+        setPageIndex(0);
+        m_convertPage->openFiles(paths);
+    }
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
 void WindowsMainWindow::openInstallDialog()
 {
     WindowsInstallDialog dialog(*m_installer, m_context.providers().get<SettingsProvider>(), this);

@@ -36,6 +36,10 @@ public:
     WindowsToolBar &toolBar() const { return *m_toolBar; }
     DependencyManager &installer() const { return *m_installer; }
 
+    // Files handed to the program from outside: the window comes forward on the convert page
+    // with them in its list. With no files it only comes forward.
+    void openFiles(const QStringList &paths);
+
     void openInstallDialog();
     void openBatchDialog();
     void openPluginDialog();

@@ -2,6 +2,8 @@
 
 #include "cli/command_table.h"
 #include "cli/convert_options.h"
+#include "cli/convert_recipe.h"
+#include "cli/print_commands.h"
 #include "context/app_context.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/hardware_acceleration.h"
@@ -14,7 +16,6 @@
 #include "models/enum_attributes.h"
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
-#include "providers/settings_provider.h"
 
 #include <nlohmann/json.hpp>
 
@@ -55,16 +56,13 @@ int runConvert(CommandInvocation &invocation)
     const auto options = readConvertOptions(invocation.parser, invocation.positionals, error);
     if (!options)
         return invocation.usageError(error);
+    if (options->printCommands)
+        return printConvertCommands(invocation, *options);
     AppContext &context = invocation.context();
     QTextStream &out = invocation.out;
     QTextStream &err = invocation.err;
     auto &files = context.providers().get<FileListProvider>();
-    auto &convert = context.providers().get<ConvertProvider>();
-    convert.applySettings(options->settings);
-    // The folder chosen in the settings stands in when the command line names none.
-    convert.setOutputDirectory(options->outputDirectory
-                                   ? options->outputDirectory
-                                   : context.providers().get<SettingsProvider>().defaultOutputDirectory());
+    auto &convert = prepareConvertRecipe(context, *options);
 
     int exitCode = 0;
     QStringList usable;
@@ -180,7 +178,17 @@ CliCommand convertCommand()
         "Without --output-dir each output goes to the settings' default output folder\n"
         "(defaultOutputDirectory) or, when none is set, beside its input under a new name.\n"
         "As many conversions run at once as the settings allow (maxConcurrentTasks, 1 unless set).\n"
-        "Ctrl-C cancels the running conversions and removes their partial output.\n");
+        "Ctrl-C cancels the running conversions and removes their partial output.\n"
+        "\n"
+        "--print-commands converts nothing: it prints, for each file, the FFmpeg command the\n"
+        "conversion would run, to be run elsewhere (GNU parallel, Slurm). One command per line,\n"
+        "quoted for a POSIX shell, with absolute paths, FFmpeg's own path first; with --json,\n"
+        "JSON Lines instead: one array of strings per line, FFmpeg's path first. Outputs get\n"
+        "the names a conversion would give them, distinct from each other and from files that\n"
+        "exist; nothing is written but a missing output folder, and FFmpeg is told (-n) never\n"
+        "to overwrite a file. Inputs are probed only when the recipe depends on them (a size\n"
+        "target, a GIF, a copied stream, or a container that refuses some inputs). A refused\n"
+        "file is named on standard error, gets no command, and makes the exit code 1.\n");
     command.options = convertOptionList();
     command.minPositionals = 1;
     command.missingArguments = QStringLiteral("no input files");

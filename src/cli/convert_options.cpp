@@ -56,7 +56,8 @@ QList<QCommandLineOption> convertOptionList()
         flag("audio-copy", "copy the audio stream as it is"),
         flag("no-video", "drop the video"),
         valued("output-dir", "DIR", "write outputs here instead of beside each input"),
-        flag("json", "print each task as JSON at the end"),
+        flag("json", "print each task as JSON at the end (with --print-commands: JSON Lines)"),
+        flag("print-commands", "print each file's FFmpeg command instead of converting"),
     };
 }
 
@@ -66,6 +67,7 @@ std::optional<ConvertOptions> readConvertOptions(const QCommandLineParser &parse
     ConvertOptions options;
     options.files = files;
     options.json = parser.isSet(QStringLiteral("json"));
+    options.printCommands = parser.isSet(QStringLiteral("print-commands"));
     if (parser.isSet(QStringLiteral("output-dir")))
         options.outputDirectory = parser.value(QStringLiteral("output-dir"));
 

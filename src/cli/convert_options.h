@@ -16,6 +16,7 @@ struct ConvertOptions
     ConvertSettings settings;
     std::optional<QString> outputDirectory;
     bool json = false;
+    bool printCommands = false;
     QStringList files;
 };
 

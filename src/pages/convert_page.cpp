@@ -8,6 +8,7 @@
 #include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"
 #include "widgets/common/dialogs.h"
+#include "widgets/convert/file_drop_zone.h"
 #include "widgets/convert/input_panel.h"
 #include "widgets/convert/progress_panel.h"
 #include "widgets/convert/recipe_panel.h"
@@ -74,6 +75,11 @@ void ConvertPage::addFiles()
     if (picked.failure || picked.paths.isEmpty())
         return;
     fireAndForget(m_context.providers().get<FileListProvider>().addFiles(picked.paths), "ConvertPage.addFiles");
+}
+
+void ConvertPage::openFiles(const QStringList &paths)
+{
+    m_input->dropZone()->offer(paths);
 }
 
 void ConvertPage::startConversion()

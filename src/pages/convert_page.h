@@ -20,6 +20,9 @@ public:
 
     // Opens the file picker and lists the files chosen.
     void addFiles();
+    // Lists files named outside the window (the command line, another start of the program)
+    // as if they had been dropped on it.
+    void openFiles(const QStringList &paths);
     // Turns the selected files into tasks and runs them; shows the progress panel.
     void startConversion();
     // The same, for whoever wants to know when the run has ended.

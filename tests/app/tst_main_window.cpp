@@ -25,6 +25,9 @@ class TestMainWindow : public QObject
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("QUORVEL_BOX_DIR"), home.filePath(QStringLiteral("boxes")));
+        // The one-window socket lives here (a private folder): a window the user has open
+        // must not take this start's place.
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         return env;
     }
 

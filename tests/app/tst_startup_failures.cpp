@@ -31,6 +31,7 @@ class TestStartupFailures : public QObject
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("QUORVEL_BOX_DIR"), boxFolder);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path()); // a window of its own
         QProcess gui;
         gui.setProcessEnvironment(env);
         // The message box (or the window) is closed by the program's own timer.

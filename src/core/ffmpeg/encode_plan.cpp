@@ -65,16 +65,20 @@ EncodePlan planEncode(const ConvertTask &task, const ConvertSettings &settings, 
         }
     };
 
+    const auto finish = [&](FFmpegCommandBuilder &builder) -> FFmpegCommandBuilder & {
+        return attempt.standalone ? builder.keepExistingOutput() : builder.enableProgress();
+    };
     if (plan.twoPass) {
         for (int pass : {1, 2}) {
             FFmpegCommandBuilder builder = baseBuilder(task, settings, attempt.outputPath);
             aim(builder);
-            plan.passes << builder.setPass(pass, passLogPrefix).enableProgress().build();
+            builder.setPass(pass, passLogPrefix);
+            plan.passes << finish(builder).build();
         }
     } else {
         FFmpegCommandBuilder builder = baseBuilder(task, settings, attempt.outputPath);
         aim(builder);
-        plan.passes << builder.enableProgress().build();
+        plan.passes << finish(builder).build();
     }
     if (plan.sizeTarget)
         debugLog("EncodePlan",

@@ -24,6 +24,9 @@ struct EncodeAttempt
     std::optional<qint64> sizeRate;
     // Where this attempt writes; empty for the task's output.
     QString outputPath;
+    // A command kept to be run later: no progress report, and an output that exists by then is
+    // refused rather than overwritten (nothing has claimed it).
+    bool standalone = false;
 };
 
 // The FFmpeg runs of one attempt: the analysis pass first when there are two; the last one

@@ -267,9 +267,16 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::enableProgress()
     return *this;
 }
 
+FFmpegCommandBuilder &FFmpegCommandBuilder::keepExistingOutput()
+{
+    m_keepExistingOutput = true;
+    return *this;
+}
+
 QStringList FFmpegCommandBuilder::build() const
 {
-    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-y")};
+    QStringList args{QStringLiteral("-hide_banner"),
+                     m_keepExistingOutput ? QStringLiteral("-n") : QStringLiteral("-y")};
     args << m_inputOptions;
     for (const QString &input : m_inputs)
         args << QStringLiteral("-i") << input;

@@ -43,6 +43,10 @@ public:
     // GIF output: a palette computed for the whole clip (set before applyConvertSettings).
     FFmpegCommandBuilder &useGifPalette(bool palette);
     FFmpegCommandBuilder &enableProgress();
+    // -n in place of -y. A conversion claims its output as a new, empty file before FFmpeg
+    // starts, so FFmpeg must overwrite that claim; a command kept to be run later has claimed
+    // nothing, and must refuse a file that appeared meanwhile rather than destroy it.
+    FFmpegCommandBuilder &keepExistingOutput();
 
     QStringList build() const;
 
@@ -61,6 +65,7 @@ private:
     QStringList m_passOptions;
     bool m_analysisPass = false;
     bool m_progressEnabled = false;
+    bool m_keepExistingOutput = false;
     bool m_gifPalette = false;
 };
 

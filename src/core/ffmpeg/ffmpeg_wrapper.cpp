@@ -152,6 +152,18 @@ QStringList FFmpegWrapper::buildArguments(const ConvertTask &task)
     return planEncode(task, task.settings, EncodeAttempt{}, QString()).passes.constLast();
 }
 
+QStringList FFmpegWrapper::standaloneArguments(const ConvertTask &task)
+{
+    EncodeAttempt attempt;
+    attempt.standalone = true;
+    return planEncode(task, task.settings, attempt, QString()).passes.constLast();
+}
+
+bool FFmpegWrapper::argumentsReadDuration(const ConvertSettings &settings)
+{
+    return settings.outputFormat == ContainerFormat::gif || usesSizeCap(settings);
+}
+
 QCoro::Task<std::optional<QString>> FFmpegWrapper::unusableEncoder(ConvertSettings settings)
 {
     const ContainerFormat format = settings.outputFormat;

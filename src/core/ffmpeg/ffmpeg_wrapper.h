@@ -62,6 +62,12 @@ public:
     static constexpr double kSizeRetryDeviation = 0.05;
     // A final result off by more than this says so on the task.
     static constexpr double kSizeReportDeviation = 0.10;
+    // The same first attempt as a command to be run later and elsewhere: without the progress
+    // report, and refusing an output file that exists by then.
+    static QStringList standaloneArguments(const ConvertTask &task);
+    // Whether the arguments for these settings read the input's duration (a GIF's palette, a
+    // size target's ceiling); otherwise they follow from the input's path alone.
+    static bool argumentsReadDuration(const ConvertSettings &settings);
 
     const std::optional<QString> &ffmpegPath() const { return m_ffmpegPath; }
     ProcessManager &processManager() { return *m_processManager; }

@@ -128,4 +128,40 @@ std::optional<QString> refusal(const ConvertSettings &settings, const MediaInfo 
     return std::nullopt;
 }
 
+namespace {
+MediaInfo inputWith(bool video, bool audio)
+{
+    MediaInfo input;
+    if (video)
+        input.video = VideoStreamInfo{};
+    if (audio)
+        input.audioStreams << AudioStreamInfo{};
+    return input;
+}
+} // namespace
+
+MediaInfo anyMediaInput()
+{
+    return inputWith(true, true);
+}
+
+bool dependsOnInput(const ConvertSettings &settings)
+{
+    const ContainerFormat format = settings.outputFormat;
+    if (settings.videoSettings && takesVideo(format) && format != ContainerFormat::gif) {
+        const VideoSettings &video = *settings.videoSettings;
+        if (video.copyStream || video.codec == VideoCodec::copy)
+            return true; // the copied codec must fit the container
+        if (video.codec == VideoCodec::av1 && video.hwAccel == HardwareAccel::none && !video.resolution)
+            return true; // the input's frame must be large enough
+    }
+    const AudioSettings &audio = settings.audioSettings;
+    if (takesAudio(format) && format != ContainerFormat::gif && !audio.removeAudio
+        && (audio.copyStream || audio.codec == AudioCodec::copy))
+        return true;
+    // What is left reads only which kinds of stream the input has.
+    const auto both = refusal(settings, inputWith(true, true));
+    return refusal(settings, inputWith(true, false)) != both || refusal(settings, inputWith(false, true)) != both;
+}
+
 } // namespace recipecheck

@@ -17,4 +17,13 @@ namespace recipecheck {
 // Why the conversion cannot work, naming the container and codec; nothing when it can.
 std::optional<QString> refusal(const ConvertSettings &settings, const MediaInfo &input);
 
+// Whether refusal() can answer differently for two inputs that both hold video or audio: it
+// reads the codec of a copied stream, the frame an AV1 encode starts from, and which kinds of
+// stream there are. When it cannot, any such input gives the answer (anyMediaInput), and the
+// input need not be probed to know it.
+bool dependsOnInput(const ConvertSettings &settings);
+
+// An input with a video and an audio stream of unknown codecs, size and length.
+MediaInfo anyMediaInput();
+
 } // namespace recipecheck

@@ -60,15 +60,21 @@ bool SizeTarget::wasCapped(qint64 reachedBytes) const
     return videoBits >= kCappedShare * static_cast<double>(videoRate) * seconds;
 }
 
-std::optional<SizeTarget> sizeTarget(const ConvertSettings &settings, const MediaInfo &input)
+bool usesSizeCap(const ConvertSettings &settings)
 {
     if (!settings.videoSettings || !quorvel::takesVideo(settings.outputFormat)
         || settings.outputFormat == ContainerFormat::gif)
+        return false;
+    const VideoSettings &video = *settings.videoSettings;
+    return !video.copyStream && video.codec != VideoCodec::copy && video.qualityMode == QualityMode::targetSize
+        && video.targetSizeMb && !video.bitrate && *video.targetSizeMb > 0.0 && std::isfinite(*video.targetSizeMb);
+}
+
+std::optional<SizeTarget> sizeTarget(const ConvertSettings &settings, const MediaInfo &input)
+{
+    if (!usesSizeCap(settings))
         return std::nullopt;
     const VideoSettings &video = *settings.videoSettings;
-    if (video.copyStream || video.codec == VideoCodec::copy || video.qualityMode != QualityMode::targetSize
-        || !video.targetSizeMb || video.bitrate || !(*video.targetSizeMb > 0.0) || !std::isfinite(*video.targetSizeMb))
-        return std::nullopt;
     const double seconds = static_cast<double>(input.duration.count()) / 1'000'000.0;
     if (!(seconds > 0.0))
         return std::nullopt;

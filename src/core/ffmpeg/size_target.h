@@ -29,6 +29,9 @@ struct SizeTarget
     bool wasCapped(qint64 reachedBytes) const;
 };
 
-// Only for target-size settings with a target and no bitrate of their own, and only when the
-// input's duration is known. Megabytes are 10^6 bytes, as mail servers count them.
+// Whether the settings aim at a size of their own: target-size settings with a target and no
+// bitrate, for an encoded video stream. Their arguments then depend on the input's duration.
+bool usesSizeCap(const ConvertSettings &settings);
+
+// Only when usesSizeCap, and only when the input's duration is known. Megabytes are 10^6 bytes, as mail servers count them.
 std::optional<SizeTarget> sizeTarget(const ConvertSettings &settings, const MediaInfo &input);

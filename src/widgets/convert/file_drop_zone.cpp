@@ -120,16 +120,26 @@ void FileDropZone::dragLeaveEvent(QDragLeaveEvent *event)
 void FileDropZone::dropEvent(QDropEvent *event)
 {
     setDragging(false);
-    clearError();
-    QStringList accepted;
+    QStringList local;
     if (event->mimeData()) {
         for (const QUrl &url : event->mimeData()->urls()) {
             // A web address or a remote share names nothing FFprobe could open here.
-            if (url.isLocalFile() && mediafiles::isAccepted(url.toLocalFile()))
-                accepted << url.toLocalFile();
+            if (url.isLocalFile())
+                local << url.toLocalFile();
         }
     }
     event->acceptProposedAction();
+    offer(local);
+}
+
+void FileDropZone::offer(const QStringList &paths)
+{
+    clearError();
+    QStringList accepted;
+    for (const QString &path : paths) {
+        if (mediafiles::isAccepted(path))
+            accepted << path;
+    }
     if (accepted.isEmpty()) {
         showError(QStringLiteral("지원되지 않는 파일 형식입니다"));
         return;

@@ -22,6 +22,9 @@ public:
 
     // Opens the multi-file picker; the same as a click on the zone.
     void browse();
+    // Files that came from elsewhere (the command line, another start of the program), taken
+    // as a drop of them would be: only media files pass, and when none does the zone says so.
+    void offer(const QStringList &paths);
 
 Q_SIGNALS:
     // Never empty.

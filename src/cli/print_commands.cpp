@@ -1,0 +1,156 @@
+#include "cli/print_commands.h"
+
+#include "cli/command_table.h"
+#include "cli/convert_options.h"
+#include "cli/convert_recipe.h"
+#include "cli/shell_quote.h"
+#include "context/app_context.h"
+#include "core/ffmpeg/ffmpeg_wrapper.h"
+#include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/ffmpeg/recipe_check.h"
+#include "core/platform/output_file.h"
+#include "core/process/platform_paths.h"
+#include "core/support/quorvel_exception.h"
+#include "core/support/wait_for_task.h"
+#include "models/convert_task.h"
+#include "models/enum_attributes.h"
+#include "providers/convert_provider.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QTextStream>
+
+namespace {
+
+QString absolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString jsonLine(const QStringList &words)
+{
+    nlohmann::json array = nlohmann::json::array();
+    for (const QString &word : words)
+        array.push_back(word.toStdString());
+    return QString::fromStdString(array.dump());
+}
+
+bool hasLineBreak(const QStringList &words)
+{
+    for (const QString &word : words) {
+        if (word.contains(QLatin1Char('\n')) || word.contains(QLatin1Char('\r')))
+            return true;
+    }
+    return false;
+}
+
+// Prints the commands of one batch, in the order of the files. Each output name is claimed
+// only in memory, against the files that exist and the names handed out before it.
+class CommandPrinter
+{
+public:
+    CommandPrinter(CommandInvocation &invocation, const ConvertOptions &options)
+        : m_invocation(invocation)
+        , m_options(options)
+        , m_convert(prepareConvertRecipe(invocation.context(), options))
+        , m_settings(m_convert.settings())
+    {
+        // A probe is a process start and a read of the file, which matters with thousands of
+        // files on shared storage. Only two things of the input go into a command beyond its
+        // path: its duration (a GIF's palette, a size target's ceiling) and what the recipe
+        // check reads (a copied stream's codec, the frame an AV1 encode starts from, which
+        // kinds of stream there are). When neither applies, every file with video or audio
+        // gets the same verdict and the same arguments, so none is probed; a file that holds
+        // neither is then left to FFmpeg to refuse when the command runs.
+        m_probe = recipecheck::dependsOnInput(m_settings) || FFmpegWrapper::argumentsReadDuration(m_settings);
+    }
+
+    int run()
+    {
+        // One line is one FFmpeg run; two passes are two runs sharing a statistics file, which
+        // a scheduler could place on different machines.
+        if (m_settings.videoSettings && m_settings.videoSettings->twoPass) {
+            m_invocation.err << "--print-commands prints one FFmpeg run per file; leave out --two-pass\n";
+            return 2;
+        }
+        const auto ffmpeg = waitForTask(PlatformPaths::getFFmpegPath());
+        if (!ffmpeg) {
+            m_invocation.err << "ConvertServiceException: FFmpeg not found. Please install it from Settings.\n";
+            return 1;
+        }
+        m_ffmpeg = absolute(*ffmpeg);
+        int exitCode = 0;
+        for (const QString &path : m_options.files) {
+            if (!printOne(path))
+                exitCode = 1;
+            m_invocation.out.flush();
+        }
+        return exitCode;
+    }
+
+private:
+    bool printOne(const QString &path)
+    {
+        QTextStream &err = m_invocation.err;
+        // The messages are those of a conversion of the same file.
+        if (!QFileInfo(path).isFile()) {
+            err << "ConvertServiceException: Input file not found: " << path << '\n';
+            return false;
+        }
+        MediaInfo input = recipecheck::anyMediaInput();
+        if (m_probe) {
+            try {
+                input = waitForTask(m_invocation.context().ffprobe().probe(path));
+            } catch (const std::exception &failure) {
+                err << path << ": " << exceptionText(failure) << '\n';
+                return false;
+            }
+        }
+        if (const auto refusal = recipecheck::refusal(m_settings, input)) {
+            err << label(TaskStatus::failed) << ": " << path << ": " << *refusal << '\n';
+            return false;
+        }
+
+        QString output;
+        try {
+            output = absolute(unclaimedOutputPath(m_convert.buildOutputPath(path), m_claimed));
+        } catch (const std::exception &failure) {
+            err << label(TaskStatus::failed) << ": " << path << ": " << exceptionText(failure) << '\n';
+            return false;
+        }
+        const ConvertTask task(absolute(path), output, m_settings, std::move(input));
+        const QStringList words = QStringList{m_ffmpeg} + FFmpegWrapper::standaloneArguments(task);
+        if (!m_options.json && hasLineBreak(words)) {
+            // One command per line is what parallel and a job array read; JSON escapes it.
+            err << label(TaskStatus::failed) << ": " << path
+                << ": a name with a line break cannot be printed on one line; use --json\n";
+            return false;
+        }
+        // FFmpeg makes no folders, and a conversion makes its output folder before it starts.
+        if (const QString folder = QFileInfo(output).absolutePath(); !QDir().mkpath(folder)) {
+            err << label(TaskStatus::failed) << ": " << path << ": Cannot create the output folder " << folder << '\n';
+            return false;
+        }
+        m_claimed.insert(output);
+        m_invocation.out << (m_options.json ? jsonLine(words) : shellquote::command(words)) << '\n';
+        return true;
+    }
+
+    CommandInvocation &m_invocation;
+    const ConvertOptions &m_options;
+    ConvertProvider &m_convert;
+    const ConvertSettings m_settings;
+    bool m_probe = true;
+    QString m_ffmpeg;
+    QSet<QString> m_claimed;
+};
+
+} // namespace
+
+int printConvertCommands(CommandInvocation &invocation, const ConvertOptions &options)
+{
+    return CommandPrinter(invocation, options).run();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+// One window per user. The first start holds a lock and listens on a local socket, both in
+// the user's own runtime folder (mode 0700, so no other user can reach or take the name); a
+// later start finds the lock held, hands its files over the socket and ends. The lock, not
+// the socket, decides who is first: a socket file with no live holder of the lock is left
+// over from a crash and is replaced, while a live instance's socket is never taken.
+class SingleInstance final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SingleInstance)
+
+public:
+    enum class Role {
+        first, // this start runs the window (also when no runtime folder can be used)
+        handedOver, // the running window took the files; this start ends
+        unanswered, // a window runs but did not take the files in time
+    };
+
+    static constexpr std::chrono::milliseconds kAnswerTime{5000};
+    // A connection that has not finished its messages by then is closed.
+    static constexpr std::chrono::milliseconds kConnectionLimit{10000};
+
+    // `folder` holds the socket and its lock; by default the per-user runtime folder.
+    explicit SingleInstance(QString folder = runtimeFolder(), QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // The user's private runtime folder ($XDG_RUNTIME_DIR, or a 0700 folder Qt makes in the
+    // temporary folder); empty when none can be used safely.
+    static QString runtimeFolder();
+    // The socket's name: a path in the folder on Unix, a pipe name on Windows; both name the
+    // user, so that two users of one machine each have their own window.
+    QString serverName() const { return m_serverName; }
+
+    // Becomes the first instance, or hands `files` (absolute paths) to the one that is.
+    QCoro::Task<Role> claimOrHandOver(QStringList files);
+
+Q_SIGNALS:
+    // A later start asked the window to come forward, with its files (absolute; may be none).
+    void filesReceived(const QStringList &files);
+
+private:
+    bool listen();
+    void accept();
+    QCoro::Task<bool> handOver(QStringList files);
+
+    QString m_folder;
+    QString m_serverName;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+};

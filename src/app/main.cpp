@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -20,6 +21,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("QuorvelPro"));
     QApplication::setOrganizationName(QStringLiteral("QuorvelPro"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    // Wayland desktops find the window's menu entry, and so its icon, by this name; X11 ones
+    // take the icon from the window itself.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUORVEL_APP_ID)));
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -29,6 +34,8 @@ int main(int argc, char *argv[])
                                        QStringLiteral("Quit after the given number of milliseconds."),
                                        QStringLiteral("ms"));
     parser.addOption(exitAfter);
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files to add to the conversion list."),
+                                 QStringLiteral("[FILE...]"));
     parser.process(application);
 
     // exit(), not quit(): it also ends the loop of a message box that may be open then.
@@ -52,6 +59,7 @@ int main(int argc, char *argv[])
     AppContext context;
     QuorvelApp root(application, context);
     root.show();
+    root.openFiles(parser.positionalArguments());
     reportStartupIfAsked(root.mainWindow()); // the first paint comes from the event loop
 
     // Not awaited: the window is usable while the services finish initialising.

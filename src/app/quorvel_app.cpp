@@ -4,11 +4,15 @@
 #include "app/windows_main_window.h"
 #include "context/app_context.h"
 #include "core/platform/desktop_notifier.h"
+#include "core/support/fire_and_forget.h"
 #include "providers/completion_announcer.h"
 #include "providers/convert_provider.h"
+#include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"
+#include "widgets/common/media_files.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 QuorvelApp::QuorvelApp(QApplication &application, AppContext &context, QObject *parent)
     : QObject(parent)
@@ -46,4 +50,20 @@ void QuorvelApp::show()
     if (!m_mainWindow)
         m_mainWindow = m_windowsApp->createHomeScreen(m_context);
     m_mainWindow->show();
+}
+
+void QuorvelApp::openFiles(const QStringList &paths)
+{
+    QStringList accepted;
+    for (const QString &path : paths) {
+        // The list compares paths as text; a relative name would be a second entry for a
+        // file already listed by its full path.
+        if (mediafiles::isAccepted(path))
+            accepted << QFileInfo(path).absoluteFilePath();
+    }
+    if (accepted.isEmpty())
+        return;
+    if (m_mainWindow)
+        m_mainWindow->setPageIndex(0);
+    fireAndForget(m_context.providers().get<FileListProvider>().addFiles(accepted), "QuorvelApp.openFiles");
 }

@@ -3,6 +3,7 @@
 #include "models/enums.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 
@@ -25,6 +26,9 @@ public:
     ~QuorvelApp() override;
 
     void show();
+    // Files named when the program is started, as the desktop does for "open with": the media
+    // files among them join the convert list, and the convert page comes to the front.
+    void openFiles(const QStringList &paths);
     // Applies a new theme mode to the whole window at once, without a restart.
     void setThemeMode(ThemeMode mode);
 

@@ -15,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -24,6 +25,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("QuorvelPro"));
     QApplication::setOrganizationName(QStringLiteral("QuorvelPro"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    // Wayland desktops find the window's menu entry, and so its icon, by this name; X11 ones
+    // take the icon from the window itself.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUORVEL_APP_ID)));
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -230,6 +230,25 @@ private Q_SLOTS:
         QVERIFY2(printed.out.contains(QStringLiteral("voice_converted_")), qPrintable(printed.out));
     }
 
+    // Two passes are two runs sharing a statistics file: no single line can carry them. The
+    // switch on a CRF recipe (the YouTube preset) changes nothing and prints as usual.
+    void twoPassRecipesAreNotPrinted()
+    {
+        QTemporaryDir dir;
+        MediaFixtures media(dir.path());
+        const QString clip = media.tiny(QStringLiteral("clip.mp4"));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const Run twoPass = quorvel({"convert", "--print-commands", "--video-bitrate", "1M", "--two-pass",
+                                     "--output-dir", out, clip});
+        QCOMPARE(twoPass.exitCode, 2);
+        QCOMPARE(twoPass.out, QString());
+        QVERIFY2(twoPass.err.contains(QStringLiteral("leave out --two-pass")), qPrintable(twoPass.err));
+        const Run youtube = quorvel({"convert", "--print-commands", "--preset", "youtube", "--output-dir", out, clip});
+        QCOMPARE(youtube.exitCode, 0);
+        QCOMPARE(youtube.lines().size(), 1);
+        QVERIFY(!youtube.out.contains(QStringLiteral("-pass")));
+    }
+
     // A probe is made only for recipes whose command or verdict depends on the input; without
     // an ffprobe, the others still print.
     void probesOnlyWhatTheRecipeNeeds_data()

@@ -95,6 +95,17 @@ void AppContext::registerProviders()
         SettingsProvider &settings = registry->get<SettingsProvider>();
         convert->applySettings(recipeFromDefaults(settings));
         followConcurrencyLimit(settings, convert.get(), &ConvertProvider::setMaxConcurrentTasks);
+        // Switching GPU acceleration off takes it out of the recipe at once, so no conversion
+        // started afterwards uses it; the preferred accelerator stays stored for later.
+        ConvertProvider *recipe = convert.get();
+        QObject::connect(&settings, &SettingsProvider::changed, recipe, [&settings, recipe] {
+            const auto &video = recipe->settings().videoSettings;
+            if (settings.useGpuAccel() || !video || video->hwAccel == HardwareAccel::none)
+                return;
+            VideoSettings software = *video;
+            software.hwAccel = HardwareAccel::none;
+            recipe->setVideoSettings(software);
+        });
         return convert;
     });
     EditService *editService = m_editService;

@@ -197,6 +197,18 @@ private Q_SLOTS:
         waitForTask(settings.setDefaultTwoPass(false));
     }
 
+    void switchingGpuOffTakesTheAcceleratorOutOfTheRecipe()
+    {
+        AppContext context;
+        auto &settings = context.providers().get<SettingsProvider>();
+        auto &convert = context.providers().get<ConvertProvider>();
+        convert.setVideoSettings(VideoSettings::standard().copyWith({.hwAccel = HardwareAccel::nvenc}));
+        waitForTask(settings.setUseGpuAccel(false));
+        QCOMPARE(convert.settings().videoSettings->hwAccel, HardwareAccel::none);
+        QCOMPARE(convert.settings().videoSettings->codec, VideoCodec::h264);
+        waitForTask(settings.setUseGpuAccel(true));
+    }
+
     void contextStartsAndInitialises()
     {
         QTemporaryDir boxes;

@@ -12,6 +12,7 @@
 #include "pages/convert_page.h"
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
+#include "providers/settings_provider.h"
 #include "scripted_dialogs.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/notice.h"
@@ -22,6 +23,7 @@
 #include "widgets/convert/file_drop_zone.h"
 #include "widgets/convert/input_panel.h"
 #include "widgets/convert/summary_tile.h"
+#include "widgets/convert/video_settings_panel.h"
 #include "widgets/convert/convert_task_card.h"
 
 #include <QFile>
@@ -111,6 +113,28 @@ class TestConvertPage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The preferred accelerator is offered in the recipe only while GPU acceleration is on.
+    void acceleratorOfferedFollowsTheSettings_data()
+    {
+        QTest::addColumn<bool>("useGpu");
+        QTest::addColumn<HardwareAccel>("preferred");
+        QTest::addColumn<QList<HardwareAccel>>("offered");
+        QTest::newRow("GPU on, NVENC") << true << HardwareAccel::nvenc << QList<HardwareAccel>{HardwareAccel::nvenc};
+        QTest::newRow("GPU on, none") << true << HardwareAccel::none << QList<HardwareAccel>{};
+        QTest::newRow("GPU off, NVENC") << false << HardwareAccel::nvenc << QList<HardwareAccel>{};
+    }
+    void acceleratorOfferedFollowsTheSettings()
+    {
+        QFETCH(bool, useGpu);
+        QFETCH(HardwareAccel, preferred);
+        QFETCH(QList<HardwareAccel>, offered);
+        Page p;
+        auto &settings = p.context.providers().get<SettingsProvider>();
+        waitForTask(settings.setPreferredHwAccel(preferred));
+        waitForTask(settings.setUseGpuAccel(useGpu));
+        QCOMPARE(find<VideoSettingsPanel>(p.page, "videoSettingsPanel")->accelerators(), offered);
+    }
+
     void withoutFilesNothingCanStart()
     {
         Page p;

@@ -464,6 +464,41 @@ private Q_SLOTS:
         QVERIFY(files.isAllSelected());
     }
 
+    // Without the mouse: Delete takes the row under the cursor when nothing is ticked, and F5
+    // probes a row whose probe failed (and only such a row) again.
+    void keyboardReachesTheRowButtons()
+    {
+        GuiEnvironment env;
+        AppContext context;
+        auto &files = context.providers().get<FileListProvider>();
+        QList<FileItem> rows = syntheticFiles(3);
+        rows[0] = rows[0].copyWith({.isSelected = false});
+        rows[2] = rows[2].copyWith({.isSelected = false});
+        rows[1] = FileItem(rows[1].id(), QStringLiteral("/videos/clip_00001_gone.mp4"), std::nullopt, false);
+        FileListProviderTestAccess::setFiles(files, rows);
+        FileListWidget widget(files);
+        widget.show();
+        QListView *view = widget.view();
+        view->setFocus();
+
+        view->setCurrentIndex(widget.model()->index(0));
+        QTest::keyClick(view, Qt::Key_F5);
+        QVERIFY(!files.files().at(0).isLoading() && !files.files().at(0).error()); // probed fine: nothing to do
+        view->setCurrentIndex(widget.model()->index(1));
+        const QString spoken = widget.model()->index(1).data(Qt::AccessibleTextRole).toString();
+        QVERIFY2(spoken.endsWith(QStringLiteral("F5 키로 다시 분석")), qPrintable(spoken));
+        QVERIFY(!files.files().at(1).error());
+        QTest::keyClick(view, Qt::Key_F5);
+        // The probe ran again: the file is gone, so it now says why.
+        QTRY_VERIFY(files.files().at(1).error().has_value());
+
+        view->setCurrentIndex(widget.model()->index(2));
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(files.files().size(), 2);
+        QCOMPARE(files.files().at(0).path(), QStringLiteral("/videos/clip_00000.mp4"));
+        QTRY_COMPARE(files.loadingCount(), 0);
+    }
+
     // Ten thousand files: the rows are painted, not built, and showing them stays quick.
     void tenThousandRowsMakeNoWidgets()
     {

@@ -115,6 +115,8 @@ QString FileListItemDelegate::accessibleText(const FileItem &file)
     if (!detail.isEmpty())
         text += QStringLiteral(", ") + detail;
     text += file.isSelected() ? QStringLiteral(", 선택됨") : QStringLiteral(", 선택 안 됨");
+    if (showsReanalyse(file) && !file.isLoading())
+        text += QStringLiteral(", F5 키로 다시 분석");
     return text;
 }
 

@@ -325,8 +325,21 @@ bool FileListWidget::eventFilter(QObject *watched, QEvent *event)
             toggleCurrent();
             return true;
         }
+        // Delete takes the ticked files, or the row the cursor is on when none is ticked; F5
+        // probes a failed row again. The row's own painted buttons are for the mouse.
         if (key->key() == Qt::Key_Delete) {
-            m_files.removeSelectedFiles();
+            const QModelIndex current = m_view->currentIndex();
+            if (m_files.selectedCount() > 0)
+                m_files.removeSelectedFiles();
+            else if (current.isValid())
+                m_files.removeFile(current.data(FileListModel::idRole).toString());
+            return true;
+        }
+        if (key->matches(QKeySequence::Refresh)) {
+            const QModelIndex current = m_view->currentIndex();
+            if (current.isValid() && FileListItemDelegate::showsReanalyse(m_model->item(current.row())))
+                fireAndForget(m_files.refreshMediaInfo(current.data(FileListModel::idRole).toString()),
+                              "FileListWidget.refreshMediaInfo");
             return true;
         }
         if (key->matches(QKeySequence::SelectAll)) {

@@ -30,6 +30,7 @@ public:
     void setSettings(const VideoSettings &settings);
     // The accelerators besides the CPU that may be chosen; none hides the choice.
     void setAccelerators(const QList<HardwareAccel> &accelerators);
+    const QList<HardwareAccel> &accelerators() const { return m_accelerators; }
     const VideoSettings &settings() const { return m_settings; }
     // Off where the page already heads the panel with the same words.
     void setTitleVisible(bool visible);

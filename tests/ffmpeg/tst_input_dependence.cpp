@@ -1,3 +1,4 @@
+#include "synthetic_media.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/recipe_check.h"
 #include "core/support/enum_traits.h"
@@ -11,38 +12,18 @@
 #include <QTest>
 
 namespace {
-MediaInfo input(bool video, bool audio, int width = 320, int height = 240, const QString &videoCodec = {},
-                const QString &audioCodec = {})
-{
-    MediaInfo info;
-    info.duration = std::chrono::seconds{10};
-    if (video) {
-        VideoStreamInfo stream;
-        stream.codecName = videoCodec;
-        stream.width = width;
-        stream.height = height;
-        info.video = stream;
-    }
-    if (audio) {
-        AudioStreamInfo stream;
-        stream.codecName = audioCodec;
-        info.audioStreams << stream;
-    }
-    return info;
-}
-
 // Inputs of every shape that holds video or audio, with codecs that fit some containers and
 // not others, and a frame too small for some encoders.
 QList<MediaInfo> variedInputs()
 {
-    return {input(true, true, 320, 240, QStringLiteral("h264"), QStringLiteral("aac")),
-            input(true, false, 1920, 1080, QStringLiteral("hevc")),
-            input(false, true, 0, 0, {}, QStringLiteral("mp3")),
-            input(true, true, 32, 32, QStringLiteral("vp9"), QStringLiteral("opus")),
-            input(true, true, 640, 480, QStringLiteral("prores"), QStringLiteral("pcm_s16le")),
-            input(false, true, 0, 0, {}, QStringLiteral("flac")),
-            input(true, false, 48, 200, QStringLiteral("av1")),
-            input(true, true, 720, 576, QStringLiteral("mpeg2video"), QStringLiteral("ac3"))};
+    return {syntheticMedia(true, true, 320, 240, QStringLiteral("h264"), QStringLiteral("aac")),
+            syntheticMedia(true, false, 1920, 1080, QStringLiteral("hevc")),
+            syntheticMedia(false, true, 0, 0, {}, QStringLiteral("mp3")),
+            syntheticMedia(true, true, 32, 32, QStringLiteral("vp9"), QStringLiteral("opus")),
+            syntheticMedia(true, true, 640, 480, QStringLiteral("prores"), QStringLiteral("pcm_s16le")),
+            syntheticMedia(false, true, 0, 0, {}, QStringLiteral("flac")),
+            syntheticMedia(true, false, 48, 200, QStringLiteral("av1")),
+            syntheticMedia(true, true, 720, 576, QStringLiteral("mpeg2video"), QStringLiteral("ac3"))};
 }
 
 // Recipes across containers, codecs, copying, rate control and output sizes, plus the presets.
@@ -118,9 +99,9 @@ private Q_SLOTS:
             if (FFmpegWrapper::argumentsReadDuration(settings))
                 continue;
             ++skipped;
-            MediaInfo shortClip = input(true, true);
+            MediaInfo shortClip = syntheticMedia(true, true);
             shortClip.duration = std::chrono::seconds{2};
-            MediaInfo longFilm = input(true, true);
+            MediaInfo longFilm = syntheticMedia(true, true);
             longFilm.duration = std::chrono::hours{3};
             const ConvertTask first(QStringLiteral("/in/a.mov"), QStringLiteral("/out/a.mp4"), settings, shortClip);
             const ConvertTask second(QStringLiteral("/in/a.mov"), QStringLiteral("/out/a.mp4"), settings, longFilm);

@@ -244,8 +244,8 @@ private Q_SLOTS:
         QVERIFY(args.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(args.readAll()).split(QLatin1Char('\n')).contains(QStringLiteral("libx264")));
         const QString notes = joined(job->notes);
-        QVERIFY2(notes.startsWith(QStringLiteral("하드웨어 인코더(h264_nvenc)를 쓸 수 없어 소프트웨어 인코더(libx264)로 "
-                                                 "변환했습니다.")),
+        QVERIFY2(notes.startsWith(QStringLiteral("하드웨어 인코더(h264_nvenc)를 쓸 수 없어 소프트웨어 인코더(libx264)를 "
+                                                 "사용했습니다.")),
                  qPrintable(notes));
         QCOMPARE(recorder.count(TaskStatus::failed), 0);
     }

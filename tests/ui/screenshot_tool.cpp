@@ -387,8 +387,8 @@ void shootConvertPage(WindowsMainWindow &window, AppContext &context, const QStr
         const auto tasks = convert.tasks();
         tasks[0]->start();
         tasks[0]->notes << QStringLiteral("목표 크기 10.0 MB, 결과 9.7 MB (-2.6 %)")
-                        << QStringLiteral("하드웨어 인코더(h264_nvenc)를 쓸 수 없어 소프트웨어 인코더(libx264)로 "
-                                          "변환했습니다. (Cannot load libcuda.so.1)");
+                        << QStringLiteral("하드웨어 인코더(h264_nvenc)를 쓸 수 없어 소프트웨어 인코더(libx264)를 "
+                                          "사용했습니다. (Cannot load libcuda.so.1)");
         tasks[0]->complete();
         tasks[1]->start();
         tasks[1]->fail(QStringLiteral("FFmpegException: Encoder libx265 not found (exit code 1): the build of "

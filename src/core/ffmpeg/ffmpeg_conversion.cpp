@@ -51,7 +51,7 @@ QString firstLine(const QString &text)
 QString fallbackNote(const ConvertSettings &hardware, const QString &reason)
 {
     const QString software = withSoftwareVideo(hardware).videoSettings->encoderName();
-    QString note = QStringLiteral("하드웨어 인코더(%1)를 쓸 수 없어 소프트웨어 인코더(%2)로 변환했습니다.")
+    QString note = QStringLiteral("하드웨어 인코더(%1)를 쓸 수 없어 소프트웨어 인코더(%2)를 사용했습니다.")
                        .arg(hardware.videoSettings->encoderName(), software);
     if (const QString why = firstLine(reason); !why.isEmpty())
         note += QStringLiteral(" (") + why + QLatin1Char(')');

@@ -5,7 +5,7 @@
 #include "cli/convert_recipe.h"
 #include "cli/shell_quote.h"
 #include "context/app_context.h"
-#include "core/ffmpeg/encoder_options.h"
+#include "core/ffmpeg/encode_plan.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/ffmpeg/recipe_check.h"
@@ -15,7 +15,6 @@
 #include "core/support/wait_for_task.h"
 #include "models/convert_task.h"
 #include "models/enum_attributes.h"
-#include "models/format_rules.h"
 #include "providers/convert_provider.h"
 
 #include <nlohmann/json.hpp>
@@ -38,16 +37,6 @@ QString jsonLine(const QStringList &words)
     for (const QString &word : words)
         array.push_back(word.toStdString());
     return QString::fromStdString(array.dump());
-}
-
-// Two passes only where they change something: a bitrate or size to aim at (CRF is one
-// pass whatever the switch says), and an encoder that keeps statistics between passes.
-bool runsTwoPasses(const ConvertSettings &settings)
-{
-    if (!settings.videoSettings || !settings.videoSettings->twoPass || !quorvel::takesVideo(settings.outputFormat)
-        || settings.videoSettings->qualityMode == QualityMode::crf)
-        return false;
-    return encoderoptions::hasTwoPass(encoderoptions::familyOf(settings.videoSettings->encoderName()));
 }
 
 bool hasLineBreak(const QStringList &words)
@@ -83,8 +72,11 @@ public:
     int run()
     {
         // One line is one FFmpeg run; two passes are two runs sharing a statistics file, which
-        // a scheduler could place on different machines.
-        if (runsTwoPasses(m_settings)) {
+        // a scheduler could place on different machines. Whether an input of known length would
+        // get two passes is the conversion's own rule.
+        MediaInfo timed = recipecheck::anyMediaInput();
+        timed.duration = std::chrono::seconds{1};
+        if (firstAttempt(m_settings, timed).twoPass) {
             m_invocation.err << "--print-commands prints one FFmpeg run per file; leave out --two-pass\n";
             return 2;
         }

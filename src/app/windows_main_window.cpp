@@ -65,6 +65,7 @@ WindowsMainWindow::WindowsMainWindow(AppContext &context, QWidget *parent)
     connect(m_toolBar, &WindowsToolBar::batchRequested, this, &WindowsMainWindow::openBatchDialog);
     connect(m_toolBar, &WindowsToolBar::pluginsRequested, this, &WindowsMainWindow::openPluginDialog);
     connect(m_banner, &FfmpegWarningBanner::installRequested, this, &WindowsMainWindow::openInstallDialog);
+    connect(m_convertPage, &ConvertPage::installRequested, this, &WindowsMainWindow::openInstallDialog);
     connect(m_settingsPage, &SettingsPage::toolsInstalled, this, [this] {
         fireAndForget(m_context.providers().get<SettingsProvider>().checkAvailability(), "WindowsMainWindow.search");
     });

@@ -10,7 +10,6 @@
 #include "providers/plugin_provider.h"
 #include "widgets/common/theme.h"
 #include "widgets/common/toolbar_button.h"
-#include "widgets/convert/recipe_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -151,15 +150,12 @@ void WindowsToolBar::refresh()
     const bool converting = convert.isConverting();
     m_stop->setVisible(converting);
     m_start->setVisible(!converting);
-    m_start->setText(selected > 0 ? QStringLiteral("%1개 변환").arg(selected) : QStringLiteral("변환 시작"));
-    m_start->setAccessibleName(m_start->text());
-    // A recipe whose container cannot hold its codecs is not started from here either; the
-    // tooltip says why, as the page's own start button does.
-    const std::optional<QString> refusal = recipetext::mismatch(convert.settings());
-    const bool runnable = selected > 0 && !refusal;
-    m_start->setToolTip(refusal.value_or(QString()));
-    m_start->setEnabled(runnable);
-    m_start->setLook(runnable ? ToolbarButton::Look::primary : ToolbarButton::Look::plain);
+    const StartRule rule = convert.startRule(selected);
+    m_start->setText(rule.label);
+    m_start->setAccessibleName(rule.label);
+    m_start->setToolTip(rule.reason);
+    m_start->setEnabled(rule.enabled);
+    m_start->setLook(rule.enabled ? ToolbarButton::Look::primary : ToolbarButton::Look::plain);
     const int panel = m_convertPage.rightPanelIndex();
     m_settingsPanel->setLook(panel == 0 ? ToolbarButton::Look::highlighted : ToolbarButton::Look::plain);
     m_progressPanel->setLook(panel == 1 ? ToolbarButton::Look::highlighted : ToolbarButton::Look::plain);

@@ -128,14 +128,10 @@ int runConvert(CommandInvocation &invocation)
             err << "\n중단하는 중...\n";
             err.flush();
         }
-        // Tasks not started yet leave the list, so the batch ends with the running ones, which
-        // may be several when the settings allow tasks at once.
-        for (const auto &task : convert.tasks()) {
-            if (task->status == TaskStatus::pending)
-                convert.removeTask(task);
-            else if (task->status == TaskStatus::running)
-                fireAndForget(convert.cancelTask(task), "quorvel convert");
-        }
+        // Stop means stop: the waiting tasks end cancelled and the running ones are stopped,
+        // which may be several when the settings allow tasks at once. Asked again, FFmpeg is
+        // stopped at once.
+        fireAndForget(convert.cancelAllTasks(), "quorvel convert");
     });
 
     waitForTask(convert.startAllPendingTasks());

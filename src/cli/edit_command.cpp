@@ -56,7 +56,8 @@ Started prepareMerge(EditProvider &edit, CommandInvocation &invocation, QString 
         error = QStringLiteral("the output already exists: ") + output;
         return std::nullopt;
     }
-    return edit.executeMerge(output);
+    return edit.executeMerge(output, invocation.isSet(QStringLiteral("reencode")) ? MergeMode::reencode
+                                                                                   : MergeMode::copy);
 }
 
 Started prepareSpeed(EditProvider &edit, CommandInvocation &invocation, QString &error)
@@ -199,8 +200,11 @@ QList<CliCommand> editCommands()
                    valued(QStringLiteral("mode"), QStringLiteral("MODE"),
                           QStringLiteral("lossless (at key frames, fast) or precise (re-encodes)"))},
                   {QStringLiteral("start"), QStringLiteral("end")}, prepareTrim),
-        operation("merge", "--output OUT FILE FILE...", "Join the files, in the order given, into one.",
-                  {valued(QStringLiteral("output"), QStringLiteral("OUT"), QStringLiteral("the merged file"))},
+        operation("merge", "--output OUT [--reencode] FILE FILE...", "Join the files, in the order given, into one.",
+                  {valued(QStringLiteral("output"), QStringLiteral("OUT"), QStringLiteral("the merged file")),
+                   QCommandLineOption(QStringLiteral("reencode"),
+                                      QStringLiteral("encode once more, for files that differ in size, frame rate "
+                                                     "or sound"))},
                   {QStringLiteral("output")}, prepareMerge, 2),
         operation("speed", "--factor X FILE", "Play faster or slower (0.25 to 4.0).",
                   {valued(QStringLiteral("factor"), QStringLiteral("X"), QStringLiteral("speed factor, 0.25 to 4.0"))},

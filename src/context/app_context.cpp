@@ -90,11 +90,15 @@ void AppContext::registerProviders()
     m_providers.add<FileListProvider>([ffprobe] { return std::make_unique<FileListProvider>(*ffprobe); });
     ConvertService *convertService = m_convertService;
     ProviderRegistry *registry = &m_providers;
-    m_providers.add<ConvertProvider>([convertService, registry] {
-        auto convert = std::make_unique<ConvertProvider>(*convertService);
+    m_providers.add<ConvertProvider>([convertService, taskQueue, registry] {
+        auto convert = std::make_unique<ConvertProvider>(*convertService, *taskQueue);
+        // The settings carry the queue's limit, which the queue follows once they exist.
         SettingsProvider &settings = registry->get<SettingsProvider>();
         convert->applySettings(recipeFromDefaults(settings));
-        followConcurrencyLimit(settings, convert.get(), &ConvertProvider::setMaxConcurrentTasks);
+        // A new page writes where the settings say, until the user picks another folder or
+        // goes back to "beside the input".
+        if (const auto &folder = settings.defaultOutputDirectory(); folder && !folder->isEmpty())
+            convert->setOutputDirectory(*folder);
         // Switching GPU acceleration off takes it out of the recipe at once, so no conversion
         // started afterwards uses it; the preferred accelerator stays stored for later.
         ConvertProvider *recipe = convert.get();

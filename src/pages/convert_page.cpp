@@ -3,7 +3,6 @@
 #include "context/app_context.h"
 #include "core/support/debug_log.h"
 #include "core/support/fire_and_forget.h"
-#include "core/support/quorvel_exception.h"
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"
@@ -12,12 +11,13 @@
 #include "widgets/convert/input_panel.h"
 #include "widgets/convert/progress_panel.h"
 #include "widgets/convert/recipe_panel.h"
+#include "widgets/convert/start_report_notice.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -50,12 +50,27 @@ ConvertPage::ConvertPage(AppContext &context, QWidget *parent)
     divider->setForegroundRole(QPalette::Mid);
     row->addWidget(divider);
 
+    auto *rightSide = new QVBoxLayout;
+    rightSide->setContentsMargins(0, 0, 0, 0);
+    rightSide->setSpacing(0);
+    m_startReport = new StartReportNotice(convert, this);
+    rightSide->addWidget(m_startReport);
     m_right = new QStackedWidget(this);
     m_recipe = new RecipePanel(convert, files, settings, m_right);
     m_progress = new ProgressPanel(convert, m_right);
     m_right->addWidget(m_recipe);
     m_right->addWidget(m_progress);
-    row->addWidget(m_right, 1);
+    rightSide->addWidget(m_right, 1);
+    row->addLayout(rightSide, 1);
+
+    connect(m_startReport, &StartReportNotice::installRequested, this, &ConvertPage::installRequested);
+    // Once a start has made its tasks, what became of them is on the progress panel.
+    connect(&convert, &ConvertProvider::conversionStarted, this, [this, &convert](const StartReport &report) {
+        debugLog(QStringLiteral("[Convert] Tasks added: %1").arg(convert.tasks().size()));
+        debugLog(QStringLiteral("[Convert] Starting conversion..."));
+        if (report.queued > 0 || !report.refused.isEmpty())
+            setRightPanelIndex(1);
+    });
 
     connect(m_recipe, &RecipePanel::startRequested, this, &ConvertPage::startConversion);
     connect(m_recipe, &RecipePanel::showResultsRequested, this, [this] { setRightPanelIndex(1); });
@@ -89,7 +104,6 @@ void ConvertPage::startConversion()
 
 QCoro::Task<> ConvertPage::runConversion()
 {
-    QPointer guard(this);
     auto &files = m_context.providers().get<FileListProvider>();
     auto &convert = m_context.providers().get<ConvertProvider>();
     const QStringList paths = files.selectedFilePaths();
@@ -98,27 +112,17 @@ QCoro::Task<> ConvertPage::runConversion()
         debugLog(QStringLiteral("[Convert] No files selected"));
         co_return;
     }
-    if (const std::optional<QString> refusal = m_recipe->refusal()) {
-        debugLog(QStringLiteral("[Convert] Recipe refused: ") + *refusal);
+    const StartRule rule = convert.startRule(static_cast<int>(paths.size()));
+    if (!rule.enabled) {
+        debugLog(QStringLiteral("[Convert] Recipe refused: ") + rule.reason);
         co_return;
     }
     debugLog(QStringLiteral("[Convert] Adding tasks..."));
-    try {
-        co_await convert.addTasks(paths);
-    } catch (const std::exception &failure) {
-        debugLog(QStringLiteral("[Convert] Error adding tasks: ") + exceptionText(failure));
-        co_return;
-    }
-    debugLog(QStringLiteral("[Convert] Tasks added: %1").arg(convert.tasks().size()));
-    if (guard)
-        setRightPanelIndex(1);
-    debugLog(QStringLiteral("[Convert] Starting conversion..."));
-    try {
-        co_await convert.startAllPendingTasks();
+    const StartReport report = co_await convert.startConversion(paths);
+    if (report.ffmpegMissing)
+        debugLog(QStringLiteral("[Convert] Error adding tasks: FFmpeg not found"));
+    else
         debugLog(QStringLiteral("[Convert] Conversion finished"));
-    } catch (const std::exception &failure) {
-        debugLog(QStringLiteral("[Convert] Error during conversion: ") + exceptionText(failure));
-    }
 }
 
 void ConvertPage::setRightPanelIndex(int index)

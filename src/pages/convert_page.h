@@ -8,6 +8,7 @@ class InputPanel;
 class ProgressPanel;
 class QStackedWidget;
 class RecipePanel;
+class StartReportNotice;
 
 // The main page: input files on the left, the recipe on the right, or the progress of the
 // conversions. The toolbar drives it through addFiles, startConversion and setRightPanelIndex.
@@ -37,6 +38,8 @@ public:
 
 Q_SIGNALS:
     void rightPanelIndexChanged(int index);
+    // The user asked to install FFmpeg from the page's notice.
+    void installRequested();
 
 private:
     AppContext &m_context;
@@ -45,4 +48,5 @@ private:
     QStackedWidget *m_right;
     RecipePanel *m_recipe;
     ProgressPanel *m_progress;
+    StartReportNotice *m_startReport;
 };

@@ -51,8 +51,6 @@ QString operationName(std::optional<EditPage::Operation> operation)
     return QStringLiteral("편집");
 }
 
-// The edit service's word for an edit stopped on request.
-const QString kCancelledError = QStringLiteral("Cancelled");
 } // namespace
 
 EditPage::EditPage(AppContext &context, QWidget *parent)
@@ -156,6 +154,7 @@ QWidget *EditPage::makeFileView()
     connect(m_resize, &ResizePanel::applyRequested, this, [this] { start(Operation::resize); });
     connect(m_speed, &SpeedPanel::applyRequested, this, [this] { start(Operation::speed); });
     connect(m_merge, &MergePanel::applyRequested, this, [this] { start(Operation::merge); });
+    connect(m_merge, &MergePanel::reencodeRequested, this, [this] { start(Operation::merge, MergeMode::reencode); });
     return view;
 }
 
@@ -180,7 +179,7 @@ void EditPage::setSelectedTab(int index)
     refresh();
 }
 
-void EditPage::start(Operation operation)
+void EditPage::start(Operation operation, MergeMode merge)
 {
     // Known before the edit starts: the state announces the running edit from within the call.
     m_running.append(operation);
@@ -199,7 +198,7 @@ void EditPage::start(Operation operation)
         case Operation::merge:
             break;
         }
-        return m_edit.executeMerge();
+        return m_edit.executeMerge(merge);
     }();
     fireAndForget(follow(operation, std::move(edit)), "EditPage.edit");
 }
@@ -250,7 +249,7 @@ void EditPage::refreshOutcome()
                                                                   : std::nullopt);
     if (last->succeeded)
         m_outcome->showSucceeded(name + QStringLiteral(" 완료"), last->outputPath);
-    else if (last->error == kCancelledError)
+    else if (last->cancelled)
         m_outcome->showCancelled(name + QStringLiteral(" 취소됨"));
     else
         m_outcome->showFailed(name + QStringLiteral(" 실패"), last->error.value_or(QStringLiteral("알 수 없는 오류")));

@@ -40,7 +40,7 @@ public:
 private:
     QWidget *makeNoFileView();
     QWidget *makeFileView();
-    void start(Operation operation);
+    void start(Operation operation, MergeMode merge = MergeMode::copy);
     QCoro::Task<> follow(Operation operation, QCoro::Task<EditProvider::TaskPtr> edit);
     void refreshOutcome();
 

@@ -1,10 +1,16 @@
 #include "providers/convert_provider.h"
 
 #include "core/support/debug_log.h"
+#include "core/support/fire_and_forget.h"
+#include "core/support/one_shot.h"
+#include "core/process/platform_paths.h"
 #include "core/support/quorvel_exception.h"
 #include "models/convert_task.h"
+#include "models/recipe_fit.h"
 #include "services/convert_presets.h"
 #include "services/convert_service.h"
+#include "services/failure_text.h"
+#include "services/task_queue_service.h"
 #include "services/output_path.h"
 
 #include <QCoro/QCoroSignal>
@@ -14,6 +20,16 @@
 #include <algorithm>
 
 namespace {
+bool isUnderWay(TaskStatus status)
+{
+    return status == TaskStatus::running || status == TaskStatus::paused || status == TaskStatus::queued;
+}
+
+bool hasEnded(TaskStatus status)
+{
+    return status == TaskStatus::completed || status == TaskStatus::failed || status == TaskStatus::cancelled;
+}
+
 ConvertSettings initialSettings()
 {
     ConvertSettings settings;
@@ -24,23 +40,45 @@ ConvertSettings initialSettings()
 }
 } // namespace
 
-ConvertProvider::ConvertProvider(ConvertService &service, QObject *parent)
+ConvertProvider::ConvertProvider(ConvertService &service, TaskQueueService &queue, QObject *parent)
     : QObject(parent)
     , m_service(service)
+    , m_queue(queue)
     , m_settings(initialSettings())
 {
     qRegisterMetaType<BatchOutcome>();
+    connect(&m_queue, &TaskQueueService::taskUpdated, this, &ConvertProvider::onQueueTaskUpdated);
+}
+
+int ConvertProvider::maxConcurrentTasks() const
+{
+    return m_queue.maxConcurrentTasks();
 }
 
 void ConvertProvider::setMaxConcurrentTasks(int limit)
 {
-    m_maxConcurrentTasks = std::max(1, limit);
+    m_queue.setMaxConcurrentTasks(limit);
 }
 
 bool ConvertProvider::isConverting() const
 {
-    return std::any_of(m_tasks.cbegin(), m_tasks.cend(),
-                       [](const TaskPtr &task) { return task->status == TaskStatus::running; });
+    return std::any_of(m_tasks.cbegin(), m_tasks.cend(), [](const TaskPtr &task) { return isUnderWay(task->status); });
+}
+
+StartRule ConvertProvider::startRule(int selectedCount) const
+{
+    StartRule rule;
+    rule.label = selectedCount > 0 ? QStringLiteral("%1개 변환").arg(selectedCount) : QStringLiteral("변환 시작");
+    if (selectedCount <= 0) {
+        rule.reason = QStringLiteral("변환할 파일을 선택하세요.");
+        return rule;
+    }
+    if (const std::optional<QString> mismatch = quorvel::recipeMismatch(m_settings)) {
+        rule.reason = *mismatch;
+        return rule;
+    }
+    rule.enabled = true;
+    return rule;
 }
 
 void ConvertProvider::setOutputFormat(ContainerFormat format)
@@ -118,86 +156,148 @@ QCoro::Task<QList<ConvertProvider::TaskPtr>> ConvertProvider::addTasks(QStringLi
     co_return created;
 }
 
-QCoro::Task<> ConvertProvider::startTask(TaskPtr task)
+ConvertProvider::TaskPtr ConvertProvider::refusedTask(const QString &inputPath, const QString &reason) const
 {
-    debugLog(QStringLiteral("[ConvertProvider] Starting task: ") + task->id);
-    debugLog(QStringLiteral("[ConvertProvider] Input: ") + task->inputPath);
-    debugLog(QStringLiteral("[ConvertProvider] Output: ") + task->outputPath);
-    m_currentTask = task;
-    m_inFlight.insert(task->id);
-    Q_EMIT changed();
+    // A card of its own, so the file is not lost from sight among the ones that run. It has
+    // no output: a retry gives it a fresh name.
+    auto task = std::make_shared<ConvertTask>(inputPath, QString(), m_settings, MediaInfo{});
+    task->fail(reason);
+    return task;
+}
 
+QCoro::Task<StartReport> ConvertProvider::startConversion(QStringList inputPaths)
+{
     QPointer guard(this);
-    auto run = m_service.convertFile(task);
-    std::exception_ptr failure;
-    connect(run.get(), &ConvertRun::progressed, run.get(), [guard](const ConvertProgress &progress) {
-        debugLog(QStringLiteral("[ConvertProvider] Progress: %1% (%2)")
-                     .arg(progress.progress * 100.0, 0, 'f', 1)
-                     .arg(enumText(progress.state)));
-        if (guard)
-            Q_EMIT guard->changed();
-    });
-    connect(run.get(), &ConvertRun::errorOccurred, run.get(),
-            [&failure](std::exception_ptr error) { failure = error; });
-    run->start();
-    co_await qCoro(run.get(), &ConvertRun::finished);
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception &error) {
-            debugLog(QStringLiteral("[ConvertProvider] Task error: ") + exceptionText(error));
+    StartReport report;
+    QList<TaskPtr> refused;
+    dismissStartReport();
+    if (!co_await PlatformPaths::getFFmpegPath()) {
+        report.ffmpegMissing = true;
+        if (guard) {
+            m_lastStart = report;
+            Q_EMIT changed();
         }
-    } else {
-        debugLog(QStringLiteral("[ConvertProvider] Task completed: ") + enumText(task->status));
+        co_return report;
     }
-    if (guard) {
-        m_inFlight.remove(task->id);
+    if (!guard)
+        co_return report;
+    for (const QString &path : inputPaths) {
+        try {
+            TaskPtr task = co_await m_service.createTask(path, buildOutputPath(path), m_settings);
+            if (!guard)
+                co_return report;
+            m_tasks.append(task);
+            ++report.queued;
+        } catch (const std::exception &failure) {
+            if (!guard)
+                co_return report;
+            debugLog(QStringLiteral("[ConvertProvider] Cannot convert ") + path + QStringLiteral(": ")
+                     + exceptionText(failure));
+            report.refused.append({path, failureSummary(failure)});
+            refused.append(refusedTask(path, failureText(failure)));
+            m_tasks.append(refused.last());
+        }
         Q_EMIT changed();
     }
+    m_lastStart = report;
+    Q_EMIT changed();
+    Q_EMIT conversionStarted(report);
+    co_await runBatch(refused);
+    co_return report;
+}
+
+void ConvertProvider::dismissStartReport()
+{
+    if (!m_lastStart)
+        return;
+    m_lastStart.reset();
+    Q_EMIT changed();
+}
+
+void ConvertProvider::onQueueTaskUpdated(const TaskPtr &task)
+{
+    const bool ended = hasEnded(task->status);
+    if (m_tasks.contains(task)) {
+        if (task->status == TaskStatus::running && !m_seenRunning.contains(task->id)) {
+            m_seenRunning.insert(task->id);
+            m_toldEnded.remove(task->id); // a retried task ends once more
+            m_currentTask = task;
+            debugLog(QStringLiteral("[ConvertProvider] Starting task: ") + task->id);
+            debugLog(QStringLiteral("[ConvertProvider] Input: ") + task->inputPath);
+            debugLog(QStringLiteral("[ConvertProvider] Output: ") + task->outputPath);
+        } else if (ended && !m_toldEnded.contains(task->id)) {
+            m_seenRunning.remove(task->id);
+            m_toldEnded.insert(task->id);
+            if (task->status == TaskStatus::failed)
+                debugLog(QStringLiteral("[ConvertProvider] Task error: ") + task->errorMessage.value_or(QString()));
+            debugLog(QStringLiteral("[ConvertProvider] Task completed: ") + enumText(task->status));
+        } else if (task->status == TaskStatus::running) {
+            debugLog(QStringLiteral("[ConvertProvider] Progress: %1% (%2)")
+                         .arg(task->progress * 100.0, 0, 'f', 1)
+                         .arg(enumText(task->status)));
+        }
+        Q_EMIT changed();
+    }
+    if (ended)
+        Q_EMIT taskEnded(task);
+}
+
+QCoro::Task<> ConvertProvider::waitUntilEnded(QList<TaskPtr> tasks)
+{
+    // Ends are told many times and in quick succession; the one-shot turns them into the
+    // single event a coroutine can safely await.
+    OneShot allEnded;
+    const auto check = [&tasks, &allEnded] {
+        if (std::all_of(tasks.cbegin(), tasks.cend(), [](const TaskPtr &task) { return hasEnded(task->status); }))
+            allEnded.fire();
+    };
+    connect(this, &ConvertProvider::taskEnded, &allEnded, check);
+    connect(this, &QObject::destroyed, &allEnded, &OneShot::fire);
+    check();
+    if (!allEnded.hasFired())
+        co_await qCoro(&allEnded, &OneShot::fired);
+}
+
+QCoro::Task<> ConvertProvider::startTask(TaskPtr task)
+{
+    if (task->status != TaskStatus::pending)
+        co_return;
+    const QList<TaskPtr> one{task};
+    m_queue.enqueue(one);
+    co_await waitUntilEnded(one);
 }
 
 QCoro::Task<> ConvertProvider::startAllPendingTasks()
 {
+    co_await runBatch(QList<TaskPtr>());
+}
+
+QCoro::Task<> ConvertProvider::runBatch(QList<TaskPtr> refused)
+{
     auto batch = std::make_shared<Batch>();
+    QList<TaskPtr> waiting;
     for (const TaskPtr &task : std::as_const(m_tasks)) {
         if (task->status == TaskStatus::pending)
-            batch->waiting.append(task);
+            waiting.append(task);
     }
+    batch->tasks = refused + waiting;
+    if (batch->tasks.isEmpty())
+        co_return;
     m_batches.push_back(batch);
     QPointer guard(this);
-    // Each lane is a coroutine that starts at once; awaiting them in turn waits for the last.
-    const auto laneCount = std::clamp<qsizetype>(batch->waiting.size(), 1, m_maxConcurrentTasks);
-    std::vector<QCoro::Task<>> lanes;
-    for (qsizetype i = 0; i < laneCount; ++i)
-        lanes.push_back(runBatchLane(batch));
-    for (auto &lane : lanes)
-        co_await lane;
+    m_queue.enqueue(waiting);
+    co_await waitUntilEnded(batch->tasks);
     if (!guard)
         co_return;
     std::erase(m_batches, batch);
-    if (!batch->started.isEmpty())
-        Q_EMIT batchEnded(outcomeOf(*batch));
-}
-
-QCoro::Task<> ConvertProvider::runBatchLane(std::shared_ptr<Batch> batch)
-{
-    QPointer guard(this);
-    while (guard && !batch->waiting.isEmpty()) {
-        const TaskPtr task = batch->waiting.takeFirst();
-        if (task->status != TaskStatus::pending || !m_tasks.contains(task) || m_inFlight.contains(task->id))
-            continue;
-        batch->started.append(task);
-        co_await startTask(task);
-    }
+    Q_EMIT batchEnded(outcomeOf(*batch));
 }
 
 BatchOutcome ConvertProvider::outcomeOf(const Batch &batch)
 {
     BatchOutcome outcome;
     outcome.stoppedByUser = batch.stoppedByUser;
-    for (const TaskPtr &task : batch.started) {
-        // A run that ended in an error may leave its task as it was (an input that vanished
-        // is refused before FFmpeg starts): it did not succeed, so it counts as failed.
+    for (const TaskPtr &task : batch.tasks) {
         if (task->status == TaskStatus::completed) {
             ++outcome.completed;
             outcome.outputPaths.append(task->outputPath);
@@ -212,14 +312,19 @@ BatchOutcome ConvertProvider::outcomeOf(const Batch &batch)
 
 QCoro::Task<bool> ConvertProvider::cancelTask(TaskPtr task)
 {
-    co_return co_await m_service.cancelTask(task->id);
+    const bool waiting = task->status == TaskStatus::queued;
+    const bool running = task->status == TaskStatus::running || task->status == TaskStatus::paused;
+    if (!waiting && !running)
+        co_return co_await m_service.cancelTask(task->id);
+    co_await m_queue.cancelTask(task->id);
+    co_return task->status == TaskStatus::cancelled;
 }
 
 QCoro::Task<> ConvertProvider::cancelAllTasks()
 {
     for (const auto &batch : m_batches)
         batch->stoppedByUser = true;
-    co_await m_service.cancelAllTasks();
+    co_await m_queue.cancelAll();
 }
 
 QCoro::Task<> ConvertProvider::retryTask(TaskPtr task)
@@ -227,7 +332,9 @@ QCoro::Task<> ConvertProvider::retryTask(TaskPtr task)
     if (task->status != TaskStatus::failed && task->status != TaskStatus::cancelled)
         co_return;
     QPointer guard(this);
-    TaskPtr fresh = co_await m_service.createTask(task->inputPath, task->outputPath, task->settings);
+    // A file refused at the start never had an output name of its own.
+    const QString output = task->outputPath.isEmpty() ? buildOutputPath(task->inputPath) : task->outputPath;
+    TaskPtr fresh = co_await m_service.createTask(task->inputPath, output, task->settings);
     if (!guard)
         co_return;
     removeTask(task);
@@ -239,6 +346,9 @@ QCoro::Task<> ConvertProvider::retryTask(TaskPtr task)
 void ConvertProvider::removeTask(const TaskPtr &task)
 {
     const QString id = task->id;
+    // A task still waiting for its turn would otherwise run unseen.
+    if (task->status == TaskStatus::queued)
+        fireAndForget(m_queue.cancelTask(id), "ConvertProvider.removeTask");
     m_tasks.removeIf([&id](const TaskPtr &entry) { return entry->id == id; });
     m_service.removeTask(id);
     if (m_currentTask && m_currentTask->id == id)
@@ -248,10 +358,7 @@ void ConvertProvider::removeTask(const TaskPtr &task)
 
 void ConvertProvider::clearCompletedTasks()
 {
-    m_tasks.removeIf([](const TaskPtr &task) {
-        return task->status == TaskStatus::completed || task->status == TaskStatus::failed
-            || task->status == TaskStatus::cancelled;
-    });
+    m_tasks.removeIf([](const TaskPtr &task) { return hasEnded(task->status); });
     m_service.clearCompletedTasks();
     Q_EMIT changed();
 }

@@ -1,10 +1,15 @@
 #include "providers/edit_provider.h"
 
+#include "core/support/fire_and_forget.h"
+#include "services/edit_rules.h"
 #include "services/edit_service.h"
+#include "services/failure_text.h"
 #include "services/output_path.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScopedValueRollback>
 
@@ -51,7 +56,111 @@ void EditProvider::setCurrentFile(std::optional<QString> path)
 {
     m_currentFile = std::move(path);
     m_trimStart = m_trimEnd = std::chrono::microseconds{0};
+    if (m_currentFile)
+        learn(*m_currentFile);
     Q_EMIT changed();
+}
+
+void EditProvider::learn(const QString &path)
+{
+    // Read again each time it is chosen: the file may have changed since (FFprobe's own
+    // memory of a file answers at once when it has not).
+    m_infos.remove(path);
+    m_readErrors.remove(path);
+    if (m_reading.contains(path))
+        return;
+    m_reading.insert(path);
+    fireAndForget(read(path), "EditProvider.read");
+}
+
+QCoro::Task<> EditProvider::read(QString path)
+{
+    QPointer guard(this);
+    // From the event loop, always: the answer is a change of its own, never folded into the
+    // setter that asked (a missing file fails at once).
+    co_await QCoro::sleepFor(std::chrono::milliseconds{0});
+    if (!guard)
+        co_return;
+    std::optional<MediaInfo> info;
+    QString error;
+    try {
+        info = co_await m_service.probe(path);
+    } catch (const std::exception &failure) {
+        error = failureText(failure);
+    }
+    if (!guard)
+        co_return;
+    m_reading.remove(path);
+    if (info)
+        m_infos.insert(path, *info);
+    else
+        m_readErrors.insert(path, error);
+    Q_EMIT changed();
+}
+
+std::optional<MediaInfo> EditProvider::mediaInfo(const QString &path) const
+{
+    const auto at = m_infos.constFind(path);
+    return at == m_infos.cend() ? std::nullopt : std::optional(*at);
+}
+
+std::optional<QString> EditProvider::readError(const QString &path) const
+{
+    const auto at = m_readErrors.constFind(path);
+    return at == m_readErrors.cend() ? std::nullopt : std::optional(*at);
+}
+
+QList<MediaInfo> EditProvider::mergeInfos() const
+{
+    QList<MediaInfo> infos;
+    for (const QString &path : m_mergeFiles) {
+        const auto at = m_infos.constFind(path);
+        if (at == m_infos.cend())
+            return {};
+        infos << *at;
+    }
+    return infos;
+}
+
+std::optional<QString> EditProvider::refusal(EditOperation operation) const
+{
+    if (operation == EditOperation::merge) {
+        if (m_mergeFiles.size() < 2)
+            return QStringLiteral("병합할 파일을 두 개 이상 추가하세요.");
+        for (const QString &path : m_mergeFiles) {
+            if (const auto error = readError(path))
+                return QFileInfo(path).fileName() + QStringLiteral(": ") + *error;
+        }
+        return editrules::mergeCopyRefusal(mergeInfos());
+    }
+    if (!m_currentFile)
+        return QStringLiteral("편집할 파일을 선택하세요.");
+    if (const auto error = readError(*m_currentFile))
+        return *error;
+    const std::optional<MediaInfo> info = mediaInfo(*m_currentFile);
+    switch (operation) {
+    case EditOperation::trim:
+        if (!(m_trimStart < m_trimEnd))
+            return QStringLiteral("종료 시간이 시작 시간보다 뒤여야 합니다.");
+        return info ? editrules::trimRefusal(*info, m_trimStart, m_trimEnd) : std::nullopt;
+    case EditOperation::rotate:
+        return info ? editrules::videoRefusal(*info, QStringLiteral("회전할")) : std::nullopt;
+    case EditOperation::flip:
+        return info ? editrules::videoRefusal(*info, QStringLiteral("뒤집을")) : std::nullopt;
+    case EditOperation::resize:
+        return info ? editrules::videoRefusal(*info, QStringLiteral("해상도를 바꿀")) : std::nullopt;
+    case EditOperation::speed:
+    case EditOperation::merge:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool EditProvider::mergeNeedsReencoding() const
+{
+    const QList<MediaInfo> infos = mergeInfos();
+    return m_mergeFiles.size() >= 2 && !infos.isEmpty() && !editrules::mergeKindsRefusal(infos)
+        && editrules::mergeCopyRefusal(infos).has_value();
 }
 
 void EditProvider::setTrimStart(std::chrono::microseconds time)
@@ -109,6 +218,7 @@ void EditProvider::addMergeFile(const QString &path)
     if (m_mergeFiles.contains(path))
         return;
     m_mergeFiles.append(path);
+    learn(path);
     Q_EMIT changed();
 }
 
@@ -231,20 +341,20 @@ QCoro::Task<EditProvider::TaskPtr> EditProvider::executeSpeedChange()
     });
 }
 
-QCoro::Task<EditProvider::TaskPtr> EditProvider::executeMerge(QString outputPath)
+QCoro::Task<EditProvider::TaskPtr> EditProvider::executeMerge(QString outputPath, MergeMode mode)
 {
     if (m_mergeFiles.size() < 2)
         return nothing();
-    return run([this, files = m_mergeFiles, outputPath] { return m_service.merge(files, outputPath); });
+    return run([this, files = m_mergeFiles, outputPath, mode] { return m_service.merge(files, outputPath, mode); });
 }
 
-QCoro::Task<EditProvider::TaskPtr> EditProvider::executeMerge()
+QCoro::Task<EditProvider::TaskPtr> EditProvider::executeMerge(MergeMode mode)
 {
     if (m_mergeFiles.size() < 2)
         return nothing();
     // Beside the inputs rather than in a temporary folder, which may be emptied at the next
     // start and does not exist everywhere; the service claims the name, or the next free one.
-    return executeMerge(mergeOutputPath(m_mergeFiles.first(), m_clock()));
+    return executeMerge(mergeOutputPath(m_mergeFiles.first(), m_clock()), mode);
 }
 
 QCoro::Task<> EditProvider::cancel()

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "models/enums.h"
+#include "models/media_info.h"
+#include "services/edit_service.h"
 #include "services/edit_task.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QStringList>
 
@@ -13,6 +17,9 @@
 #include <optional>
 
 class EditService;
+
+// The edits the page offers, for asking whether one applies.
+enum class EditOperation { trim, rotate, flip, resize, speed, merge };
 
 // The state behind the edit page: the file being edited, the choices of each edit, the edits
 // running (with their progress) and the outcome of the latest edit. Every setter notifies,
@@ -39,6 +46,17 @@ public:
     int targetHeight() const { return m_targetHeight; }
     bool maintainAspectRatio() const { return m_maintainAspectRatio; }
     QStringList mergeFiles() const { return m_mergeFiles; }
+    // What FFprobe says of a file of this page (the current file or one to merge); absent
+    // while it is being read or when it cannot be read.
+    std::optional<MediaInfo> mediaInfo(const QString &path) const;
+    // Why FFprobe could not read the file, in words a person reads; absent otherwise.
+    std::optional<QString> readError(const QString &path) const;
+    // Why the edit cannot be applied now, in words a person reads; nothing when it can. An
+    // edit whose file is still being read is not refused here: the edit checks again.
+    std::optional<QString> refusal(EditOperation operation) const;
+    // The merge list cannot be joined as it is, but can be once re-encoded.
+    bool mergeNeedsReencoding() const;
+
     // The latest edit that has ended, with its outcome; absent before the first.
     const TaskPtr &lastResult() const { return m_lastResult; }
     // Whether an edit started here is still running.
@@ -67,10 +85,10 @@ public:
     QCoro::Task<TaskPtr> executeFlip();
     QCoro::Task<TaskPtr> executeResize();
     QCoro::Task<TaskPtr> executeSpeedChange();
-    QCoro::Task<TaskPtr> executeMerge(QString outputPath);
+    QCoro::Task<TaskPtr> executeMerge(QString outputPath, MergeMode mode = MergeMode::copy);
     // Into "merged_<stamp>.mp4" beside the first file of the list (the next free name when
     // that one is taken).
-    QCoro::Task<TaskPtr> executeMerge();
+    QCoro::Task<TaskPtr> executeMerge(MergeMode mode = MergeMode::copy);
 
     // Stops every edit started here that is still running; each ends unsucceeded with the
     // error "Cancelled" and leaves no output. Asked again, FFmpeg is stopped at once.
@@ -100,6 +118,10 @@ private:
     // running edits are known), waits for its end and records the outcome.
     QCoro::Task<TaskPtr> run(std::function<QCoro::Task<TaskPtr>()> start);
     void onTaskUpdated(const TaskPtr &task);
+    // Reads the file with FFprobe unless it has been read; notifies when the answer is in.
+    void learn(const QString &path);
+    QCoro::Task<> read(QString path);
+    QList<MediaInfo> mergeInfos() const; // empty while one is unknown
     void onTaskProgressed(const TaskPtr &task);
     QString outputFor(const QString &suffix) const;
 
@@ -116,6 +138,9 @@ private:
     bool m_maintainAspectRatio = true;
     QStringList m_mergeFiles;
     TaskPtr m_lastResult;
+    QHash<QString, MediaInfo> m_infos;
+    QHash<QString, QString> m_readErrors;
+    QSet<QString> m_reading;
     QList<TaskPtr> m_running; // oldest first
     bool m_starting = false;
     std::function<qint64()> m_clock;

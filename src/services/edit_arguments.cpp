@@ -1,5 +1,7 @@
 #include "services/edit_arguments.h"
 
+#include <QHash>
+
 #include <charconv>
 
 namespace editargs {
@@ -100,6 +102,87 @@ QStringList merge(const QString &listFile, const QString &out)
             QStringLiteral("-c"),
             QStringLiteral("copy"),
             out};
+}
+
+namespace {
+// An even number, at least 2: the encoders' 4:2:0 pictures have no odd sides.
+int evenSide(int side)
+{
+    return std::max(2, side - side % 2);
+}
+
+// The encoders a re-encoded merge writes, by what the output's name says it is.
+QStringList mergeEncoders(const QString &out, bool video, bool audio)
+{
+    const QString extension = out.section(QLatin1Char('.'), -1).toLower();
+    QStringList args;
+    if (video) {
+        if (extension == QLatin1String("webm"))
+            args << QStringLiteral("-c:v") << QStringLiteral("libvpx-vp9") << QStringLiteral("-crf")
+                 << QStringLiteral("32") << QStringLiteral("-b:v") << QStringLiteral("0");
+        else
+            args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-crf") << QStringLiteral("20")
+                 << QStringLiteral("-preset") << QStringLiteral("medium");
+    }
+    if (audio) {
+        static const QHash<QString, QString> byExtension{{QStringLiteral("mp3"), QStringLiteral("libmp3lame")},
+                                                         {QStringLiteral("flac"), QStringLiteral("flac")},
+                                                         {QStringLiteral("wav"), QStringLiteral("pcm_s16le")},
+                                                         {QStringLiteral("ogg"), QStringLiteral("libvorbis")},
+                                                         {QStringLiteral("opus"), QStringLiteral("libopus")},
+                                                         {QStringLiteral("webm"), QStringLiteral("libopus")}};
+        const QString encoder = byExtension.value(extension, QStringLiteral("aac"));
+        args << QStringLiteral("-c:a") << encoder;
+        if (encoder == QLatin1String("aac") || encoder == QLatin1String("libmp3lame")
+            || encoder == QLatin1String("libopus") || encoder == QLatin1String("libvorbis"))
+            args << QStringLiteral("-b:a") << QStringLiteral("192k");
+    }
+    if (extension == QLatin1String("mp4") || extension == QLatin1String("m4a") || extension == QLatin1String("mov"))
+        args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+    return args;
+}
+} // namespace
+
+QStringList mergeReencoded(const QStringList &inputs, const QString &out, const MergeFrame &frame)
+{
+    QStringList args{QStringLiteral("-y"), QStringLiteral("-hide_banner")};
+    for (const QString &in : inputs)
+        args << QStringLiteral("-i") << in;
+    const QString w = QString::number(evenSide(frame.width));
+    const QString h = QString::number(evenSide(frame.height));
+    const QString rate = shortestDecimal(frame.frameRate > 0 ? frame.frameRate : 30.0);
+    QString graph;
+    QString joined;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const QString n = QString::number(i);
+        if (frame.video) {
+            graph += QStringLiteral("[%1:v:0]scale=%2:%3:force_original_aspect_ratio=decrease,"
+                                    "pad=%2:%3:(ow-iw)/2:(oh-ih)/2,setsar=1,fps=%4,format=yuv420p[v%1];")
+                         .arg(n, w, h, rate);
+            joined += QStringLiteral("[v%1]").arg(n);
+        }
+        if (frame.audio) {
+            graph += QStringLiteral("[%1:a:0]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo[a%1];")
+                         .arg(n);
+            joined += QStringLiteral("[a%1]").arg(n);
+        }
+    }
+    graph += joined
+        + QStringLiteral("concat=n=%1:v=%2:a=%3")
+              .arg(inputs.size())
+              .arg(frame.video ? 1 : 0)
+              .arg(frame.audio ? 1 : 0);
+    if (frame.video)
+        graph += QStringLiteral("[v]");
+    if (frame.audio)
+        graph += QStringLiteral("[a]");
+    args << QStringLiteral("-filter_complex") << graph;
+    if (frame.video)
+        args << QStringLiteral("-map") << QStringLiteral("[v]");
+    if (frame.audio)
+        args << QStringLiteral("-map") << QStringLiteral("[a]");
+    args << mergeEncoders(out, frame.video, frame.audio);
+    return args << out;
 }
 
 QStringList changeSpeed(const QString &in, const QString &out, double speed)

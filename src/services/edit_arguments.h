@@ -20,6 +20,18 @@ QString concatList(const QStringList &absolutePaths);
 QStringList trim(const QString &in, const QString &out, std::chrono::microseconds start, std::chrono::microseconds end,
                  TrimMode mode);
 QStringList merge(const QString &listFile, const QString &out);
+// Joins inputs that differ in size, frame rate or sound: each picture is fitted into the
+// first one's frame (kept in proportion, padded) at its frame rate, each sound made stereo at
+// 48 kHz, and the whole encoded once. `video` and `audio` say which kinds all inputs carry.
+struct MergeFrame
+{
+    int width = 0;
+    int height = 0;
+    double frameRate = 0.0;
+    bool video = false;
+    bool audio = false;
+};
+QStringList mergeReencoded(const QStringList &inputs, const QString &out, const MergeFrame &frame);
 QStringList changeSpeed(const QString &in, const QString &out, double speed);
 QStringList resize(const QString &in, const QString &out, int width, int height, bool maintainAspectRatio);
 QStringList rotate(const QString &in, const QString &out, RotateAngle angle);

@@ -11,8 +11,11 @@
 #include "core/process/platform_paths.h"
 #include "core/process/process_line_stream.h"
 #include "core/process/process_manager.h"
+#include "models/media_info.h"
 #include "core/support/debug_log.h"
 #include "services/edit_arguments.h"
+#include "services/edit_rules.h"
+#include "services/failure_text.h"
 #include "services/output_path.h"
 
 #include <nlohmann/json.hpp>
@@ -38,6 +41,12 @@ const QString kCancelled = QStringLiteral("Cancelled");
 // or the service went away while FFmpeg ran.
 struct Stopped
 {
+};
+
+// Ends an edit before FFmpeg starts because it cannot do what was asked with these files.
+struct Refused
+{
+    QString reason;
 };
 
 void writeListFile(const QString &path, const QString &text)
@@ -67,7 +76,7 @@ bool isStatusLine(const QString &line)
 
 EditTask EditTask::create(QString outputPath)
 {
-    return EditTask{QUuid::createUuid().toString(QUuid::WithoutBraces), std::move(outputPath), false, false, {}, {}};
+    return EditTask{QUuid::createUuid().toString(QUuid::WithoutBraces), std::move(outputPath), false, false, {}, false, {}};
 }
 
 nlohmann::ordered_json EditTask::toJson() const
@@ -102,26 +111,19 @@ void EditService::announce(const TaskPtr &task)
         Q_EMIT taskUpdated(task);
 }
 
-QCoro::Task<std::optional<microseconds>> EditService::outputLength(QStringList inputs, LengthRule rule)
+QCoro::Task<MediaInfo> EditService::probe(QString path)
 {
-    QPointer guard(this);
-    QList<microseconds> lengths;
-    for (const QString &input : inputs) {
-        try {
-            const MediaInfo info = co_await m_ffprobe->probe(input);
-            if (!guard || info.duration <= microseconds{0})
-                co_return std::nullopt;
-            lengths << info.duration;
-        } catch (const std::exception &failure) {
-            // Progress is a comfort: without a length the edit runs on, its progress unknown.
-            debugLog("EditService", QStringLiteral("no length for progress: ") + exceptionText(failure));
-            co_return std::nullopt;
-        }
+    co_return co_await m_ffprobe->probe(path);
+}
+
+QCoro::Task<std::optional<QString>> EditService::outputProblem(QString output, editrules::Expected expected)
+{
+    try {
+        const MediaInfo written = co_await m_ffprobe->probe(output);
+        co_return editrules::outputProblem(written, expected);
+    } catch (const std::exception &failure) {
+        co_return QStringLiteral("결과 파일을 읽을 수 없습니다.\n") + failureText(failure);
     }
-    const auto length = rule(lengths);
-    if (!length || *length <= microseconds{0})
-        co_return std::nullopt;
-    co_return length;
 }
 
 QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
@@ -144,9 +146,27 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
             if (isSameFile(input, plan.outputPath))
                 throw EditServiceException(QStringLiteral("Output file is the same as an input file"));
         }
-        const auto length = co_await outputLength(plan.inputs, plan.outputLength);
-        if (!guard)
-            throw Stopped{};
+        // Every input is read first: a file FFprobe cannot read, FFmpeg cannot either, and the
+        // edit's checks, its progress and the judgement of its output all need the lengths.
+        QList<MediaInfo> infos;
+        for (const QString &input : plan.inputs) {
+            try {
+                infos << co_await m_ffprobe->probe(input);
+            } catch (const std::exception &failure) {
+                if (!guard)
+                    throw Stopped{};
+                throw Refused{QFileInfo(input).fileName() + QStringLiteral(": ") + failureText(failure)};
+            }
+            if (!guard)
+                throw Stopped{};
+        }
+        if (plan.refusal) {
+            if (const auto refusal = plan.refusal(infos))
+                throw Refused{*refusal};
+        }
+        const editrules::Expected expected = plan.expected(infos);
+        const std::optional<microseconds> length
+            = expected.length > microseconds{0} ? std::optional(expected.length) : std::nullopt;
 
         // Claimed as a new file of our own: another edit started in the same millisecond, or
         // a file that is already there, makes this one take the next free name, so FFmpeg's
@@ -163,7 +183,7 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
         if (m_cancelling.contains(task->id))
             throw Stopped{};
 
-        const QStringList args = editargs::withProgress(plan.arguments(listFile, reserved));
+        const QStringList args = editargs::withProgress(plan.arguments(listFile, reserved, infos));
         debugLog("EditService", QStringLiteral("ffmpeg ") + args.join(QLatin1Char(' ')));
         FFmpegProgressParser parser(task->id, length.value_or(microseconds{0}));
         if (length)
@@ -201,20 +221,32 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
             ffmpegStarted = false;
             task->error = streamError.value_or(QStringLiteral("FFmpeg could not be started"));
         } else if (entry->state == ProcessState::completed) {
-            // The file was made empty above; FFmpeg writing nothing into it is no success.
-            if (QFileInfo(reserved).size() > 0)
+            // The file was made empty above; FFmpeg writing nothing into it is no success, and
+            // neither is a file that is not what was asked (a range past the end, a merge of
+            // files that do not fit together): it is read back and judged.
+            if (QFileInfo(reserved).size() == 0) {
+                task->error = QStringLiteral("결과 파일이 만들어지지 않았습니다.\n")
+                    + FailureExplanation::describe(stderrText, QStringLiteral("Output file was not created"));
+            } else if (const auto problem = co_await outputProblem(reserved, expected)) {
+                if (!guard)
+                    throw Stopped{};
+                task->error = *problem;
+            } else {
                 task->succeeded = true;
-            else
-                task->error = QStringLiteral("Output file was not created");
+            }
         } else if (entry->state == ProcessState::cancelled) {
             task->error = kCancelled;
+            task->cancelled = true;
         } else {
             task->error = FailureExplanation::describe(stderrText, QStringLiteral("Edit failed"));
         }
     } catch (const Stopped &) {
         task->error = kCancelled;
+        task->cancelled = true;
+    } catch (const Refused &refusal) {
+        task->error = refusal.reason;
     } catch (const std::exception &failure) {
-        task->error = exceptionText(failure);
+        task->error = failureText(failure);
     }
     if (!listFile.isEmpty())
         QFile::remove(listFile);
@@ -241,10 +273,19 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
 }
 
 namespace {
-// The usual output length: that of the one input.
-std::optional<microseconds> sameLength(const QList<microseconds> &inputs)
+using Infos = QList<MediaInfo>;
+
+// The usual output: as long as the one input, with the streams it has.
+editrules::Expected sameAsInput(const Infos &inputs)
 {
-    return inputs.value(0);
+    const MediaInfo &input = inputs.first();
+    return editrules::expectLength(input.duration, input.video.has_value(), input.hasAudio());
+}
+
+// The length of the part of a stream that a cut keeps.
+microseconds keptLength(const MediaInfo &input, microseconds start, microseconds end)
+{
+    return (input.duration > microseconds{0} ? std::min(end, input.duration) : end) - start;
 }
 } // namespace
 
@@ -254,37 +295,72 @@ QCoro::Task<EditService::TaskPtr> EditService::trim(QString inputPath, QString o
     Plan plan;
     plan.inputs = {toolPathArgument(inputPath)};
     plan.outputPath = toolPathArgument(outputPath);
-    plan.arguments = [in = plan.inputs.first(), startTime, endTime, mode](const QString &, const QString &out) {
+    plan.arguments = [in = plan.inputs.first(), startTime, endTime, mode](const QString &, const QString &out,
+                                                                          const Infos &) {
         return editargs::trim(in, out, startTime, endTime, mode);
     };
-    // The range asked for, or what of it the input holds.
-    plan.outputLength = [startTime, endTime](const QList<microseconds> &inputs) -> std::optional<microseconds> {
-        return std::min(endTime, inputs.value(0)) - startTime;
+    plan.refusal = [startTime, endTime](const Infos &inputs) {
+        return editrules::trimRefusal(inputs.first(), startTime, endTime);
+    };
+    plan.expected = [startTime, endTime, mode](const Infos &inputs) {
+        const MediaInfo &input = inputs.first();
+        editrules::Expected expected
+            = editrules::expectLength(keptLength(input, startTime, endTime), input.video.has_value(), input.hasAudio());
+        // A cut without re-encoding starts at the keyframe at or before the start, which may
+        // lie as far back as the beginning of the file.
+        if (mode == TrimMode::lossless)
+            expected.longer += startTime;
+        return expected;
     };
     return runEdit(std::move(plan));
 }
 
-QCoro::Task<EditService::TaskPtr> EditService::merge(QStringList inputPaths, QString outputPath)
+QCoro::Task<EditService::TaskPtr> EditService::merge(QStringList inputPaths, QString outputPath, MergeMode mode)
 {
     if (inputPaths.size() < 2)
         throw EditServiceException(QStringLiteral("At least 2 files required for merge"));
     Plan plan;
     for (const QString &path : inputPaths) {
         // The list file has one name per line and no way to write a line break inside one.
-        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+        if (mode == MergeMode::copy && (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))))
             throw EditServiceException(QStringLiteral("A file name with a line break cannot be merged: ") + path);
         // Absolute in the list too: FFmpeg reads the list's names relative to the list's
         // folder, and a name such as "concat:a|b" as a protocol.
         plan.inputs << toolPathArgument(path);
     }
     plan.outputPath = toolPathArgument(outputPath);
-    plan.viaConcatList = true;
-    plan.arguments = [](const QString &listFile, const QString &out) { return editargs::merge(listFile, out); };
-    plan.outputLength = [](const QList<microseconds> &inputs) -> std::optional<microseconds> {
+    if (mode == MergeMode::copy) {
+        plan.viaConcatList = true;
+        plan.arguments = [](const QString &listFile, const QString &out, const Infos &) {
+            return editargs::merge(listFile, out);
+        };
+        plan.refusal = [](const Infos &inputs) { return editrules::mergeCopyRefusal(inputs); };
+    } else {
+        plan.arguments = [inputs = plan.inputs](const QString &, const QString &out, const Infos &infos) {
+            const MediaInfo &first = infos.first();
+            editargs::MergeFrame frame;
+            frame.video = first.video.has_value();
+            frame.audio = first.hasAudio();
+            if (first.video) {
+                frame.width = first.video->width;
+                frame.height = first.video->height;
+                frame.frameRate = first.video->frameRate;
+            }
+            return editargs::mergeReencoded(inputs, out, frame);
+        };
+        plan.refusal = [](const Infos &inputs) { return editrules::mergeKindsRefusal(inputs); };
+    }
+    plan.expected = [](const Infos &inputs) {
         microseconds total{0};
-        for (const microseconds length : inputs)
-            total += length;
-        return total;
+        for (const MediaInfo &input : inputs)
+            total += input.duration;
+        editrules::Expected expected
+            = editrules::expectLength(total, inputs.first().video.has_value(), inputs.first().hasAudio());
+        // Each joint may add or lose a frame or an audio packet.
+        const microseconds perJoint{100'000 * inputs.size()};
+        expected.shorter += perJoint;
+        expected.longer += perJoint;
+        return expected;
     };
     // Awaited inside, so that a refusal above fails the returned task instead of escaping from
     // the call itself, where a caller that only awaits would never catch it. (The edit is a
@@ -301,12 +377,14 @@ QCoro::Task<EditService::TaskPtr> EditService::changeSpeed(QString inputPath, QS
     Plan plan;
     plan.inputs = {toolPathArgument(inputPath)};
     plan.outputPath = toolPathArgument(outputPath);
-    plan.arguments = [in = plan.inputs.first(), speed](const QString &, const QString &out) {
+    plan.arguments = [in = plan.inputs.first(), speed](const QString &, const QString &out, const Infos &) {
         return editargs::changeSpeed(in, out, speed);
     };
     // FFmpeg counts progress in output time, which the speed stretches or shrinks.
-    plan.outputLength = [speed](const QList<microseconds> &inputs) -> std::optional<microseconds> {
-        return microseconds{std::llround(double(inputs.value(0).count()) / speed)};
+    plan.expected = [speed](const Infos &inputs) {
+        const MediaInfo &input = inputs.first();
+        return editrules::expectLength(microseconds{std::llround(double(input.duration.count()) / speed)},
+                                       input.video.has_value(), input.hasAudio());
     };
     // Awaited inside for the same reasons as in merge.
     auto edit = runEdit(std::move(plan));
@@ -320,11 +398,14 @@ QCoro::Task<EditService::TaskPtr> EditService::resize(QString inputPath, QString
     Plan plan;
     plan.inputs = {toolPathArgument(inputPath)};
     plan.outputPath = toolPathArgument(outputPath);
-    plan.arguments = [in = plan.inputs.first(), width, height, maintainAspectRatio](const QString &,
-                                                                                    const QString &out) {
+    plan.arguments = [in = plan.inputs.first(), width, height, maintainAspectRatio](
+                         const QString &, const QString &out, const Infos &) {
         return editargs::resize(in, out, width, height, maintainAspectRatio);
     };
-    plan.outputLength = sameLength;
+    plan.refusal = [](const Infos &inputs) {
+        return editrules::videoRefusal(inputs.first(), QStringLiteral("해상도를 바꿀"));
+    };
+    plan.expected = sameAsInput;
     return runEdit(std::move(plan));
 }
 
@@ -333,10 +414,11 @@ QCoro::Task<EditService::TaskPtr> EditService::rotate(QString inputPath, QString
     Plan plan;
     plan.inputs = {toolPathArgument(inputPath)};
     plan.outputPath = toolPathArgument(outputPath);
-    plan.arguments = [in = plan.inputs.first(), angle](const QString &, const QString &out) {
+    plan.arguments = [in = plan.inputs.first(), angle](const QString &, const QString &out, const Infos &) {
         return editargs::rotate(in, out, angle);
     };
-    plan.outputLength = sameLength;
+    plan.refusal = [](const Infos &inputs) { return editrules::videoRefusal(inputs.first(), QStringLiteral("회전할")); };
+    plan.expected = sameAsInput;
     return runEdit(std::move(plan));
 }
 
@@ -345,10 +427,13 @@ QCoro::Task<EditService::TaskPtr> EditService::flip(QString inputPath, QString o
     Plan plan;
     plan.inputs = {toolPathArgument(inputPath)};
     plan.outputPath = toolPathArgument(outputPath);
-    plan.arguments = [in = plan.inputs.first(), direction](const QString &, const QString &out) {
+    plan.arguments = [in = plan.inputs.first(), direction](const QString &, const QString &out, const Infos &) {
         return editargs::flip(in, out, direction);
     };
-    plan.outputLength = sameLength;
+    plan.refusal = [](const Infos &inputs) {
+        return editrules::videoRefusal(inputs.first(), QStringLiteral("뒤집을"));
+    };
+    plan.expected = sameAsInput;
     return runEdit(std::move(plan));
 }
 

@@ -17,6 +17,15 @@
 class FFmpegWrapper;
 class FFprobeWrapper;
 class ProcessManager;
+struct MediaInfo;
+
+namespace editrules {
+struct Expected;
+}
+
+// How a merge joins its files: as they are (fast, but only files alike in every stream), or
+// encoded once more into one frame size, frame rate and sound format.
+enum class MergeMode { copy, reencode };
 
 // The six single-file edits, each one FFmpeg run on the service's own runner. A run streams
 // its output (progress, and no time limit: re-encoding a film takes as long as it takes) and
@@ -37,11 +46,14 @@ public:
     // next free name beside it) before FFmpeg starts, and the task tells which it got.
     QCoro::Task<TaskPtr> trim(QString inputPath, QString outputPath, std::chrono::microseconds startTime,
                               std::chrono::microseconds endTime, TrimMode mode);
-    QCoro::Task<TaskPtr> merge(QStringList inputPaths, QString outputPath);
+    QCoro::Task<TaskPtr> merge(QStringList inputPaths, QString outputPath, MergeMode mode = MergeMode::copy);
     QCoro::Task<TaskPtr> changeSpeed(QString inputPath, QString outputPath, double speed);
     QCoro::Task<TaskPtr> resize(QString inputPath, QString outputPath, int width, int height, bool maintainAspectRatio);
     QCoro::Task<TaskPtr> rotate(QString inputPath, QString outputPath, RotateAngle angle);
     QCoro::Task<TaskPtr> flip(QString inputPath, QString outputPath, FlipDirection direction);
+
+    // What FFprobe says of a file, for the edit page's checks; throws as FFprobe does.
+    QCoro::Task<MediaInfo> probe(QString path);
 
     // Stops an edit that has not ended: FFmpeg is asked to stop (and killed after a grace
     // period), its partial output removed, and the task ends unsucceeded with the error
@@ -61,27 +73,29 @@ Q_SIGNALS:
     void taskProgressed(const std::shared_ptr<EditTask> &task);
 
 private:
-    // The output's length from the inputs' lengths, for progress; absent when unknown.
-    using LengthRule
-        = std::function<std::optional<std::chrono::microseconds>(const QList<std::chrono::microseconds> &inputs)>;
-
     // What an operation hands to the common course once its own arguments are checked.
     struct Plan
     {
         QStringList inputs; // absolute
         QString outputPath; // absolute, the name asked for
-        // A merge reads its inputs from a list file in the temp folder; the others read
-        // their one input directly (listFile is then empty).
+        // A merge that copies reads its inputs from a list file in the temp folder; the others
+        // read their inputs directly (listFile is then empty).
         bool viaConcatList = false;
-        std::function<QStringList(const QString &listFile, const QString &outputPath)> arguments;
-        LengthRule outputLength;
+        // Given the list file (or nothing), the claimed output and the inputs as probed.
+        std::function<QStringList(const QString &listFile, const QString &outputPath, const QList<MediaInfo> &inputs)>
+            arguments;
+        // Why the edit cannot apply to these inputs, in words a person reads; nothing when it can.
+        std::function<std::optional<QString>(const QList<MediaInfo> &inputs)> refusal;
+        // What the output must be; its length also measures the progress.
+        std::function<editrules::Expected(const QList<MediaInfo> &inputs)> expected;
     };
 
-    // What every edit does once its arguments are known: register, find FFmpeg, check the
-    // inputs, claim the output name, run, record the outcome, tidy up.
+    // What every edit does once its arguments are known: register, find FFmpeg, check and probe
+    // the inputs, refuse what cannot work, claim the output name, run, read the output back and
+    // judge it, record the outcome, tidy up.
     QCoro::Task<TaskPtr> runEdit(Plan plan);
-    // Probes the inputs; absent when one cannot be probed.
-    QCoro::Task<std::optional<std::chrono::microseconds>> outputLength(QStringList inputs, LengthRule rule);
+    // Probes the written file and says what is wrong with it, or nothing.
+    QCoro::Task<std::optional<QString>> outputProblem(QString output, editrules::Expected expected);
     TaskPtr registerTask(const QString &outputPath);
     void announce(const TaskPtr &task);
 

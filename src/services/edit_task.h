@@ -25,6 +25,8 @@ struct EditTask
     bool finished = false;
     bool succeeded = false;
     std::optional<QString> error;
+    // Stopped on request (the error then reads "Cancelled"): not a failure to report.
+    bool cancelled = false;
     // How far FFmpeg has come, 0 to 1; absent while the output's length is unknown.
     std::optional<double> progress;
 

@@ -1,9 +1,12 @@
 #include "services/task_queue_service.h"
 
 #include "core/ffmpeg/convert_run.h"
+#include "core/support/one_shot.h"
 #include "core/support/quorvel_exception.h"
+#include "services/failure_text.h"
 #include "services/convert_service.h"
 
+#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QTimer>
 
@@ -12,6 +15,8 @@
 namespace {
 // How often a leftover run is asked to stop again while its FFmpeg may still be starting.
 constexpr std::chrono::milliseconds kStrayRetry{50};
+// How long a stopped run may take to tidy up and end before its task is filed regardless.
+constexpr std::chrono::milliseconds kRunEndWait{10000};
 } // namespace
 
 QString QueueStatus::toString() const
@@ -73,12 +78,30 @@ void TaskQueueService::setMaxConcurrentTasks(int limit)
     startTasks();
 }
 
-void TaskQueueService::enqueue(TaskPtr task)
+void TaskQueueService::enqueue(const QList<TaskPtr> &tasks)
 {
-    task->enqueue();
-    m_pendingQueue.append(std::move(task));
+    bool added = false;
+    for (const TaskPtr &task : tasks) {
+        if (!task || holds(task))
+            continue;
+        // A finished task comes back only through retryTask, which keeps the lists apart.
+        m_finishedTasks.removeAll(task);
+        task->enqueue();
+        m_pendingQueue.append(task);
+        added = true;
+    }
+    if (!added)
+        return;
     report();
     startTasks();
+}
+
+bool TaskQueueService::holds(const TaskPtr &task) const
+{
+    if (m_pendingQueue.contains(task))
+        return true;
+    return std::any_of(m_runningTasks.cbegin(), m_runningTasks.cend(),
+                       [&task](const Running &entry) { return entry.task == task; });
 }
 
 void TaskQueueService::startTasks()
@@ -96,6 +119,8 @@ void TaskQueueService::startTask(TaskPtr task)
     auto run = m_convertService.convertFile(task);
     ConvertRun *stream = run.get();
     m_runningTasks.push_back(Running{task, std::move(run), serial});
+    // Announced as well as counted: the views that show a task's card learn that it started.
+    announce(task);
     report();
     // Handlers find their task by the run's serial: by the time an event arrives, the task
     // may have been cancelled, or cancelled, retried and started again under a new serial.
@@ -123,13 +148,17 @@ void TaskQueueService::onError(quint64 serial, std::exception_ptr error)
     Running *entry = findRunningBySerial(serial);
     if (!entry || !error)
         return;
+    // The conversion may have failed the task itself, with the reason a person reads; that
+    // reason stands. Otherwise the failure is told in words, never as a class name.
+    if (entry->task->status == TaskStatus::failed && entry->task->errorMessage)
+        return;
     QString text;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &failure) {
-        text = exceptionText(failure);
+        text = failureText(failure);
     } catch (...) {
-        text = QStringLiteral("Unknown error");
+        text = failureText(std::runtime_error("unknown error"));
     }
     entry->task->fail(text);
     // The stream's end follows at once and finishes the task.
@@ -183,6 +212,10 @@ QCoro::Task<> TaskQueueService::cancelTask(QString taskId)
     const bool stopped = co_await m_convertService.cancelTask(taskId);
     if (!guard)
         co_return;
+    if (stopped)
+        co_await runEnded(serial);
+    if (!guard)
+        co_return;
     // While FFmpeg was being stopped the run may have ended and been finished, or a second
     // cancel may have filed it already: either way it is in the finished list once, not twice.
     const auto at = std::find_if(m_runningTasks.begin(), m_runningTasks.end(),
@@ -200,6 +233,46 @@ QCoro::Task<> TaskQueueService::cancelTask(QString taskId)
     announce(task);
     report();
     startTasks();
+}
+
+QCoro::Task<> TaskQueueService::cancelAll()
+{
+    // The waiting tasks go first and at once, so that no running one, once stopped, makes
+    // room for the next.
+    const QList<TaskPtr> waiting = m_pendingQueue;
+    m_pendingQueue.clear();
+    for (const TaskPtr &task : waiting) {
+        task->cancel();
+        m_finishedTasks.append(task);
+        announce(task);
+    }
+    if (!waiting.isEmpty())
+        report();
+    // Every running FFmpeg is asked to stop at once; each stop takes its own grace period.
+    // The ids are taken first: a stop may change the running list before it suspends.
+    QStringList running;
+    for (const Running &entry : m_runningTasks)
+        running << entry.task->id;
+    std::vector<QCoro::Task<>> stops;
+    for (const QString &id : std::as_const(running))
+        stops.push_back(cancelTask(id));
+    for (auto &stop : stops)
+        co_await stop;
+}
+
+QCoro::Task<> TaskQueueService::runEnded(quint64 serial)
+{
+    // FFmpeg has been stopped, but its run still removes the partial output before it ends.
+    // Until then the task is not filed as cancelled: a caller that sees it cancelled (the
+    // command line, about to exit) must find nothing half written left behind. The run's own
+    // end files it; a run that fails to end in time is handled below as before.
+    Running *entry = findRunningBySerial(serial);
+    if (!entry || !entry->run || entry->run->isFinished())
+        co_return;
+    OneShot ended;
+    connect(entry->run.get(), &ConvertRun::finished, &ended, &OneShot::fire);
+    QTimer::singleShot(kRunEndWait, &ended, &OneShot::fire);
+    co_await qCoro(&ended, &OneShot::fired);
 }
 
 void TaskQueueService::keepUntilEnded(const QString &taskId, std::unique_ptr<ConvertRun> run)

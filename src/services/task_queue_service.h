@@ -59,9 +59,17 @@ public:
     QList<TaskPtr> runningTasks() const;
     QueueStatus status() const;
 
+    // Puts new tasks at the end of the queue, in the order given, and starts as many as the
+    // limit allows. A task already in the queue, running or waiting, is not added twice.
+    void enqueue(const QList<TaskPtr> &tasks);
+
     // A waiting task goes straight to the finished list; a running one has its FFmpeg stopped
     // first, and the next waiting task starts.
     QCoro::Task<> cancelTask(QString taskId);
+    // Stop means stop: every waiting task ends cancelled at once, then every running one is
+    // stopped; nothing new starts meanwhile. Completes when each running FFmpeg has been asked
+    // to stop.
+    QCoro::Task<> cancelAll();
     // Queues a failed or cancelled task again (the same record, same id); anything else is left.
     void retryTask(const QString &taskId);
     // Status only: FFmpeg keeps running and progress keeps arriving.
@@ -86,10 +94,6 @@ private:
         quint64 serial = 0;
     };
 
-    // The application never queues new tasks; only tests put tasks in, through
-    // TaskQueueTestAccess, to drive the rules above.
-    void enqueue(TaskPtr task);
-
     void startTasks();
     void startTask(TaskPtr task);
     void onProgress(quint64 serial, const ConvertProgress &progress);
@@ -97,7 +101,9 @@ private:
     void onFinished(quint64 serial);
     void finishTask(const TaskPtr &task);
     Running *findRunning(const QString &taskId);
+    bool holds(const TaskPtr &task) const;
     Running *findRunningBySerial(quint64 serial);
+    QCoro::Task<> runEnded(quint64 serial);
     void keepUntilEnded(const QString &taskId, std::unique_ptr<ConvertRun> run);
     void stopStrays();
     QCoro::Task<> stopStray(QString taskId);

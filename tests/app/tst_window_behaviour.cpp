@@ -10,6 +10,10 @@
 #include "fake_ffmpeg_archive.h"
 #include "gui_environment.h"
 #include "loopback_http_server.h"
+#include "core/ffmpeg/ffmpeg_wrapper.h"
+#include "core/process/process_manager.h"
+#include "models/convert_task.h"
+#include "widgets/common/rows/row_list_view.h"
 #include "media_fixtures.h"
 #include "pages/convert_page.h"
 #include "pages/queue_page.h"
@@ -100,6 +104,46 @@ private Q_SLOTS:
         find<ToolbarButton>(window, "stopAction")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!convert.isConverting(), 15000);
         QVERIFY(find<ToolbarButton>(window, "startAction")->isVisibleTo(&window));
+    }
+
+    // A four-file batch started from the toolbar runs through the queue: the batch dialog shows
+    // the same run, and one press of "중지" ends every task of it and starts nothing new.
+    void stopEndsTheWholeBatchAndTheBatchDialogShowsIt()
+    {
+        GuiEnvironment env({QStringLiteral("curl"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")});
+        MediaFixtures media(env.home());
+        QStringList paths;
+        for (int i = 0; i < 4; ++i)
+            paths << media.tiny(QStringLiteral("clip%1.mp4").arg(i), 0.5);
+        FakeFFmpeg hang(QStringLiteral("sleep:60000"));
+        AppContext context;
+        context.ffmpeg().processManager().setKillGracePeriod(std::chrono::milliseconds{100});
+        WindowsMainWindow window(context);
+        auto &files = context.providers().get<FileListProvider>();
+        auto &convert = context.providers().get<ConvertProvider>();
+        waitForTask(files.addFiles(paths));
+        auto *start = find<ToolbarButton>(window, "startAction");
+        QTRY_COMPARE(start->text(), QStringLiteral("4개 변환"));
+        start->click();
+        QTRY_COMPARE(convert.tasks().size(), 4);
+        QTRY_VERIFY(convert.tasks().first()->status == TaskStatus::running);
+
+        QueuePage queue(context);
+        QVERIFY(find<QWidget>(queue, "queueBatchView")->isVisibleTo(&queue));
+        QCOMPARE(queue.list().rowCount(), 4);
+
+        auto *stop = find<ToolbarButton>(window, "stopAction");
+        QTRY_VERIFY(stop->isVisibleTo(&window));
+        stop->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!convert.isConverting(), 15000);
+        QTest::qWait(300); // time for a next task to start, were one to
+        for (const auto &task : convert.tasks()) {
+            QCOMPARE(task->status, TaskStatus::cancelled);
+            if (task != convert.tasks().first())
+                QVERIFY(!context.ffmpeg().processManager().getProcess(task->id));
+        }
+        QVERIFY(start->isVisibleTo(&window));
+        QCOMPARE(queue.list().rowCount(), 4);
     }
 
     void bannerWaitsForTheFirstSearch()

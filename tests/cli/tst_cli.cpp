@@ -295,7 +295,8 @@ private Q_SLOTS:
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         const QString out = QString::fromUtf8(cli.readAllStandardOutput());
         QVERIFY2(cli.exitCode() == exitCode, qPrintable(QString::number(cli.exitCode()) + '\n' + out));
-        QCOMPARE(out, QStringLiteral("취소됨: %1\n").arg(input)); // the second file never started
+        // The second file, still waiting, ends cancelled too; it never started.
+        QCOMPARE(out, QStringLiteral("취소됨: %1\n취소됨: %1\n").arg(input));
         QVERIFY2(QDir(outDir).entryList(QDir::Files).isEmpty(), "the partial output is removed");
         QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(outDir), QStringList(), 5000);
     }
@@ -458,7 +459,14 @@ private Q_SLOTS:
             << QStringList{"merge", "--output", "{existing}", "{clip}", "{other}"} << 2
             << "quorvel edit merge: the output already exists: ";
         QTest::newRow("missing input") << QStringList{"rotate", "--angle", "cw90", "{dir}/missing.mp4"} << 1
-                                       << "EditServiceException: Input file not found: ";
+                                       << "파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요.";
+        // The same checks as in the window, before FFmpeg starts.
+        QTest::newRow("trim past the end")
+            << QStringList{"trim", "--start", "00:00:30", "--end", "00:00:40", "{clip}"} << 1
+            << "시작 시간이 파일 길이(1.0초)를 넘습니다.";
+        QTest::newRow("merge re-encoded") << QStringList{"merge", "--reencode", "--output", "{dir}/again.mp4",
+                                                         "{clip}", "{other}"}
+                                          << 0 << "done";
         // Refused by the edit service itself: reported, not a crash.
         QTest::newRow("merge of a name with a line break")
             << QStringList{"merge", "--output", "{dir}/never.mp4", "{dir}/a\nb.mp4", "{clip}"} << 1
@@ -506,8 +514,9 @@ private Q_SLOTS:
                 QVERIFY(run.err.contains(QStringLiteral("Usage: quorvel edit")));
             // An edit that started and failed names its output; one refused before it started
             // prints nothing there.
-            if (QTest::currentDataTag() == QByteArray("missing input"))
-                QVERIFY2(QRegularExpression(QStringLiteral("^실패: %1/missing_rotated_\\d{13}\\.mp4\n$")
+            const QByteArray tag = QTest::currentDataTag();
+            if (tag == "missing input" || tag == "trim past the end")
+                QVERIFY2(QRegularExpression(QStringLiteral("^실패: %1/(missing_rotated|clip_trimmed)_\\d{13}\\.mp4\n$")
                                                 .arg(QRegularExpression::escape(dir.path())))
                              .match(run.out)
                              .hasMatch(),

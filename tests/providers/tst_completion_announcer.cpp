@@ -11,6 +11,7 @@
 #include "providers/convert_provider.h"
 #include "providers/settings_provider.h"
 #include "services/convert_service.h"
+#include "services/task_queue_service.h"
 #include "tool_environment.h"
 
 #include <QDBusConnection>
@@ -161,7 +162,8 @@ private Q_SLOTS:
         FFmpegWrapper ffmpeg;
         FFprobeWrapper ffprobe(runner);
         ConvertService service(ffmpeg, ffprobe);
-        ConvertProvider convert(service);
+        TaskQueueService queue(service);
+        ConvertProvider convert(service, queue);
         FreedesktopNotifier notifier;
         CompletionAnnouncer announcer(convert, settings, notifier);
 
@@ -206,7 +208,8 @@ private Q_SLOTS:
         ffmpeg.processManager().setKillGracePeriod(std::chrono::milliseconds{200});
         FFprobeWrapper ffprobe(runner);
         ConvertService service(ffmpeg, ffprobe);
-        ConvertProvider convert(service);
+        TaskQueueService queue(service);
+        ConvertProvider convert(service, queue);
         convert.setMaxConcurrentTasks(2);
         convert.setOutputDirectory(m_dir.filePath(QStringLiteral("out")));
         FreedesktopNotifier notifier;

@@ -542,10 +542,14 @@ private Q_SLOTS:
         QVERIFY(endSeen);
         QVERIFY(!edit.isRunning());
         QVERIFY(progress.size() >= 2); // the start and at least FFmpeg's last report
-        for (qsizetype i = 1; i < progress.size(); ++i) {
-            QVERIFY(progress[i]);
-            QVERIFY2(*progress[i] >= 0.0 && *progress[i] <= 1.0, qPrintable(QString::number(*progress[i])));
-            QVERIFY(!progress[i - 1] || *progress[i] >= *progress[i - 1]);
+        // Unknown until the inputs have been read (the file's own reading may notify
+        // meanwhile); from then on known, within 0 … 1 and never going back.
+        const auto known = std::find_if(progress.cbegin(), progress.cend(), [](const auto &p) { return p.has_value(); });
+        QVERIFY(known != progress.cend());
+        for (auto at = known; at != progress.cend(); ++at) {
+            QVERIFY(at->has_value());
+            QVERIFY2(**at >= 0.0 && **at <= 1.0, qPrintable(QString::number(**at)));
+            QVERIFY(at == known || **at >= **(at - 1));
         }
         QVERIFY2(*progress.last() > 0.85, qPrintable(QString::number(*progress.last())));
     }

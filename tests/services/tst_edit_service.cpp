@@ -396,17 +396,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         const QString missing = m_dir.filePath(QStringLiteral("media/missing.mp4"));
         QTest::newRow("trim of a text file") << "trim" << m_text << QString();
-        QTest::newRow("trim of a missing file")
-            << "trim" << missing << "EditServiceException: Input file not found: " + missing;
+        const QString notFound = QStringLiteral("파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요.\n");
+        QTest::newRow("trim of a missing file") << "trim" << missing << notFound + "Input file not found: " + missing;
         QTest::newRow("merge with a missing file")
-            << "merge" << missing << "EditServiceException: Input file not found: " + missing;
+            << "merge" << missing << notFound + "Input file not found: " + missing;
         // libx264 refuses odd sizes after FFmpeg has already created the output file.
         QTest::newRow("odd size refused by the encoder") << "resize" << m_twoSeconds << QString();
         // The file is there, but Qt cannot name it: saying "not found" would send the user
         // looking for a file that exists.
         const QString latin1Name = makeNonUtf8Name(m_media->folder(), "caf\xe9.mp4", m_quoted);
         QTest::newRow("name that is not UTF-8")
-            << "trim" << latin1Name << "EditServiceException: The file name is not valid UTF-8: " + latin1Name;
+            << "trim" << latin1Name
+            << QStringLiteral("파일 이름을 읽을 수 없습니다(UTF-8이 아닌 이름). 파일 이름을 바꾼 뒤 다시 시도하세요.\n")
+                   + "The file name is not valid UTF-8: " + latin1Name;
     }
 
     void failedEditsAreReportedAndLeaveNoOutput()
@@ -458,7 +460,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(output));
         QCOMPARE(fileDigest(input), inputBefore);
         if (outputIsInput)
-            QCOMPARE(*task->error, QStringLiteral("EditServiceException: Output file is the same as an input file"));
+            QCOMPARE(*task->error, QStringLiteral("결과 파일이 원본 파일과 같습니다. 다른 이름이나 위치를 고르세요."));
     }
 
     void missingFFmpegFailsTheTask()
@@ -471,7 +473,8 @@ private Q_SLOTS:
         }
         QVERIFY(task->finished);
         QVERIFY(!task->succeeded);
-        QCOMPARE(task->error, std::optional<QString>(QStringLiteral("EditServiceException: FFmpeg not found")));
+        QCOMPARE(task->error,
+                 std::optional<QString>(QStringLiteral("FFmpeg를 찾을 수 없습니다. 설정에서 FFmpeg를 설치하세요.")));
         QVERIFY(!QFile::exists(output));
     }
 
@@ -728,6 +731,88 @@ private Q_SLOTS:
         QVERIFY(!task->succeeded);
         QCOMPARE(task->error, std::optional<QString>(QStringLiteral("Cancelled")));
         QVERIFY2(!QFile::exists(task->outputPath), qPrintable(task->outputPath));
+    }
+
+    // Edits that cannot give what was asked are refused before FFmpeg starts, with a reason a
+    // person reads, and leave nothing behind.
+    void editsThatCannotFitAreRefused_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("trim past the end") << "trim"
+                                           << "시작 시간이 파일 길이(2.0초)를 넘습니다. 파일 길이 안에서 구간을 고르세요.";
+        QTest::newRow("rotate sound only") << "rotate"
+                                           << "오디오만 있는 파일은 회전할 수 없습니다. 영상이 있는 파일을 고르세요.";
+        QTest::newRow("flip sound only") << "flip"
+                                         << "오디오만 있는 파일은 뒤집을 수 없습니다. 영상이 있는 파일을 고르세요.";
+        QTest::newRow("resize sound only")
+            << "resize" << "오디오만 있는 파일은 해상도를 바꿀 수 없습니다. 영상이 있는 파일을 고르세요.";
+        const QString kinds = QStringLiteral("영상이 있는 파일과 오디오만 있는 파일은 함께 병합할 수 없습니다. "
+                                             "같은 종류의 파일끼리 병합하세요.");
+        QTest::newRow("merge video with sound") << "merge" << kinds;
+        QTest::newRow("re-encoded merge of video with sound") << "merge again" << kinds;
+        QTest::newRow("merge of unlike videos")
+            << "merge unlike"
+            << "파일마다 형식이 달라 그대로 이어 붙일 수 없습니다: 해상도(320x240, 640x360), 프레임 레이트(10fps, "
+               "30fps), 샘플레이트(44100Hz, 48000Hz), 채널 수(1, 2). 다시 인코딩하여 병합하세요.";
+    }
+    void editsThatCannotFitAreRefused()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, reason);
+        const QString sound = m_media->audioOnly(QStringLiteral("sound.m4a"), 1.0);
+        const QString wide = m_media->sizedClip(QStringLiteral("wide.mp4"), 1.5, QStringLiteral("640x360"), 30);
+        const QString output = out(QStringLiteral("refused_%1.mp4").arg(QTest::currentDataTag()).replace(' ', '_'));
+        // A stand-in that would leave a record of any run: FFmpeg must not start at all.
+        FakeTool ffmpeg(QStringLiteral("argsfile:%1\nexit:0").arg(out(QStringLiteral("ran"))));
+        TaskPtr task;
+        if (operation == QLatin1String("trim"))
+            task = run(m_service->trim(m_twoSeconds, output, 30s, 40s, TrimMode::precise));
+        else if (operation == QLatin1String("rotate"))
+            task = run(m_service->rotate(sound, output, RotateAngle::cw90));
+        else if (operation == QLatin1String("flip"))
+            task = run(m_service->flip(sound, output, FlipDirection::horizontal));
+        else if (operation == QLatin1String("resize"))
+            task = run(m_service->resize(sound, output, 640, 360, true));
+        else if (operation == QLatin1String("merge"))
+            task = run(m_service->merge({m_quoted, sound}, output));
+        else if (operation == QLatin1String("merge again"))
+            task = run(m_service->merge({m_quoted, sound}, output, MergeMode::reencode));
+        else
+            task = run(m_service->merge({m_quoted, wide}, output));
+        QVERIFY(task->finished);
+        QVERIFY(!task->succeeded);
+        QVERIFY(!task->cancelled);
+        QCOMPARE(task->error.value_or(QString()), reason);
+        QVERIFY(!QFile::exists(output));
+        QVERIFY(!QFile::exists(out(QStringLiteral("ran"))));
+    }
+
+    // Files unlike in size, rate and sound join once re-encoded into the first one's frame,
+    // as long as the sum of their lengths.
+    void reencodedMergeJoinsUnlikeFiles()
+    {
+        const QString wide = m_media->sizedClip(QStringLiteral("wide.mp4"), 1.5, QStringLiteral("640x360"), 30);
+        const QString output = out(QStringLiteral("merged_unlike.mp4"));
+        const TaskPtr task = run(m_service->merge({m_quoted, wide}, output, MergeMode::reencode));
+        QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
+        const MediaInfo info = probe(output);
+        QVERIFY(info.video && info.hasAudio());
+        QCOMPARE(info.video->resolution(), QStringLiteral("320x240"));
+        QVERIFY2(std::abs(seconds(info.duration) - 2.5) < 0.2, qPrintable(QString::number(seconds(info.duration))));
+    }
+
+    // FFmpeg reports success, but the file is not what was asked: the edit fails and the file
+    // goes. The stand-in "encodes" by copying a one-second clip where four seconds belong.
+    void anOutputThatIsNotWhatWasAskedFails()
+    {
+        const QString output = out(QStringLiteral("slowed_wrong.mp4"));
+        FakeTool ffmpeg(QStringLiteral("copy:%1|%2\nexit:0").arg(m_quoted, output));
+        const TaskPtr task = run(m_service->changeSpeed(m_twoSeconds, output, 0.5));
+        QVERIFY(!task->succeeded);
+        QVERIFY2(task->error.value_or(QString()).startsWith(QStringLiteral("결과 파일의 길이가 1.0초로, 예상한 4.0초와")),
+                 qPrintable(task->error.value_or(QString())));
+        QVERIFY(!QFile::exists(output));
     }
 
     void taskIsAnnouncedAtStartAndEnd()

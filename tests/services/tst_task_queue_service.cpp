@@ -390,8 +390,9 @@ private Q_SLOTS:
         QCOMPARE(tasks[0]->status, TaskStatus::completed);
         QCOMPARE(tasks[1]->status, TaskStatus::failed);
         QCOMPARE(tasks[2]->status, TaskStatus::completed);
+        // Told in words, with the path under them; never a class name.
         QCOMPARE(tasks[1]->errorMessage.value_or(QString()),
-                 QStringLiteral("FFmpegException: Input file not found\n") + tasks[1]->inputPath);
+                 QStringLiteral("파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요.\n") + tasks[1]->inputPath);
         QVERIFY(QFileInfo(tasks[0]->outputPath).size() > 0);
         QVERIFY(QFileInfo(tasks[2]->outputPath).size() > 0);
         QCOMPARE(tasks[0]->progress, 1.0);
@@ -401,7 +402,8 @@ private Q_SLOTS:
         // Progress was announced before each finish.
         for (const auto &task : {tasks[0], tasks[2]})
             QVERIFY(rig.updates.count(task) >= 2);
-        QCOMPARE(rig.updates.count(tasks[1]), 1);
+        // The failed one was announced when it started and when it ended, nothing between.
+        QCOMPARE(rig.updates.count(tasks[1]), 2);
     }
 };
 

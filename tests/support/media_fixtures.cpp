@@ -41,6 +41,18 @@ QString MediaFixtures::videoWithAudio(const QString &name, double seconds)
     return out;
 }
 
+QString MediaFixtures::sizedClip(const QString &name, double seconds, const QString &size, int rate)
+{
+    const QString duration = QString::number(seconds);
+    const QString out = path(name);
+    ffmpeg({"-f", "lavfi", "-i",
+            QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(size).arg(rate).arg(duration), "-f", "lavfi",
+            "-i", "sine=frequency=660:sample_rate=48000:duration=" + duration, "-ac", "2", "-c:v", "libx264",
+            "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k", "-shortest", "-f", "mp4",
+            out});
+    return out;
+}
+
 QString MediaFixtures::tiny(const QString &name, double seconds)
 {
     const QString duration = QString::number(seconds);

@@ -19,11 +19,14 @@
 #include <chrono>
 #include <memory>
 
-// The application never puts new tasks into the queue; tests do, to drive its rules.
+// Tests put tasks straight into the queue, without a convert page, to drive its rules.
 class TaskQueueTestAccess
 {
 public:
-    static void enqueue(TaskQueueService &queue, std::shared_ptr<ConvertTask> task) { queue.enqueue(std::move(task)); }
+    static void enqueue(TaskQueueService &queue, std::shared_ptr<ConvertTask> task)
+    {
+        queue.enqueue(QList<std::shared_ptr<ConvertTask>>{std::move(task)});
+    }
 };
 
 namespace queue_scripts {

@@ -379,6 +379,57 @@ private Q_SLOTS:
         QCOMPARE(target.path, folder.path());
     }
 
+    // One unreadable file among good ones: the good ones convert, the bad one is named on the
+    // page with its reason and shows as a failed card, and the run ends.
+    void anUnreadableFileIsReportedAndTheRestConvert()
+    {
+        Page p;
+        MediaFixtures media(p.env.home());
+        const QString broken = p.env.home(QStringLiteral("broken.mp4"));
+        {
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray noise(5 * 1024, Qt::Uninitialized);
+            for (qsizetype i = 0; i < noise.size(); ++i)
+                noise[i] = static_cast<char>((i * 131 + 7) % 251);
+            file.write(noise);
+        }
+        waitForTask(p.files().addFiles({media.tiny(QStringLiteral("a.mp4"), 0.5), broken,
+                                        media.tiny(QStringLiteral("b.mp4"), 0.5)}));
+        p.files().selectAll();
+        find<ToolbarButton>(p.page, "startButton")->click();
+        QTRY_COMPARE(p.page.rightPanelIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(p.label("progressTitle"), QStringLiteral("변환 완료"), 60000);
+        QVERIFY(shown(p.page, "startReportNotice"));
+        auto *notice = find<Notice>(p.page, "startReportNotice");
+        QCOMPARE(notice->title(), QStringLiteral("1개 파일을 변환할 수 없습니다. 나머지 2개는 변환합니다."));
+        QVERIFY2(notice->text().startsWith(QStringLiteral("broken.mp4: 미디어 파일로 읽을 수 없습니다.")),
+                 qPrintable(notice->text()));
+        QVERIFY(!shown(p.page, "startReportInstallButton"));
+        QList<TaskStatus> statuses;
+        for (const auto &task : p.convert().tasks())
+            statuses << task->status;
+        QCOMPARE(statuses, (QList<TaskStatus>{TaskStatus::completed, TaskStatus::failed, TaskStatus::completed}));
+        find<QPushButton>(p.page, "startReportDismissButton")->click();
+        QVERIFY(!shown(p.page, "startReport"));
+    }
+
+    // Without FFmpeg the start says so on the page and offers the install.
+    void withoutFFmpegTheStartOffersTheInstall()
+    {
+        Page p{QStringList()};
+        FileListProviderTestAccess::setFiles(p.files(), listed(2, std::chrono::seconds(5), true));
+        QSignalSpy install(&p.page, &ConvertPage::installRequested);
+        find<ToolbarButton>(p.page, "startButton")->click();
+        QTRY_VERIFY(shown(p.page, "startReport"));
+        QCOMPARE(find<Notice>(p.page, "startReportNotice")->title(),
+                 QStringLiteral("FFmpeg가 설치되지 않아 변환을 시작할 수 없습니다."));
+        QCOMPARE(p.page.rightPanelIndex(), 0);
+        QVERIFY(p.convert().tasks().isEmpty());
+        find<QPushButton>(p.page, "startReportInstallButton")->click();
+        QCOMPARE(install.count(), 1);
+    }
+
     // Two generated clips through the real FFmpeg, started with the footer's button: the panel
     // switches to progress, both cards end completed, and both outputs are real media.
     void convertsTwoClipsEndToEnd()

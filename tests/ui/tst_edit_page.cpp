@@ -15,6 +15,7 @@
 #include "widgets/common/edit/merge_panel.h"
 #include "widgets/common/edit/merge_row.h"
 #include "widgets/common/edit/time_input.h"
+#include "widgets/common/notice.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/rows/row_list_view.h"
 #include "widgets/common/segmented_control.h"
@@ -385,7 +386,8 @@ private Q_SLOTS:
         for (const QString &path : f.edit.mergeFiles())
             names << QFileInfo(path).baseName();
         QCOMPARE(names, order);
-        QCOMPARE(find<QLabel>(*list.row(2), QStringLiteral("mergeRowPosition"))->text(), QStringLiteral("3번째"));
+        // The place first; what the file holds (here: that it cannot be read) after it.
+        QVERIFY(find<QLabel>(*list.row(2), QStringLiteral("mergeRowPosition"))->text().startsWith(QStringLiteral("3번째")));
     }
 
     void mergeRowMovesWithTheKeyboard()
@@ -507,8 +509,82 @@ private Q_SLOTS:
         f.get<ToolbarButton>("rotateApplyButton")->click();
         auto *outcome = f.get<EditOutcomeBar>("editOutcome");
         QTRY_VERIFY_WITH_TIMEOUT(outcome->state() == EditOutcomeBar::State::failed, 30000);
-        QVERIFY(outcome->text().startsWith(QStringLiteral("회전 실패\n")));
-        QVERIFY(outcome->text().size() > QStringLiteral("회전 실패\n").size());
+        QVERIFY2(outcome->text().startsWith(QStringLiteral("회전 실패\nnot media.mp4: 미디어 파일로 읽을 수 없습니다.")),
+                 qPrintable(outcome->text()));
+        // Once the page has read the file itself, it says so before anything is tried.
+        QTRY_VERIFY(f.get<QWidget>("rotateRefusal")->isVisibleTo(&f.page));
+        QVERIFY(!f.get<ToolbarButton>("rotateApplyButton")->isEnabled());
+    }
+
+    // What cannot work is said on the page, and its button is off, before FFmpeg is asked.
+    void editsThatCannotApplySayWhy_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("trim past the end") << 0 << "trimApplyButton" << "trimRefusal"
+                                           << "시작 시간이 파일 길이(2.0초)를 넘습니다. 파일 길이 안에서 구간을 고르세요.";
+        QTest::newRow("rotate sound only") << 1 << "rotateApplyButton" << "rotateRefusal"
+                                           << "오디오만 있는 파일은 회전할 수 없습니다. 영상이 있는 파일을 고르세요.";
+        QTest::newRow("flip sound only") << 1 << "flipApplyButton" << "flipRefusal"
+                                         << "오디오만 있는 파일은 뒤집을 수 없습니다. 영상이 있는 파일을 고르세요.";
+        QTest::newRow("resize sound only")
+            << 2 << "resizeApplyButton" << "resizeRefusal"
+            << "오디오만 있는 파일은 해상도를 바꿀 수 없습니다. 영상이 있는 파일을 고르세요.";
+    }
+    void editsThatCannotApplySayWhy()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, button);
+        QFETCH(QString, notice);
+        QFETCH(QString, reason);
+        Fixture f(false);
+        MediaFixtures media(f.env.home(QStringLiteral("media")));
+        if (tab == 0) {
+            f.edit.setCurrentFile(media.videoWithAudio(QStringLiteral("clip.mp4"), 2.0));
+            f.edit.setTrimStart(30s);
+            f.edit.setTrimEnd(40s);
+        } else {
+            f.edit.setCurrentFile(media.audioOnly(QStringLiteral("sound.m4a"), 2.0));
+        }
+        f.page.setSelectedTab(tab);
+        auto *shown = find<Notice>(f.page, notice);
+        QTRY_VERIFY(shown->isVisibleTo(&f.page));
+        QCOMPARE(shown->text(), reason);
+        QVERIFY(!find<ToolbarButton>(f.page, button)->isEnabled());
+        QCOMPARE(find<ToolbarButton>(f.page, button)->toolTip(), reason);
+        QVERIFY(f.get<CurrentFileCard>("currentFileCard")->details().startsWith(QStringLiteral("길이 0:00:02.0")));
+    }
+
+    // Files unlike in size and rate: the rows say what each holds, the plain merge is refused
+    // with the difference named, and the re-encoding merge it offers makes one right file.
+    void unlikeFilesMergeOnceReencoded()
+    {
+        Fixture f(false);
+        MediaFixtures media(f.env.home(QStringLiteral("media")));
+        const QString small = media.videoWithAudio(QStringLiteral("small.mp4"), 1.0);
+        const QString wide = media.sizedClip(QStringLiteral("wide.mp4"), 1.5, QStringLiteral("640x360"), 30);
+        f.edit.setCurrentFile(small);
+        f.page.setSelectedTab(4);
+        f.edit.addMergeFile(small);
+        f.edit.addMergeFile(wide);
+        auto *refusal = f.get<Notice>("mergeRefusal");
+        QTRY_VERIFY(refusal->isVisibleTo(&f.page));
+        QVERIFY2(refusal->text().contains(QStringLiteral("해상도(320x240, 640x360)")), qPrintable(refusal->text()));
+        QVERIFY(!f.get<ToolbarButton>("mergeApplyButton")->isEnabled());
+        RowListView &list = f.get<MergePanel>("mergePanel")->list();
+        QCOMPARE(find<QLabel>(*list.row(1), QStringLiteral("mergeRowPosition"))->text(),
+                 QStringLiteral("2번째 · h264 640x360 30fps · aac 48kHz · 0:00:01.5"));
+        auto *reencode = f.get<QPushButton>("mergeReencodeButton");
+        QVERIFY(reencode->isVisibleTo(&f.page));
+        reencode->click();
+        auto *outcome = f.get<EditOutcomeBar>("editOutcome");
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->state() != EditOutcomeBar::State::running
+                                     && outcome->state() != EditOutcomeBar::State::hidden,
+                                 60000);
+        QCOMPARE(outcome->state(), EditOutcomeBar::State::succeeded);
+        QVERIFY(std::abs(probe(f.edit.lastResult()->outputPath).seconds - 2.5) < 0.3);
     }
 };
 

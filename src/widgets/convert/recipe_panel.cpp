@@ -2,6 +2,7 @@
 
 #include "models/enum_attributes.h"
 #include "models/file_item.h"
+#include "models/recipe_fit.h"
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"
@@ -340,11 +341,6 @@ void RecipePanel::chooseFolder()
         m_convert.setOutputDirectory(picked.paths.constFirst());
 }
 
-std::optional<QString> RecipePanel::refusal() const
-{
-    return recipetext::mismatch(m_convert.settings());
-}
-
 void RecipePanel::refresh()
 {
     m_stale = false;
@@ -384,7 +380,7 @@ void RecipePanel::refresh()
 
     m_videoFormats->setCurrentIndex(static_cast<int>(recipetext::videoContainers().indexOf(format)));
     m_audioFormats->setCurrentIndex(static_cast<int>(recipetext::audioContainers().indexOf(format)));
-    const std::optional<QString> mismatch = recipetext::mismatch(settings);
+    const std::optional<QString> mismatch = quorvel::recipeMismatch(settings);
     m_mismatch->setVisible(mismatch.has_value());
     if (mismatch)
         m_mismatch->setText(*mismatch);
@@ -411,14 +407,14 @@ void RecipePanel::refresh()
         footerHint->setFullText(QStringLiteral("파일 추가 후 빠른 작업 레시피 또는 세부 옵션을 조정하세요."));
     }
     // A recipe bound to fail does not start; the button says why instead.
-    const bool runnable = selected > 0 && !mismatch;
+    const StartRule rule = m_convert.startRule(selected);
     m_start->setText(selected == 0  ? QStringLiteral("파일 선택 필요")
-                         : mismatch ? QStringLiteral("코덱 확인 필요")
-                                    : container + QStringLiteral(" 만들기"));
-    m_start->setToolTip(mismatch.value_or(QString()));
+                     : !rule.enabled ? QStringLiteral("코덱 확인 필요")
+                                     : container + QStringLiteral(" 만들기"));
+    m_start->setToolTip(rule.reason);
     m_start->setAccessibleName(m_start->text());
-    m_start->setEnabled(runnable);
-    m_start->setLook(runnable ? ToolbarButton::Look::primary : ToolbarButton::Look::plain);
+    m_start->setEnabled(rule.enabled);
+    m_start->setLook(rule.enabled ? ToolbarButton::Look::primary : ToolbarButton::Look::plain);
 }
 
 void RecipePanel::refreshEstimate()

@@ -31,9 +31,6 @@ public:
     RecipePanel(ConvertProvider &convert, FileListProvider &files, SettingsProvider &settings,
                 QWidget *parent = nullptr);
 
-    // Why the recipe cannot run, or nothing; the start button says the same.
-    std::optional<QString> refusal() const;
-
 Q_SIGNALS:
     void startRequested();
     void showResultsRequested();

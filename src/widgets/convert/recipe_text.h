@@ -10,7 +10,7 @@
 struct ConvertSettings;
 
 // What the convert page says about a recipe: the quick presets' chips and descriptions, the
-// kind of work a recipe is, and whether its container can hold its codecs.
+// kind of work a recipe is.
 namespace recipetext {
 
 struct PresetText
@@ -37,9 +37,5 @@ const QList<ContainerFormat> &videoContainers();
 const QList<ContainerFormat> &audioContainers();
 // "MP4" and beside it "MP4", "MPEG-TS" and "TS": the primary extension without its dot.
 QString extensionTag(ContainerFormat format);
-
-// Why the container cannot hold the recipe's codecs, naming the pair and what would fit;
-// nothing when it can. A stream copy is judged by the input later, not here.
-std::optional<QString> mismatch(const ConvertSettings &settings);
 
 } // namespace recipetext

@@ -1,5 +1,6 @@
 #include "widgets/common/edit/edit_panel_parts.h"
 
+#include "widgets/common/notice.h"
 #include "widgets/common/toolbar_button.h"
 
 #include <QHBoxLayout>
@@ -35,6 +36,24 @@ ToolbarButton *applyButton(const QString &iconName, const QString &text, const Q
     line->addStretch(1);
     column->addLayout(line);
     return button;
+}
+
+Notice *refusalNotice(const QString &objectName, QBoxLayout *column)
+{
+    auto *notice = new Notice(Notice::Kind::warning, column->parentWidget());
+    notice->setObjectName(objectName);
+    notice->hide();
+    column->addWidget(notice);
+    return notice;
+}
+
+void showRefusal(ToolbarButton *apply, Notice *notice, const std::optional<QString> &reason)
+{
+    apply->setEnabled(!reason);
+    apply->setToolTip(reason.value_or(QString()));
+    notice->setVisible(reason.has_value());
+    if (reason)
+        notice->setText(*reason);
 }
 
 QBoxLayout *row(QBoxLayout *column)

@@ -2,10 +2,13 @@
 
 #include <QString>
 
+#include <optional>
+
 class QBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
+class Notice;
 class ToolbarButton;
 
 // Pieces every edit tab is built from, so the five tabs share their margins and their apply
@@ -17,6 +20,12 @@ namespace edit_parts {
 QVBoxLayout *scrollingColumn(QScrollArea *area);
 // The accent-filled button that starts an edit, on a row of its own.
 ToolbarButton *applyButton(const QString &iconName, const QString &text, const QString &objectName, QBoxLayout *column);
+// Why an edit cannot be applied to this file, under its apply button; hidden until there is a
+// reason.
+Notice *refusalNotice(const QString &objectName, QBoxLayout *column);
+// The apply button and its notice follow the edit state's answer: disabled with the reason
+// said (also as the button's tooltip), or enabled with nothing said.
+void showRefusal(ToolbarButton *apply, Notice *notice, const std::optional<QString> &reason);
 // A row for chips or fields, left-aligned, added to `column`.
 QBoxLayout *row(QBoxLayout *column);
 // The picker filter for files to edit or merge: the containers the edits are made for.

@@ -23,6 +23,15 @@ void MergeListModel::setFiles(const QStringList &files)
     }
 }
 
+void MergeListModel::setDetails(const QHash<QString, QString> &details)
+{
+    if (details == m_details)
+        return;
+    m_details = details;
+    if (!m_files.isEmpty())
+        Q_EMIT dataChanged(index(0), index(static_cast<int>(m_files.size()) - 1), {DetailsRole});
+}
+
 int MergeListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_files.size());
@@ -39,6 +48,8 @@ QVariant MergeListModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
     case PathRole:
         return path;
+    case DetailsRole:
+        return m_details.value(path);
     default:
         return {};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QStringList>
 
 // The merge list of the edit state as a model: one row per file, in merge order. Every row can
@@ -10,7 +11,7 @@ class MergeListModel final : public QAbstractListModel
     Q_OBJECT
 
 public:
-    enum Role { PathRole = Qt::UserRole + 1 };
+    enum Role { PathRole = Qt::UserRole + 1, DetailsRole };
 
     explicit MergeListModel(QObject *parent = nullptr);
 
@@ -18,6 +19,9 @@ public:
     // change of the number of files resets the model.
     void setFiles(const QStringList &files);
     const QStringList &files() const { return m_files; }
+    // What each file holds ("h264 640x360 30fps · aac 48kHz · 0:00:05.0"), by path; rows whose
+    // text changed are reported as changed.
+    void setDetails(const QHash<QString, QString> &details);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -25,4 +29,5 @@ public:
 
 private:
     QStringList m_files;
+    QHash<QString, QString> m_details;
 };

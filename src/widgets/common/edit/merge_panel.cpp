@@ -6,6 +6,7 @@
 #include "widgets/common/edit/edit_panel_parts.h"
 #include "widgets/common/edit/merge_list_model.h"
 #include "widgets/common/edit/merge_row.h"
+#include "widgets/common/notice.h"
 #include "widgets/common/rows/row_list_view.h"
 #include "widgets/common/section_header.h"
 #include "widgets/common/toolbar_button.h"
@@ -14,6 +15,29 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+// "h264 640x360 30fps · aac 48kHz · 0:00:05.0": what decides whether files join as they are.
+QString mediaDetails(const MediaInfo &info)
+{
+    QStringList parts;
+    if (info.video)
+        parts << QStringLiteral("%1 %2 %3fps")
+                     .arg(info.video->codecName, info.video->resolution())
+                     .arg(info.video->frameRate, 0, 'g', 4);
+    if (info.hasAudio())
+        parts << QStringLiteral("%1 %2kHz")
+                     .arg(info.audioStreams.first().codecName)
+                     .arg(info.audioStreams.first().sampleRate / 1000.0, 0, 'g', 3);
+    const qint64 tenths = info.duration.count() / 100'000;
+    parts << QStringLiteral("%1:%2:%3.%4")
+                 .arg(tenths / 36000)
+                 .arg((tenths / 600) % 60, 2, 10, QLatin1Char('0'))
+                 .arg((tenths / 10) % 60, 2, 10, QLatin1Char('0'))
+                 .arg(tenths % 10);
+    return parts.join(QStringLiteral(" · "));
+}
+} // namespace
 
 MergePanel::MergePanel(EditProvider &edit, QWidget *parent)
     : QWidget(parent)
@@ -63,6 +87,11 @@ MergePanel::MergePanel(EditProvider &edit, QWidget *parent)
 
     m_apply = edit_parts::applyButton(QStringLiteral("call_merge"), QString(), QStringLiteral("mergeApplyButton"),
                                       column);
+    m_refusal = edit_parts::refusalNotice(QStringLiteral("mergeRefusal"), column);
+    m_reencode = m_refusal->setAction(QStringLiteral("다시 인코딩하여 병합"));
+    m_reencode->setObjectName(QStringLiteral("mergeReencodeButton"));
+    m_reencode->setAccessibleName(m_reencode->text());
+    connect(m_reencode, &QPushButton::clicked, this, &MergePanel::reencodeRequested);
 
     connect(m_dropZone, &EditDropZone::filesChosen, this, [this](const QStringList &paths) {
         for (const QString &path : paths)
@@ -97,5 +126,17 @@ void MergePanel::refresh()
     m_listArea->setVisible(!files.isEmpty());
     m_apply->setText(QStringLiteral("%1개 파일 병합").arg(files.size()));
     m_apply->setAccessibleName(m_apply->text());
-    m_apply->setEnabled(files.size() >= 2);
+    QHash<QString, QString> details;
+    for (const QString &path : files) {
+        if (const auto info = m_edit.mediaInfo(path))
+            details.insert(path, mediaDetails(*info));
+        else if (m_edit.readError(path))
+            details.insert(path, QStringLiteral("읽을 수 없는 파일"));
+    }
+    m_model->setDetails(details);
+    // With fewer than two files the button's own label says what is missing.
+    const auto refusal = m_edit.refusal(EditOperation::merge);
+    edit_parts::showRefusal(m_apply, m_refusal, files.size() >= 2 ? refusal : std::nullopt);
+    m_apply->setEnabled(!refusal);
+    m_reencode->setVisible(m_edit.mergeNeedsReencoding());
 }

@@ -4,6 +4,7 @@
 
 class EditDropZone;
 class EditProvider;
+class Notice;
 class MergeListModel;
 class QPushButton;
 class RowListView;
@@ -26,6 +27,8 @@ public:
 
 Q_SIGNALS:
     void applyRequested();
+    // The files cannot be joined as they are; the user asked to join them re-encoded.
+    void reencodeRequested();
 
 private:
     EditProvider &m_edit;
@@ -34,4 +37,6 @@ private:
     QWidget *m_listArea;
     RowListView *m_list;
     ToolbarButton *m_apply;
+    Notice *m_refusal;
+    QPushButton *m_reencode;
 };

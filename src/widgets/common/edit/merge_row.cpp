@@ -67,7 +67,9 @@ void MergeRow::bind(const QModelIndex &index)
     const QString name = index.data(Qt::DisplayRole).toString();
     m_name->setFullText(name);
     m_name->setToolTip(m_path);
-    m_position->setText(QStringLiteral("%1번째").arg(index.row() + 1));
+    const QString details = index.data(MergeListModel::DetailsRole).toString();
+    m_position->setText(details.isEmpty() ? QStringLiteral("%1번째").arg(index.row() + 1)
+                                          : QStringLiteral("%1번째 · %2").arg(index.row() + 1).arg(details));
     // Each button says which file it acts on, so a screen reader's list of buttons makes sense.
     m_remove->setAccessibleName(QStringLiteral("병합 목록에서 제거: %1").arg(name));
     m_handle->setAccessibleName(QStringLiteral("순서 바꾸기: %1 (Alt+↑/↓)").arg(name));

@@ -85,6 +85,7 @@ ResizePanel::ResizePanel(EditProvider &edit, QWidget *parent)
 
     m_apply = edit_parts::applyButton(QStringLiteral("photo_size_select_large"), QString(),
                                       QStringLiteral("resizeApplyButton"), column);
+    m_refusal = edit_parts::refusalNotice(QStringLiteral("resizeRefusal"), column);
     column->addStretch(1);
 
     connect(m_file, &CurrentFileCard::changeRequested, this, [this] { m_edit.setCurrentFile(std::nullopt); });
@@ -130,6 +131,8 @@ void ResizePanel::refresh()
     showNumber(m_width, width);
     showNumber(m_height, height);
     m_keepAspect->setChecked(m_edit.maintainAspectRatio());
+    m_file->setMedia(m_edit.currentFile() ? m_edit.mediaInfo(*m_edit.currentFile()) : std::nullopt);
+    edit_parts::showRefusal(m_apply, m_refusal, m_edit.refusal(EditOperation::resize));
     m_apply->setText(QStringLiteral("%1×%2로 변경").arg(width).arg(height));
     m_apply->setAccessibleName(m_apply->text());
     m_apply->updateGeometry();

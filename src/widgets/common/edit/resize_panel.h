@@ -5,6 +5,7 @@
 
 class CurrentFileCard;
 class EditProvider;
+class Notice;
 class OptionChip;
 class QLineEdit;
 class ToggleSwitch;
@@ -38,6 +39,7 @@ private:
 
     EditProvider &m_edit;
     CurrentFileCard *m_file;
+    Notice *m_refusal = nullptr;
     QList<OptionChip *> m_presets;
     QLineEdit *m_width;
     QLineEdit *m_height;

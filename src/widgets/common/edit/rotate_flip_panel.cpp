@@ -64,8 +64,9 @@ RotateFlipPanel::RotateFlipPanel(EditProvider &edit, QWidget *parent)
         connect(chip, &QAbstractButton::clicked, this, [this, angle] { m_edit.setRotateAngle(angle); });
     }
     angles->addStretch(1);
-    auto *rotate = edit_parts::applyButton(QStringLiteral("rotate_right"), QStringLiteral("회전 적용"),
-                                           QStringLiteral("rotateApplyButton"), column);
+    m_rotate = edit_parts::applyButton(QStringLiteral("rotate_right"), QStringLiteral("회전 적용"),
+                                       QStringLiteral("rotateApplyButton"), column);
+    m_rotateRefusal = edit_parts::refusalNotice(QStringLiteral("rotateRefusal"), column);
 
     column->addSpacing(8);
     column->addWidget(new SectionHeader(QStringLiteral("flip"), QStringLiteral("뒤집기"), content));
@@ -79,18 +80,22 @@ RotateFlipPanel::RotateFlipPanel(EditProvider &edit, QWidget *parent)
         connect(chip, &QAbstractButton::clicked, this, [this, direction] { m_edit.setFlipDirection(direction); });
     }
     directions->addStretch(1);
-    auto *flip = edit_parts::applyButton(QStringLiteral("flip"), QStringLiteral("뒤집기 적용"),
-                                         QStringLiteral("flipApplyButton"), column);
+    m_flip = edit_parts::applyButton(QStringLiteral("flip"), QStringLiteral("뒤집기 적용"),
+                                     QStringLiteral("flipApplyButton"), column);
+    m_flipRefusal = edit_parts::refusalNotice(QStringLiteral("flipRefusal"), column);
     column->addStretch(1);
 
     connect(m_file, &CurrentFileCard::changeRequested, this, [this] { m_edit.setCurrentFile(std::nullopt); });
-    connect(rotate, &QAbstractButton::clicked, this, &RotateFlipPanel::rotateRequested);
-    connect(flip, &QAbstractButton::clicked, this, &RotateFlipPanel::flipRequested);
+    connect(m_rotate, &QAbstractButton::clicked, this, &RotateFlipPanel::rotateRequested);
+    connect(m_flip, &QAbstractButton::clicked, this, &RotateFlipPanel::flipRequested);
 }
 
 void RotateFlipPanel::refresh()
 {
     m_file->setPath(m_edit.currentFile());
+    m_file->setMedia(m_edit.currentFile() ? m_edit.mediaInfo(*m_edit.currentFile()) : std::nullopt);
+    edit_parts::showRefusal(m_rotate, m_rotateRefusal, m_edit.refusal(EditOperation::rotate));
+    edit_parts::showRefusal(m_flip, m_flipRefusal, m_edit.refusal(EditOperation::flip));
     for (int i = 0; i < m_angles.size(); ++i)
         m_angles[i]->setChecked(i == enumIndex(m_edit.rotateAngle()));
     for (int i = 0; i < m_directions.size(); ++i)

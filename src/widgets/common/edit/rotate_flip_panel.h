@@ -5,6 +5,8 @@
 
 class CurrentFileCard;
 class EditProvider;
+class Notice;
+class ToolbarButton;
 class OptionChip;
 
 // The "회전/뒤집기" tab: a rotation and a mirroring, each chosen from four chips and applied
@@ -25,6 +27,10 @@ Q_SIGNALS:
 private:
     EditProvider &m_edit;
     CurrentFileCard *m_file;
+    ToolbarButton *m_rotate = nullptr;
+    ToolbarButton *m_flip = nullptr;
+    Notice *m_rotateRefusal = nullptr;
+    Notice *m_flipRefusal = nullptr;
     QList<OptionChip *> m_angles; // in the order of RotateAngle
     QList<OptionChip *> m_directions; // in the order of FlipDirection
 };

@@ -106,6 +106,7 @@ SpeedPanel::SpeedPanel(EditProvider &edit, QWidget *parent)
 void SpeedPanel::refresh()
 {
     m_file->setPath(m_edit.currentFile());
+    m_file->setMedia(m_edit.currentFile() ? m_edit.mediaInfo(*m_edit.currentFile()) : std::nullopt);
     const double speed = m_edit.speedMultiplier();
     for (int i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setChecked(std::abs(speedChips()[i].second - speed) < 0.01);

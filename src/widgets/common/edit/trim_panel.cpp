@@ -42,6 +42,7 @@ TrimPanel::TrimPanel(EditProvider &edit, QWidget *parent)
 
     m_apply = edit_parts::applyButton(QStringLiteral("content_cut"), QStringLiteral("트리밍 실행"),
                                       QStringLiteral("trimApplyButton"), column);
+    m_refusal = edit_parts::refusalNotice(QStringLiteral("trimRefusal"), column);
     column->addStretch(1);
 
     connect(m_file, &CurrentFileCard::changeRequested, this, [this] { m_edit.setCurrentFile(std::nullopt); });
@@ -58,5 +59,9 @@ void TrimPanel::refresh()
     m_start->setDuration(m_edit.trimStart());
     m_end->setDuration(m_edit.trimEnd());
     m_mode->setCurrentIndex(m_edit.trimMode() == TrimMode::lossless ? 0 : 1);
-    m_apply->setEnabled(m_edit.trimStart() < m_edit.trimEnd());
+    m_file->setMedia(m_edit.currentFile() ? m_edit.mediaInfo(*m_edit.currentFile()) : std::nullopt);
+    // Before a range is chosen there is nothing to refuse yet, only a button to wait for.
+    const auto refusal = m_edit.refusal(EditOperation::trim);
+    edit_parts::showRefusal(m_apply, m_refusal, m_edit.trimStart() < m_edit.trimEnd() ? refusal : std::nullopt);
+    m_apply->setEnabled(!refusal);
 }

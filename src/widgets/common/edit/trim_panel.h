@@ -4,6 +4,7 @@
 
 class CurrentFileCard;
 class EditProvider;
+class Notice;
 class SegmentedControl;
 class TimeInput;
 class ToolbarButton;
@@ -29,4 +30,5 @@ private:
     TimeInput *m_end;
     SegmentedControl *m_mode;
     ToolbarButton *m_apply;
+    Notice *m_refusal;
 };

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+// A failure as a person reads it in the window or on a terminal: a Korean cause with the next
+// step first, and the program's own words (never a class name) on the line below when they
+// add anything.
+QString failureText(const std::exception &failure);
+
+// The Korean cause alone, without the program's words: for a short line beside a file name.
+QString failureSummary(const std::exception &failure);

@@ -127,6 +127,11 @@ double ConvertProvider::estimateOutputSize(std::chrono::microseconds duration) c
     return m_service.estimateOutputSize(duration, m_settings);
 }
 
+double ConvertProvider::estimateOutputSize(const MediaInfo &input) const
+{
+    return m_service.estimateOutputSize(input.duration, m_settings, &input);
+}
+
 QString ConvertProvider::buildOutputPath(const QString &inputPath) const
 {
     return buildConvertOutputPath(inputPath, m_outputDirectory, m_settings.outputFormat,

@@ -14,6 +14,7 @@
 
 class ConvertService;
 class ConvertTask;
+struct MediaInfo;
 class TaskQueueService;
 
 // How one batch of startAllPendingTasks ended: the counts of the tasks it ran, whether the
@@ -91,6 +92,8 @@ public:
     void applySettings(const ConvertSettings &settings);
     void setOutputDirectory(std::optional<QString> folder);
     double estimateOutputSize(std::chrono::microseconds duration) const;
+    // For this input: only the streams it has and the recipe writes.
+    double estimateOutputSize(const MediaInfo &input) const;
 
     // Creation failures reach the caller; the first failure ends a batch.
     QCoro::Task<TaskPtr> addTask(QString inputPath);

@@ -4,6 +4,7 @@
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/process/platform_paths.h"
 #include "core/support/debug_log.h"
+#include "models/format_rules.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
@@ -124,12 +125,58 @@ qint64 ConvertService::estimateBitrateFromCrf(int crf)
     return std::llround(factor * 8'000'000.0);
 }
 
-double ConvertService::estimateOutputSize(std::chrono::microseconds duration, const ConvertSettings &settings) const
+namespace {
+qint64 videoRate(const VideoSettings &video, const MediaInfo *input)
 {
+    if (video.copyStream && input && input->video) {
+        if (input->video->bitrate > 0)
+            return input->video->bitrate;
+        qint64 audio = 0;
+        for (const AudioStreamInfo &stream : input->audioStreams)
+            audio += stream.bitrate;
+        return std::max<qint64>(0, input->bitrate - audio);
+    }
+    if (video.qualityMode == QualityMode::bitrate && video.bitrate)
+        return *video.bitrate;
+    const qint64 atFullHd = ConvertService::estimateBitrateFromCrf(video.crf);
+    // A CRF gives a rate in proportion to the pixels it has to fill.
+    int width = video.resolution ? video.resolution->width : (input && input->video ? input->video->width : 0);
+    int height = video.resolution ? video.resolution->height : (input && input->video ? input->video->height : 0);
+    if (width <= 0 || height <= 0)
+        return atFullHd;
+    const double share = std::clamp(double(width) * double(height) / (1920.0 * 1080.0), 0.05, 4.0);
+    return std::llround(double(atFullHd) * share);
+}
+
+qint64 audioRate(const AudioSettings &audio, const MediaInfo *input)
+{
+    const AudioStreamInfo *source = input && input->hasAudio() ? &input->audioStreams.first() : nullptr;
+    if (audio.copyStream)
+        return source && source->bitrate > 0 ? source->bitrate : audio.bitrate;
+    if (!quorvel::isLossless(audio.codec))
+        return audio.bitrate;
+    // Samples times channels times 16 bits; FLAC keeps about 60 % of that.
+    const int rate = audio.sampleRate.value_or(source && source->sampleRate > 0 ? source->sampleRate : 48000);
+    const int channels = audio.channels.value_or(source && source->channels > 0 ? source->channels : 2);
+    const qint64 pcm = qint64(rate) * channels * 16;
+    return audio.codec == AudioCodec::flac ? pcm * 6 / 10 : pcm;
+}
+} // namespace
+
+double ConvertService::estimateOutputSize(std::chrono::microseconds duration, const ConvertSettings &settings,
+                                          const MediaInfo *input) const
+{
+    const ContainerFormat format = settings.outputFormat;
     const auto &video = settings.videoSettings;
-    const qint64 videoBitrate = video && video->bitrate ? *video->bitrate
-                                                        : estimateBitrateFromCrf(video ? video->crf : 23);
-    return FFmpegWrapper::estimateFileSize(duration, settings.audioSettings.bitrate, videoBitrate);
+    const bool writesVideo = quorvel::takesVideo(format) && video && (!input || input->video);
+    const bool writesAudio = quorvel::takesAudio(format) && !settings.audioSettings.removeAudio
+        && (!input || input->hasAudio());
+    // A size target is what the conversion aims at; megabytes there are 10^6 bytes.
+    if (writesVideo && video->qualityMode == QualityMode::targetSize && video->targetSizeMb)
+        return *video->targetSizeMb * 1e6 / 1048576.0;
+    const qint64 videoBitrate = writesVideo ? videoRate(*video, input) : 0;
+    const qint64 audioBitrate = writesAudio ? audioRate(settings.audioSettings, input) : 0;
+    return FFmpegWrapper::estimateFileSize(duration, audioBitrate, videoBitrate);
 }
 
 QCoro::Task<> ConvertService::dispose()

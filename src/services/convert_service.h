@@ -36,13 +36,18 @@ public:
     QCoro::Task<> cancelAllTasks();
     void removeTask(const QString &taskId);
     void clearCompletedTasks();
-    double estimateOutputSize(std::chrono::microseconds duration, const ConvertSettings &settings) const;
+    // Mebibytes the recipe writes for an input of that length: only the streams the container
+    // takes and the input has (when the input is known), a size target as the target itself,
+    // a copied stream at its own rate, a lossless sound at the rate of its samples, and a CRF
+    // rate scaled to the picture's size.
+    double estimateOutputSize(std::chrono::microseconds duration, const ConvertSettings &settings,
+                              const MediaInfo *input = nullptr) const;
     QCoro::Task<> dispose();
 
     const QHash<QString, std::shared_ptr<ConvertTask>> &tasks() const { return m_tasks; }
 
-    // Bit/s a CRF is assumed to make, for size estimates: 8 Mbit/s at CRF 18 and below,
-    // falling by a tenth per step to 0.8 Mbit/s at CRF 27 and above.
+    // Bit/s a CRF is assumed to make for a 1080p picture, for size estimates: 8 Mbit/s at CRF 18
+    // and below, falling by a tenth per step to 0.8 Mbit/s at CRF 27 and above.
     static qint64 estimateBitrateFromCrf(int crf);
 
 private:

@@ -362,14 +362,14 @@ private Q_SLOTS:
         QTest::addColumn<double>("seconds");
         QTest::addColumn<double>("expected");
 
-        // Audio-only output still counts the CRF-23 assumption for video.
-        QTest::newRow("mp3Extract 60 s") << toSettings(ConvertPreset::mp3Extract) << 60.0
-                                         << (320000.0 + 4000000.0) * 60 / 8388608;
+        // An audio container writes no video, whatever the recipe's video settings say.
+        QTest::newRow("mp3Extract 60 s") << toSettings(ConvertPreset::mp3Extract) << 60.0 << 320000.0 * 60 / 8388608;
         QTest::newRow("fractions of a second dropped")
-            << toSettings(ConvertPreset::mp3Extract) << 59.9 << (320000.0 + 4000000.0) * 59 / 8388608;
+            << toSettings(ConvertPreset::mp3Extract) << 59.9 << 320000.0 * 59 / 8388608;
         QTest::newRow("under a second") << toSettings(ConvertPreset::smartphone) << 0.99 << 0.0;
-        QTest::newRow("messenger crf 28")
-            << toSettings(ConvertPreset::messenger) << 10.0 << (96000.0 + 800000.0) * 10 / 8388608;
+        // Its 720x480 frame holds a sixth of 1080p's pixels (a whole number of bit/s).
+        QTest::newRow("messenger crf 28") << toSettings(ConvertPreset::messenger) << 10.0
+                                          << (96000.0 + 133333.0) * 10 / 8388608;
         QTest::newRow("youtube crf 18") << toSettings(ConvertPreset::youtube) << 10.0
                                         << (256000.0 + 8000000.0) * 10 / 8388608;
 
@@ -379,7 +379,10 @@ private Q_SLOTS:
         QTest::newRow("a set video bitrate wins over the CRF")
             << withBitrate << 10.0 << (128000.0 + 2000000.0) * 10 / 8388608;
         ConvertSettings lossless = toSettings(ConvertPreset::flacExtract);
-        QTest::newRow("flac: no audio bitrate") << lossless << 8.0 << 4000000.0 * 8 / 8388608;
+        QTest::newRow("flac: 60 % of 48 kHz stereo samples") << lossless << 8.0 << 48000.0 * 2 * 16 * 0.6 * 8 / 8388608;
+        ConvertSettings target = toSettings(ConvertPreset::smartphone);
+        target.videoSettings = target.videoSettings->copyWith({.qualityMode = QualityMode::targetSize, .targetSizeMb = 25.0});
+        QTest::newRow("a size target is the estimate") << target << 600.0 << 25e6 / 1048576;
     }
 
     void estimatesOutputSize()
@@ -391,11 +394,48 @@ private Q_SLOTS:
         QCOMPARE(service.estimateOutputSize(fromSeconds(seconds), settings), expected);
     }
 
-    void mp3EstimateForAMinute()
+    // With the input known, only the streams it has count, and a CRF's rate follows the
+    // picture's size; a copied stream counts at its own rate.
+    void estimateFollowsTheInput_data()
     {
+        QTest::addColumn<ConvertSettings>("settings");
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<double>("bitsPerSecond");
+        QTest::newRow("mp3 of a clip") << toSettings(ConvertPreset::mp3Extract) << true << true << 320000.0;
+        QTest::newRow("mp4 of a sound") << toSettings(ConvertPreset::smartphone) << false << true << 128000.0;
+        // 640x360 is a ninth of 1080p, where CRF 23 is taken to give 4 Mbit/s.
+        QTest::newRow("mp4 of a silent clip")
+            << toSettings(ConvertPreset::smartphone).copyWith({.videoSettings = VideoSettings::standard()}) << true
+            << false << 4000000.0 * (640.0 * 360) / (1920.0 * 1080);
+        ConvertSettings copy = toSettings(ConvertPreset::lossless);
+        QTest::newRow("streams copied") << copy << true << true << 900000.0 + 100000.0;
+    }
+    void estimateFollowsTheInput()
+    {
+        QFETCH(ConvertSettings, settings);
+        QFETCH(bool, video);
+        QFETCH(bool, audio);
+        QFETCH(double, bitsPerSecond);
+        MediaInfo input;
+        input.duration = 20s;
+        input.bitrate = 1000000;
+        if (video) {
+            input.video = VideoStreamInfo{};
+            input.video->width = 640;
+            input.video->height = 360;
+            input.video->bitrate = 900000;
+        }
+        if (audio) {
+            AudioStreamInfo sound;
+            sound.bitrate = 100000;
+            sound.sampleRate = 44100;
+            sound.channels = 2;
+            input.audioStreams << sound;
+        }
         ConvertService service(m_ffmpeg, m_ffprobe);
-        const double size = service.estimateOutputSize(60s, toSettings(ConvertPreset::mp3Extract));
-        QVERIFY2(qAbs(size - 30.9) < 0.01, qPrintable(QString::number(size)));
+        const double size = service.estimateOutputSize(input.duration, settings, &input);
+        QVERIFY2(qAbs(size - bitsPerSecond * 20 / 8388608) < 0.001, qPrintable(QString::number(size)));
     }
 
     void bitrateFromCrf_data()

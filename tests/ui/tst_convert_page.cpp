@@ -59,7 +59,7 @@ bool shown(QWidget &root, const QString &name)
     return find<QWidget>(root, name)->isVisibleTo(&root);
 }
 
-// Listed files with media information of the given length, none probed for real.
+// Listed 1080p files with sound, of the given length, none probed for real.
 QList<FileItem> listed(int count, std::chrono::seconds length, bool selected)
 {
     QList<FileItem> files;
@@ -68,6 +68,10 @@ QList<FileItem> listed(int count, std::chrono::seconds length, bool selected)
         info.filePath = QStringLiteral("/v/clip%1.mp4").arg(i);
         info.duration = length;
         info.fileSize = 1'000'000;
+        info.video = VideoStreamInfo{};
+        info.video->width = 1920;
+        info.video->height = 1080;
+        info.audioStreams << AudioStreamInfo{};
         files.append(FileItem(FileListProvider::makeId(1700000000000 + i, i), info.filePath, info, selected));
     }
     return files;
@@ -150,6 +154,28 @@ private Q_SLOTS:
                  QStringLiteral("빠른 프리셋 또는 세부 옵션을 골라 작업 레시피를 만드세요."));
     }
 
+    // The settings' default output folder is where a new page writes, and one click goes back
+    // to writing beside each input.
+    void aNewPageWritesToTheDefaultFolder()
+    {
+        GuiEnvironment env({QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")});
+        AppContext context;
+        const QString folder = env.home(QStringLiteral("exports"));
+        waitForTask(context.providers().get<SettingsProvider>().setDefaultOutputDirectory(folder));
+        ConvertPage page(context);
+        page.resize(1280, 760);
+        page.show();
+        auto &convert = context.providers().get<ConvertProvider>();
+        QCOMPARE(convert.outputDirectory(), std::optional<QString>(folder));
+        QCOMPARE(find<SummaryTile>(page, QStringLiteral("folderTile"))->value(), folder);
+        auto *same = find<QPushButton>(page, QStringLiteral("sameFolderButton"));
+        QVERIFY(same->isVisibleTo(&page));
+        same->click();
+        QVERIFY(!convert.outputDirectory());
+        QCOMPARE(find<SummaryTile>(page, QStringLiteral("folderTile"))->value(), QStringLiteral("원본 파일과 같은 위치"));
+        QVERIFY(!same->isVisibleTo(&page));
+    }
+
     // Nothing selected: the recipe still counts the listed files as its work, the footer asks
     // for a selection, and the estimate is for the first listed file.
     void listedButUnselectedFiles()
@@ -161,6 +187,12 @@ private Q_SLOTS:
         QCOMPARE(p.label("footerText"), QStringLiteral("먼저 변환할 파일을 선택하세요."));
         QVERIFY(shown(p.page, "sizeTile"));
         QCOMPARE(p.tile("sizeTile"), QStringLiteral("29.5 MB"));
+        // The estimate counts what the recipe writes: the sound alone, or the size aimed at.
+        p.convert().applyPreset(ConvertPreset::mp3Extract);
+        QCOMPARE(p.tile("sizeTile"), QStringLiteral("2.3 MB"));
+        p.convert().applyPreset(ConvertPreset::email);
+        QCOMPARE(p.tile("sizeTile"), QStringLiteral("9.5 MB"));
+        p.convert().applyPreset(ConvertPreset::smartphone);
         p.files().toggleSelection(p.files().files().at(1).id());
         QCOMPARE(find<Pill>(p.page, "workFilesPill")->text(), QStringLiteral("작업 파일 1개"));
         QCOMPARE(p.label("footerText"), QStringLiteral("1개 파일을 MP4로 변환합니다."));

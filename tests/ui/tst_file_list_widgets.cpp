@@ -392,7 +392,14 @@ private Q_SLOTS:
         QVERIFY(!removeSelected->isVisibleTo(&widget));
         find<IconButton>(widget, "invertButton")->click();
         QCOMPARE(files.selectedCount(), 4);
+        // Several files go only once the user says so.
+        ScriptedDialogs dialogs;
+        dialogs.confirmations << false << true;
         removeSelected->click();
+        QCOMPARE(files.files().size(), 4);
+        removeSelected->click();
+        QCOMPARE(dialogs.shown.size(), 2);
+        QCOMPARE(dialogs.shown.at(1).message, QStringLiteral("선택한 4개의 파일을 목록에서 제거하시겠습니까?"));
         QVERIFY(files.files().isEmpty());
     }
 
@@ -457,9 +464,17 @@ private Q_SLOTS:
         view->setCurrentIndex(widget.model()->index(1));
         QTest::keyClick(view, Qt::Key_Space);
         QCOMPARE(files.selectedCount(), 3);
+        // Delete takes the focused row alone, ticked or not, and asks nothing.
+        ScriptedDialogs dialogs;
+        view->setCurrentIndex(widget.model()->index(3)); // not ticked
         QTest::keyClick(view, Qt::Key_Delete);
-        QCOMPARE(files.files().size(), 1);
-        QCOMPARE(files.files().at(0).path(), QStringLiteral("/videos/clip_00003.mp4"));
+        QCOMPARE(files.files().size(), 3);
+        QCOMPARE(files.selectedCount(), 3);
+        QVERIFY(dialogs.shown.isEmpty());
+        view->setCurrentIndex(widget.model()->index(0)); // ticked
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(files.files().size(), 2);
+        QCOMPARE(files.selectedCount(), 2);
         QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
         QVERIFY(files.isAllSelected());
     }

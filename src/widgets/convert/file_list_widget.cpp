@@ -211,7 +211,7 @@ QWidget *FileListWidget::buildToolbar()
 
     m_removeSelected = new IconButton(QStringLiteral("remove_done"), QString(), bar);
     m_removeSelected->setObjectName(QStringLiteral("removeSelectedButton"));
-    connect(m_removeSelected, &QAbstractButton::clicked, this, [this] { m_files.removeSelectedFiles(); });
+    connect(m_removeSelected, &QAbstractButton::clicked, this, &FileListWidget::confirmRemoveSelected);
     row->addWidget(m_removeSelected);
 
     m_removeAll = new IconButton(QStringLiteral("delete_sweep"), QStringLiteral("모두 제거"), bar);
@@ -310,6 +310,18 @@ void FileListWidget::confirmClear()
         m_files.clearFiles();
 }
 
+void FileListWidget::confirmRemoveSelected()
+{
+    // One file is one click, as its row's button; several are worth a question.
+    const int selected = m_files.selectedCount();
+    if (selected > 1
+        && !Dialogs::current().confirm(this, QStringLiteral("선택한 파일 제거"),
+                                       QStringLiteral("선택한 %1개의 파일을 목록에서 제거하시겠습니까?").arg(selected),
+                                       QStringLiteral("제거")))
+        return;
+    m_files.removeSelectedFiles();
+}
+
 void FileListWidget::toggleCurrent()
 {
     const QModelIndex current = m_view->currentIndex();
@@ -325,13 +337,11 @@ bool FileListWidget::eventFilter(QObject *watched, QEvent *event)
             toggleCurrent();
             return true;
         }
-        // Delete takes the ticked files, or the row the cursor is on when none is ticked; F5
-        // probes a failed row again. The row's own painted buttons are for the mouse.
+        // Delete takes the row the cursor is on, as the row's own remove button would: ticked
+        // rows elsewhere are not what the user is looking at. F5 probes a failed row again.
         if (key->key() == Qt::Key_Delete) {
             const QModelIndex current = m_view->currentIndex();
-            if (m_files.selectedCount() > 0)
-                m_files.removeSelectedFiles();
-            else if (current.isValid())
+            if (current.isValid())
                 m_files.removeFile(current.data(FileListModel::idRole).toString());
             return true;
         }

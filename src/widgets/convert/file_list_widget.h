@@ -40,6 +40,7 @@ private:
     QWidget *buildStatusBar();
     void refresh();
     void confirmClear();
+    void confirmRemoveSelected();
     void toggleCurrent();
     void recolor();
 

@@ -252,8 +252,15 @@ QWidget *RecipePanel::buildOutputFolder(QWidget *parent)
     auto *change = new QPushButton(QStringLiteral("변경"), rowBox);
     change->setObjectName(QStringLiteral("changeFolderButton"));
     change->setAccessibleName(QStringLiteral("출력 위치 변경"));
+    // The way back from a chosen (or default) folder to writing beside each input.
+    m_sameFolder = new QPushButton(QStringLiteral("원본 위치로"), rowBox);
+    m_sameFolder->setObjectName(QStringLiteral("sameFolderButton"));
+    m_sameFolder->setAccessibleName(QStringLiteral("출력 위치를 원본 파일과 같은 위치로"));
+    m_sameFolder->setToolTip(kSameFolder);
+    row->addWidget(m_sameFolder);
     row->addWidget(change);
     connect(change, &QPushButton::clicked, this, &RecipePanel::chooseFolder);
+    connect(m_sameFolder, &QPushButton::clicked, this, [this] { m_convert.setOutputDirectory(std::nullopt); });
     column->addWidget(cardOf(rowBox, box));
     return box;
 }
@@ -377,6 +384,7 @@ void RecipePanel::refresh()
     m_audioTile->setValue(quorvel::displayName(settings.audioSettings.codec));
     refreshEstimate();
     static_cast<OneLine *>(m_folder)->setFullText(folder);
+    m_sameFolder->setVisible(m_convert.outputDirectory().has_value());
 
     m_videoFormats->setCurrentIndex(static_cast<int>(recipetext::videoContainers().indexOf(format)));
     m_audioFormats->setCurrentIndex(static_cast<int>(recipetext::audioContainers().indexOf(format)));
@@ -428,6 +436,6 @@ void RecipePanel::refreshEstimate()
     m_sizeTile->setVisible(known);
     if (!known)
         return;
-    const double mebibytes = m_convert.estimateOutputSize(reference->mediaInfo()->duration);
+    const double mebibytes = m_convert.estimateOutputSize(*reference->mediaInfo());
     m_sizeTile->setValue(mediatext::estimate(static_cast<qint64>(mebibytes * 1048576.0)));
 }

@@ -68,6 +68,7 @@ private:
     SummaryTile *m_audioTile = nullptr;
     SummaryTile *m_sizeTile = nullptr;
     QLabel *m_folder = nullptr;
+    QPushButton *m_sameFolder = nullptr;
     ChipRow *m_videoFormats = nullptr;
     ChipRow *m_audioFormats = nullptr;
     Notice *m_mismatch = nullptr;

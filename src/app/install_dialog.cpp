@@ -1,21 +1,20 @@
 #include "app/install_dialog.h"
 
 #include "core/support/fire_and_forget.h"
-#include "core/support/quorvel_exception.h"
 #include "providers/settings_provider.h"
-#include "services/dependency_manager.h"
+#include "providers/tool_install_provider.h"
 #include "widgets/common/notice.h"
 #include "widgets/common/progress_bar.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-WindowsInstallDialog::WindowsInstallDialog(DependencyManager &installer, SettingsProvider &settings, QWidget *parent)
+WindowsInstallDialog::WindowsInstallDialog(ToolInstallProvider &installs, SettingsProvider &settings,
+                                           QWidget *parent)
     : QDialog(parent)
-    , m_installer(installer)
+    , m_installs(installs)
     , m_settings(settings)
     , m_status(new QLabel(this))
     , m_detail(new QLabel(this))
@@ -52,10 +51,23 @@ WindowsInstallDialog::WindowsInstallDialog(DependencyManager &installer, Setting
     buttons->addButton(m_close, QDialogButtonBox::AcceptRole);
     layout->addWidget(buttons);
     connect(m_close, &QPushButton::clicked, this, &WindowsInstallDialog::closeAndSearch);
-    connect(&m_installer, &DependencyManager::downloadBytes, this, &WindowsInstallDialog::onBytes);
+    connect(&m_installs, &ToolInstallProvider::changed, this, &WindowsInstallDialog::refresh);
 
-    setStatus(QStringLiteral("준비 중..."), std::nullopt);
-    fireAndForget(install(), "WindowsInstallDialog.install");
+    // One install for the whole window: one already running (from the tool panel) is shown,
+    // not started again.
+    if (!m_installs.isInstalling())
+        fireAndForget(m_installs.install(), "WindowsInstallDialog.install");
+    refresh();
+}
+
+bool WindowsInstallDialog::isBusy() const
+{
+    return m_installs.isInstalling();
+}
+
+std::optional<QString> WindowsInstallDialog::error() const
+{
+    return m_installs.isInstalling() ? std::nullopt : m_installs.error();
 }
 
 QString WindowsInstallDialog::status() const
@@ -70,79 +82,41 @@ QString WindowsInstallDialog::byteText(qint64 bytes)
     return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
 }
 
-QCoro::Task<> WindowsInstallDialog::install()
-{
-    QPointer guard(this);
-    try {
-        setStatus(QStringLiteral("FFmpeg 다운로드 중... (약 80MB)"), std::nullopt);
-        m_downloading = true;
-        co_await m_installer.downloadFFmpeg();
-        if (!guard)
-            co_return;
-        m_downloading = false;
-        setStatus(QStringLiteral("FFprobe 다운로드 중..."), std::nullopt);
-        co_await m_installer.downloadFFprobe();
-        if (!guard)
-            co_return;
-        m_busy = false;
-        setStatus(QStringLiteral("모든 설치가 완료되었습니다!"), 1.0);
-    } catch (const std::exception &failure) {
-        if (!guard)
-            co_return;
-        m_busy = false;
-        m_downloading = false;
-        m_error = QStringLiteral("설치 실패: ") + exceptionText(failure);
-        refresh();
-    }
-}
-
-void WindowsInstallDialog::setStatus(const QString &status, std::optional<double> progress)
-{
-    m_status->setText(status);
-    m_progress->setValue(progress);
-    m_detail->clear();
-    refresh();
-}
-
-void WindowsInstallDialog::onBytes(qint64 received, qint64 total)
-{
-    if (!m_downloading)
-        return;
-    if (total > 0) {
-        const double fraction = static_cast<double>(received) / static_cast<double>(total);
-        m_progress->setValue(fraction);
-        m_detail->setText(
-            QStringLiteral("%1 / %2 (%3%)").arg(byteText(received), byteText(total)).arg(qRound(fraction * 100)));
-    } else {
-        m_progress->setValue(std::nullopt);
-        m_detail->setText(byteText(received));
-    }
-    refresh();
-}
-
 void WindowsInstallDialog::refresh()
 {
-    const bool failed = m_error.has_value();
-    m_errorNotice->setVisible(failed);
-    if (failed)
-        m_errorNotice->setText(*m_error);
-    m_status->setVisible(!failed);
-    m_progress->setVisible(!failed);
-    m_detail->setVisible(!failed && !m_detail->text().isEmpty());
-    m_close->setEnabled(!m_busy);
+    const std::optional<QString> failure = error();
+    m_errorNotice->setVisible(failure.has_value());
+    if (failure)
+        m_errorNotice->setText(*failure);
+    m_status->setText(m_installs.status().isEmpty() ? QStringLiteral("준비 중...") : m_installs.status());
+    m_progress->setValue(m_installs.progress());
+    const qint64 received = m_installs.receivedBytes();
+    const qint64 total = m_installs.totalBytes();
+    if (received <= 0)
+        m_detail->clear();
+    else if (total > 0)
+        m_detail->setText(QStringLiteral("%1 / %2 (%3%)")
+                              .arg(byteText(received), byteText(total))
+                              .arg(qRound(100.0 * static_cast<double>(received) / static_cast<double>(total))));
+    else
+        m_detail->setText(byteText(received));
+    m_status->setVisible(!failure);
+    m_progress->setVisible(!failure);
+    m_detail->setVisible(!failure && !m_detail->text().isEmpty());
+    m_close->setEnabled(!isBusy());
 }
 
 void WindowsInstallDialog::reject()
 {
     // Esc and the window's close button behave like "닫기", which waits for the installation.
-    if (m_busy)
+    if (isBusy())
         return;
     closeAndSearch();
 }
 
 void WindowsInstallDialog::closeAndSearch()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     fireAndForget(m_settings.checkAvailability(), "WindowsInstallDialog.close");
     accept();

@@ -14,7 +14,7 @@
 #include "pages/settings_page.h"
 #include "providers/plugin_provider.h"
 #include "providers/settings_provider.h"
-#include "services/dependency_manager.h"
+#include "providers/tool_install_provider.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -27,7 +27,6 @@
 WindowsMainWindow::WindowsMainWindow(AppContext &context, QWidget *parent)
     : QMainWindow(parent)
     , m_context(context)
-    , m_installer(new DependencyManager(this))
     , m_navigation(new NavigationPane(this))
     , m_pages(new QStackedWidget(this))
     , m_convertPage(new ConvertPage(context, m_pages))
@@ -153,7 +152,8 @@ void WindowsMainWindow::openFiles(const QStringList &paths)
 
 void WindowsMainWindow::openInstallDialog()
 {
-    WindowsInstallDialog dialog(*m_installer, m_context.providers().get<SettingsProvider>(), this);
+    WindowsInstallDialog dialog(m_context.providers().get<ToolInstallProvider>(),
+                                m_context.providers().get<SettingsProvider>(), this);
     dialog.exec();
 }
 

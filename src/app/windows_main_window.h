@@ -4,7 +4,6 @@
 
 class AppContext;
 class ConvertPage;
-class DependencyManager;
 class EditPage;
 class FfmpegWarningBanner;
 class NavigationPane;
@@ -34,7 +33,6 @@ public:
     EditPage &editPage() const { return *m_editPage; }
     SettingsPage &settingsPage() const { return *m_settingsPage; }
     WindowsToolBar &toolBar() const { return *m_toolBar; }
-    DependencyManager &installer() const { return *m_installer; }
 
     // Files handed to the program from outside: the window comes forward on the convert page
     // with them in its list. With no files it only comes forward.
@@ -55,7 +53,6 @@ private:
     void saveWindowState() const;
 
     AppContext &m_context;
-    DependencyManager *m_installer;
     NavigationPane *m_navigation;
     WindowsToolBar *m_toolBar = nullptr;
     FfmpegWarningBanner *m_banner = nullptr;

@@ -12,6 +12,7 @@
 #include "providers/plugin_provider.h"
 #include "providers/queue_provider.h"
 #include "providers/settings_provider.h"
+#include "providers/tool_install_provider.h"
 #include "services/convert_service.h"
 #include "services/edit_service.h"
 #include "services/log_service.h"
@@ -120,6 +121,10 @@ void AppContext::registerProviders()
         return std::make_unique<QueueProvider>(*taskQueue);
     });
     m_providers.add<PluginProvider>([] { return std::make_unique<PluginProvider>(); });
+    m_providers.add<ToolInstallProvider>([registry] {
+        return std::make_unique<ToolInstallProvider>(registry->get<SettingsProvider>(),
+                                                     registry->get<FileListProvider>());
+    });
 }
 
 namespace {

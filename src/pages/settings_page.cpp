@@ -11,6 +11,7 @@
 #include "core/support/quorvel_exception.h"
 #include "models/enum_attributes.h"
 #include "providers/settings_provider.h"
+#include "providers/tool_install_provider.h"
 #include "widgets/common/dialogs.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/section_header.h"
@@ -101,7 +102,7 @@ SettingsPage::SettingsPage(AppContext &context, QWidget *parent)
     column->addWidget(generalSection(content));
     column->addWidget(
         new SectionHeader(QStringLiteral("build"), QStringLiteral("필수 도구 (FFmpeg / FFprobe)"), content));
-    m_dependencies = new DependencySettingsPanel(content);
+    m_dependencies = new DependencySettingsPanel(m_context.providers().get<ToolInstallProvider>(), content);
     column->addWidget(m_dependencies);
     column->addWidget(new SectionHeader(QStringLiteral("movie"), QStringLiteral("인코딩"), content));
     column->addWidget(encodingSection(content));

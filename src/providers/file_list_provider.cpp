@@ -1,8 +1,11 @@
 #include "providers/file_list_provider.h"
 
 #include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/support/debug_log.h"
+#include "core/support/fire_and_forget.h"
 #include "core/support/quorvel_exception.h"
 #include "models/enum_attributes.h"
+#include "services/failure_text.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -197,6 +200,27 @@ QCoro::Task<> FileListProvider::refreshMediaInfo(QString id)
     co_await loadMediaInfo(id, path);
 }
 
+void FileListProvider::reprobeFailedFiles()
+{
+    QStringList failed;
+    for (const FileItem &item : std::as_const(m_files)) {
+        if (item.error())
+            failed << item.id();
+    }
+    if (!failed.isEmpty())
+        fireAndForget(reprobe(failed), "FileListProvider.reprobeFailedFiles");
+}
+
+QCoro::Task<> FileListProvider::reprobe(QStringList ids)
+{
+    QPointer guard(this);
+    for (const QString &id : ids) {
+        co_await refreshMediaInfo(id);
+        if (!guard)
+            co_return;
+    }
+}
+
 QCoro::Task<> FileListProvider::loadMediaInfo(QString id, QString path)
 {
     QPointer guard(this);
@@ -205,9 +229,10 @@ QCoro::Task<> FileListProvider::loadMediaInfo(QString id, QString path)
     try {
         info = co_await m_ffprobe.probe(path);
     } catch (const std::exception &error) {
-        failure = exceptionText(error);
+        debugLog("FileListProvider", path + QStringLiteral(": ") + exceptionText(error));
+        failure = failureText(error);
     } catch (...) {
-        failure = QStringLiteral("Unknown error");
+        failure = failureText(std::runtime_error("unknown error"));
     }
     if (!guard)
         co_return;

@@ -48,6 +48,9 @@ public:
     QCoro::Task<> addFile(QString path);
     // Probes the entry again; an unknown id does nothing.
     QCoro::Task<> refreshMediaInfo(QString id);
+    // Probes again, one after another, every listed file whose probe failed: after FFmpeg has
+    // been installed, the files read without FFprobe deserve another look.
+    void reprobeFailedFiles();
 
     void removeFile(const QString &id);
     void toggleSelection(const QString &id);
@@ -70,6 +73,7 @@ private:
     friend struct FileListProviderTestAccess;
 
     QCoro::Task<> loadMediaInfo(QString id, QString path);
+    QCoro::Task<> reprobe(QStringList ids);
     qsizetype indexOf(const QString &id) const;
     qsizetype indexOfEntry(const QString &id, const QString &path) const;
     template<typename Flag>

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 const QString kNoFFmpeg = QStringLiteral("FFmpeg를 찾을 수 없습니다. 설정에서 FFmpeg를 설치하세요.");
@@ -16,7 +18,15 @@ const QString kUnreadable
 const QString kBadName = QStringLiteral(
     "파일 이름을 읽을 수 없습니다(UTF-8이 아닌 이름). 파일 이름을 바꾼 뒤 다시 시도하세요.");
 const QString kSameFile = QStringLiteral("결과 파일이 원본 파일과 같습니다. 다른 이름이나 위치를 고르세요.");
+const QString kDownload
+    = QStringLiteral("내려받지 못했습니다. 인터넷 연결과 주소를 확인한 뒤 다시 시도하세요.");
 const QString kUnknown = QStringLiteral("작업을 마치지 못했습니다. 아래 내용을 확인한 뒤 다시 시도하세요.");
+
+bool hasHangul(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
+}
 
 struct Told
 {
@@ -70,6 +80,11 @@ Told tell(const std::exception &failure)
             return {kBadName, message};
         if (message.startsWith(QLatin1String("Output file is the same as")))
             return {kSameFile, {}};
+        if (message.startsWith(QLatin1String("Download failed")))
+            return {kDownload, message.mid(message.indexOf(QLatin1Char(':')) + 1).trimmed()};
+        // Our own Korean messages (an archive without FFmpeg in it) say it already.
+        if (hasHangul(message))
+            return {message, {}};
         return {kUnknown, messageWithDetail(*ours)};
     }
     return {kUnknown, QString::fromUtf8(failure.what())};

@@ -17,13 +17,16 @@
 #include "media_fixtures.h"
 #include "pages/convert_page.h"
 #include "pages/queue_page.h"
+#include "pages/settings_page.h"
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"
+#include "providers/tool_install_provider.h"
 #include "scripted_dialogs.h"
 #include "services/dependency_manager.h"
 #include "tool_environment.h"
 #include "widgets/common/notice.h"
+#include "widgets/common/settings/dependency_settings_panel.h"
 #include "widgets/common/progress_bar.h"
 #include "widgets/common/theme.h"
 #include "widgets/common/toolbar_button.h"
@@ -37,6 +40,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The window as a user meets it: the toolbar follows the state, the banner follows the tool
@@ -177,7 +181,7 @@ private Q_SLOTS:
         auto *banner = find<FfmpegWarningBanner>(window, "ffmpegBanner");
         QVERIFY(banner->isVisibleTo(&window));
 
-        WindowsInstallDialog dialog(window.installer(), settings, &window);
+        WindowsInstallDialog dialog(context.providers().get<ToolInstallProvider>(), settings, &window);
         dialog.show();
         auto *close = find<QPushButton>(dialog, "installCloseButton");
         QVERIFY(!close->isEnabled());
@@ -191,6 +195,55 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(env.toolsFolder() + QStringLiteral("/ffmpeg")));
     }
 
+    // The tool panel and the banner's dialog share one install: the dialog follows the one the
+    // panel started instead of starting a second, every view is up to date when it ends (the
+    // banner goes, the panel finds the tools), and the file that could not be read without
+    // FFprobe is read again.
+    void oneInstallForTheWholeWindow()
+    {
+        QTemporaryDir media;
+        const QString clip = MediaFixtures(media.path()).videoWithAudio(QStringLiteral("clip.mp4"), 1.0);
+        GuiEnvironment env; // curl, and no FFmpeg
+        LoopbackHttpServer server;
+        const QString archive
+            = makeFakeFFmpegArchive(env.home(QStringLiteral("pack")), QStringLiteral("ffmpeg.tar.xz"), true);
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        server.serve(QStringLiteral("/ffmpeg.tar.xz"), file.readAll());
+        qputenv("QUORVEL_FFMPEG_ARCHIVE_URL", server.url(QStringLiteral("/ffmpeg.tar.xz")).toString().toUtf8());
+
+        AppContext context;
+        WindowsMainWindow window(context);
+        auto &settings = context.providers().get<SettingsProvider>();
+        auto &files = context.providers().get<FileListProvider>();
+        auto &installs = context.providers().get<ToolInstallProvider>();
+        waitForTask(settings.checkAvailability());
+        waitForTask(files.addFiles({clip}));
+        QVERIFY(files.files().first().error().has_value());
+        auto *banner = find<FfmpegWarningBanner>(window, "ffmpegBanner");
+        QVERIFY(banner->isVisibleTo(&window));
+
+        DependencySettingsPanel &panel = window.settingsPage().dependencyPanel();
+        panel.setSettleDelay(std::chrono::milliseconds{50});
+        QTRY_VERIFY(panel.availability().has_value());
+        find<QPushButton>(panel, "ffmpegButton")->click();
+        QVERIFY(installs.isInstalling());
+        WindowsInstallDialog dialog(installs, settings, &window);
+        QVERIFY(dialog.isBusy());
+        QVERIFY(!find<QPushButton>(panel, "ffprobeButton")->isEnabled());
+        QVERIFY(!find<QPushButton>(dialog, "installCloseButton")->isEnabled());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 30000);
+        qunsetenv("QUORVEL_FFMPEG_ARCHIVE_URL");
+        QCOMPARE(dialog.status(), QStringLiteral("모든 설치가 완료되었습니다!"));
+        QVERIFY(!dialog.error());
+        QCOMPARE(server.requests().filter(QStringLiteral("ffmpeg.tar.xz")).size(), 1);
+        QTRY_VERIFY(!banner->isVisibleTo(&window)); // before "닫기"
+        QTRY_COMPARE(find<QPushButton>(panel, "ffmpegButton")->text(), QStringLiteral("재설치"));
+        QTRY_VERIFY_WITH_TIMEOUT(files.files().first().mediaInfo() != nullptr, 20000);
+        QVERIFY(!files.files().first().error());
+    }
+
     void failedInstallShowsOnlyTheErrorAndCanBeClosed()
     {
         GuiEnvironment env;
@@ -201,7 +254,8 @@ private Q_SLOTS:
         qputenv("QUORVEL_FFMPEG_ARCHIVE_URL", QStringLiteral("http://127.0.0.1:%1/ffmpeg.tar.xz").arg(port).toUtf8());
         AppContext context;
         WindowsMainWindow window(context);
-        WindowsInstallDialog dialog(window.installer(), context.providers().get<SettingsProvider>(), &window);
+        WindowsInstallDialog dialog(context.providers().get<ToolInstallProvider>(),
+                                    context.providers().get<SettingsProvider>(), &window);
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isBusy(), 30000);
         qunsetenv("QUORVEL_FFMPEG_ARCHIVE_URL");

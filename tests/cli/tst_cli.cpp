@@ -358,7 +358,8 @@ private Q_SLOTS:
         QCOMPARE(cli.exitCode(), 1);
         QVERIFY2(err.contains(bad), qPrintable(err));
         if (kind == QLatin1String("noprobe")) {
-            QVERIFY2(err.contains(QLatin1String("FFprobe not found")), qPrintable(err));
+            QVERIFY2(err.contains(QStringLiteral("FFprobe를 찾을 수 없습니다. 설정에서 FFmpeg를 설치하세요.")),
+                     qPrintable(err));
         } else {
             QVERIFY2(out.contains(QStringLiteral("완료: %1").arg(good)), qPrintable(out + err));
             QCOMPARE(QDir(outDir).entryList(QDir::Files).size(), 1);

@@ -294,7 +294,10 @@ private Q_SLOTS:
         waitForTask(list.addFile(path)); // must not throw
         QCOMPARE(spy.count(), 2);
         const FileItem item = list.files().first();
-        QCOMPARE(item.error(), QStringLiteral("FFprobeException: Failed to probe file\nExit code: 1"));
+        // The cause a person reads, FFprobe's own words under it; no class name.
+        QCOMPARE(item.error().value_or(QString()),
+                 QStringLiteral("미디어 파일로 읽을 수 없습니다. 손상되었거나 지원하지 않는 형식입니다. 다른 파일을 "
+                                "선택하세요.\nFailed to probe file: Exit code: 1"));
         QVERIFY(!item.isLoading());
         QVERIFY(!item.mediaInfo());
         QVERIFY(item.isSelected());

@@ -7,9 +7,11 @@
 #include <QString>
 
 // A tiny FFmpeg build archive for the installer: pkg/bin/ffmpeg and pkg/bin/ffprobe as shell
-// scripts that print a version, packed as tar.xz with the system's tar. Returns the archive's
-// path, empty when tar failed.
-inline QString makeFakeFFmpegArchive(const QString &folder, const QString &name = QStringLiteral("ffmpeg.tar.xz"))
+// scripts that print a version (or, with `working`, hand everything to the system's real
+// tools, so that what is installed probes and converts), packed as tar.xz with the system's
+// tar. Returns the archive's path, empty when tar failed.
+inline QString makeFakeFFmpegArchive(const QString &folder, const QString &name = QStringLiteral("ffmpeg.tar.xz"),
+                                     bool working = false)
 {
     const QDir root(folder);
     root.mkpath(QStringLiteral("pkg/bin"));
@@ -17,7 +19,11 @@ inline QString makeFakeFFmpegArchive(const QString &folder, const QString &name 
         QFile script(root.filePath(QStringLiteral("pkg/bin/") + QLatin1String(tool)));
         if (!script.open(QIODevice::WriteOnly))
             return {};
-        script.write(QByteArray("#!/bin/sh\necho \"") + tool + " version 9.9-fake\"\n");
+        const QString real = QStandardPaths::findExecutable(QLatin1String(tool), {QStringLiteral("/usr/bin")});
+        if (working)
+            script.write("#!/bin/sh\nexec '" + real.toUtf8() + "' \"$@\"\n");
+        else
+            script.write(QByteArray("#!/bin/sh\necho \"") + tool + " version 9.9-fake\"\n");
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     }

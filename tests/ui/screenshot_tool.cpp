@@ -25,6 +25,7 @@
 #include "providers/plugin_provider.h"
 #include "providers/queue_provider.h"
 #include "providers/settings_provider.h"
+#include "providers/tool_install_provider.h"
 #include "queue_test_rig.h"
 #include "services/dependency_manager.h"
 #include "widgets/common/edit/edit_outcome_bar.h"
@@ -40,6 +41,15 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+// Download progress as the installer reports it, without a server that trickles on cue.
+struct ToolInstallProviderTestAccess
+{
+    static void bytes(ToolInstallProvider &installs, qint64 received, qint64 total)
+    {
+        installs.onBytes(received, total);
+    }
+};
 
 namespace {
 
@@ -239,21 +249,21 @@ void shootDialogs(WindowsMainWindow &window, AppContext &context, const QString 
     {
         qputenv("QUORVEL_FFMPEG_ARCHIVE_URL",
                 QStringLiteral("http://127.0.0.1:%1/ffmpeg.tar.xz").arg(stallingPort).toUtf8());
-        DependencyManager installer;
-        WindowsInstallDialog busy(installer, settings, &window);
+        ToolInstallProvider installs(settings, context.providers().get<FileListProvider>());
+        WindowsInstallDialog busy(installs, settings, &window);
         busy.show();
         save(busy, QStringLiteral("dialog-install-starting-") + theme);
-        Q_EMIT installer.downloadBytes(31'457'280, 83'886'080);
+        ToolInstallProviderTestAccess::bytes(installs, 31'457'280, 83'886'080);
         save(busy, QStringLiteral("dialog-install-progress-") + theme);
-        Q_EMIT installer.downloadBytes(5'242'880, -1);
+        ToolInstallProviderTestAccess::bytes(installs, 5'242'880, -1);
         save(busy, QStringLiteral("dialog-install-unknown-size-") + theme);
         busy.hide();
     }
     {
         qputenv("QUORVEL_FFMPEG_ARCHIVE_URL",
                 QStringLiteral("http://127.0.0.1:%1/ffmpeg.tar.xz").arg(closedPort).toUtf8());
-        DependencyManager installer;
-        WindowsInstallDialog failed(installer, settings, &window);
+        ToolInstallProvider installs(settings, context.providers().get<FileListProvider>());
+        WindowsInstallDialog failed(installs, settings, &window);
         failed.show();
         QTRY_VERIFY_WITH_TIMEOUT(!failed.isBusy(), 20000);
         save(failed, QStringLiteral("dialog-install-failed-") + theme);

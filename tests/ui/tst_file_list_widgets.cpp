@@ -275,8 +275,10 @@ private Q_SLOTS:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
         QTRY_VERIFY(!files.files().at(0).isLoading());
         const FileItem item = widget.model()->item(0);
-        QVERIFY(item.error()->startsWith(QLatin1String("FFprobeException: File not found")));
-        QCOMPARE(FileListItemDelegate::detailText(item), QStringLiteral("FFprobeException: File not found"));
+        // The row says the cause in words; FFprobe's words wait under it.
+        QVERIFY(item.error()->startsWith(QStringLiteral("파일을 찾을 수 없습니다.")));
+        QCOMPARE(FileListItemDelegate::detailText(item),
+                 QStringLiteral("파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요."));
     }
 
     // While anything is probed the status line counts the loading files instead of totals.

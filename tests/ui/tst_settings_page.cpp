@@ -5,6 +5,7 @@
 #include "loopback_http_server.h"
 #include "pages/settings_page.h"
 #include "providers/settings_provider.h"
+#include "providers/tool_install_provider.h"
 #include "scripted_dialogs.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/settings/dependency_settings_panel.h"
@@ -185,7 +186,8 @@ private Q_SLOTS:
         QVERIFY(fake.open(QIODevice::WriteOnly));
         fake.close();
         fake.setPermissions(fake.permissions() | QFileDevice::ExeOwner);
-        DependencySettingsPanel panel;
+        AppContext context;
+        DependencySettingsPanel panel(context.providers().get<ToolInstallProvider>());
         QTRY_VERIFY(panel.availability().has_value());
         QCOMPARE(find<QLabel>(panel, "ffmpegPath")->toolTip(), fake.fileName());
         QCOMPARE(find<QPushButton>(panel, "ffmpegButton")->text(), QStringLiteral("재설치"));
@@ -206,19 +208,22 @@ private Q_SLOTS:
                 QStringLiteral("http://127.0.0.1:%1/ffmpeg.tar.xz").arg(stalling.serverPort()).toUtf8());
         qputenv("QUORVEL_DOWNLOAD_STALL_SECONDS", "2");
         ScriptedDialogs dialogs;
-        DependencySettingsPanel panel;
+        AppContext context;
+        DependencySettingsPanel panel(context.providers().get<ToolInstallProvider>());
         panel.show();
         QTRY_VERIFY(panel.availability().has_value());
         find<QPushButton>(panel, "ffmpegButton")->click();
         QVERIFY(panel.isBusy());
-        QCOMPARE(find<QLabel>(panel, "dependencyBusyMessage")->text(), QStringLiteral("FFmpeg 다운로드 중..."));
+        QCOMPARE(find<QLabel>(panel, "dependencyBusyMessage")->text(), QStringLiteral("FFmpeg 다운로드 중... (약 80MB)"));
         QVERIFY(!find<QPushButton>(panel, "ffmpegButton")->isEnabled());
         QVERIFY(!find<QPushButton>(panel, "ffprobeButton")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!panel.isBusy(), 30000);
         qunsetenv("QUORVEL_FFMPEG_ARCHIVE_URL");
         qunsetenv("QUORVEL_DOWNLOAD_STALL_SECONDS");
         QCOMPARE(dialogs.titles(), QStringList{QStringLiteral("FFmpeg 다운로드 실패")});
-        QVERIFY2(dialogs.shown.first().message.startsWith(QStringLiteral("Exception: Download failed: ")),
+        // The cause in words first, curl's own under it; no class name.
+        QVERIFY2(dialogs.shown.first().message.startsWith(
+                     QStringLiteral("설치 실패: 내려받지 못했습니다. 인터넷 연결과 주소를 확인한 뒤 다시 시도하세요.\n")),
                  qPrintable(dialogs.shown.first().message));
         QVERIFY(find<QPushButton>(panel, "ffmpegButton")->isEnabled());
         QCOMPARE(find<QPushButton>(panel, "ffmpegButton")->text(), QStringLiteral("다운로드"));
@@ -233,7 +238,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         server.serve(QStringLiteral("/ffmpeg.tar.xz"), file.readAll());
         qputenv("QUORVEL_FFMPEG_ARCHIVE_URL", server.url(QStringLiteral("/ffmpeg.tar.xz")).toString().toUtf8());
-        DependencySettingsPanel panel;
+        AppContext context;
+        DependencySettingsPanel panel(context.providers().get<ToolInstallProvider>());
         panel.setSettleDelay(std::chrono::milliseconds{50});
         QSignalSpy installed(&panel, &DependencySettingsPanel::installed);
         QTRY_VERIFY(panel.availability().has_value());

@@ -4,7 +4,7 @@
 #include "core/support/fire_and_forget.h"
 #include "core/support/precise_sleep.h"
 #include "core/support/quorvel_exception.h"
-#include "services/dependency_manager.h"
+#include "providers/tool_install_provider.h"
 #include "widgets/common/dialogs.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/progress_bar.h"
@@ -53,9 +53,9 @@ private:
 };
 } // namespace
 
-DependencySettingsPanel::DependencySettingsPanel(QWidget *parent)
+DependencySettingsPanel::DependencySettingsPanel(ToolInstallProvider &installs, QWidget *parent)
     : QFrame(parent)
-    , m_installer(new DependencyManager(this))
+    , m_installs(installs)
     , m_busyArea(new QWidget(this))
     , m_busyMessage(new QLabel(m_busyArea))
     , m_busyDetail(new QLabel(m_busyArea))
@@ -95,7 +95,10 @@ DependencySettingsPanel::DependencySettingsPanel(QWidget *parent)
             [this] { fireAndForget(runInstall(true), "DependencySettingsPanel.install"); });
     connect(m_ffprobe.button, &QPushButton::clicked, this,
             [this] { fireAndForget(runInstall(false), "DependencySettingsPanel.install"); });
-    connect(m_installer, &DependencyManager::downloadBytes, this, &DependencySettingsPanel::onBytes);
+    connect(&m_installs, &ToolInstallProvider::changed, this, &DependencySettingsPanel::refresh);
+    // An install from the banner or the convert page puts the tools in place as well.
+    connect(&m_installs, &ToolInstallProvider::installed, this,
+            [this] { fireAndForget(search(), "DependencySettingsPanel.search"); });
     refresh();
     fireAndForget(search(), "DependencySettingsPanel.search");
 }
@@ -155,73 +158,61 @@ QCoro::Task<> DependencySettingsPanel::search()
     refresh();
 }
 
+bool DependencySettingsPanel::isBusy() const
+{
+    return m_installs.isInstalling() || m_settling;
+}
+
 QCoro::Task<> DependencySettingsPanel::runInstall(bool ffmpeg)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     QPointer guard(this);
-    setBusy(true, ffmpeg ? QStringLiteral("FFmpeg 다운로드 중...") : QStringLiteral("FFprobe 다운로드 중..."), 0.0);
-    std::optional<QString> failure;
-    try {
-        if (ffmpeg)
-            co_await m_installer->downloadFFmpeg();
-        else
-            co_await m_installer->downloadFFprobe();
-    } catch (const std::exception &error) {
-        failure = exceptionText(error);
-    }
+    // The archive brings both tools; either button installs the pair.
+    co_await m_installs.install();
     if (!guard)
         co_return;
-    if (failure) {
+    if (const auto &failure = m_installs.error()) {
         Dialogs::current().alert(
             this, QStringLiteral("warning"),
             ffmpeg ? QStringLiteral("FFmpeg 다운로드 실패") : QStringLiteral("FFprobe 다운로드 실패"), *failure);
-        if (guard)
-            setBusy(false, std::nullopt, std::nullopt);
         co_return;
     }
-    setBusy(true, QStringLiteral("설치 완료"), 1.0);
+    m_settling = true;
+    refresh();
     Q_EMIT installed();
     co_await sleepPrecisely(m_settleDelay);
     if (!guard)
         co_return;
     PlatformPaths::clearToolCache();
     co_await search();
-    if (guard)
-        setBusy(false, std::nullopt, std::nullopt);
-}
-
-void DependencySettingsPanel::setBusy(bool busy, const std::optional<QString> &message, std::optional<double> progress)
-{
-    m_busy = busy;
-    m_message = message;
-    m_progress = progress;
-    m_busyDetail->clear();
-    refresh();
-}
-
-void DependencySettingsPanel::onBytes(qint64 received, qint64 total)
-{
-    if (!m_busy)
-        return;
-    if (total > 0) {
-        m_progress = static_cast<double>(received) / static_cast<double>(total);
-        m_busyDetail->setText(
-            QStringLiteral("%1 / %2 (%3%)").arg(sizeText(received), sizeText(total)).arg(qRound(*m_progress * 100)));
-    } else {
-        m_progress.reset();
-        m_busyDetail->setText(sizeText(received));
-    }
+    if (!guard)
+        co_return;
+    m_settling = false;
     refresh();
 }
 
 void DependencySettingsPanel::refresh()
 {
-    m_busyArea->setVisible(m_busy);
-    m_busyMessage->setText(m_message.value_or(QStringLiteral("처리 중...")));
-    m_spinner->setVisible(m_busy && !m_progress);
-    m_bar->setVisible(m_busy && m_progress.has_value());
-    m_bar->setValue(m_progress);
+    const bool busy = isBusy();
+    const std::optional<double> progress = m_settling ? std::optional(1.0) : m_installs.progress();
+    m_busyArea->setVisible(busy);
+    m_busyMessage->setText(m_settling ? QStringLiteral("설치 완료")
+                           : m_installs.status().isEmpty() ? QStringLiteral("처리 중...")
+                                                           : m_installs.status());
+    const qint64 received = m_installs.receivedBytes();
+    const qint64 total = m_installs.totalBytes();
+    if (m_settling || received <= 0)
+        m_busyDetail->clear();
+    else if (total > 0)
+        m_busyDetail->setText(QStringLiteral("%1 / %2 (%3%)")
+                                  .arg(sizeText(received), sizeText(total))
+                                  .arg(qRound(100.0 * static_cast<double>(received) / static_cast<double>(total))));
+    else
+        m_busyDetail->setText(sizeText(received));
+    m_spinner->setVisible(busy && !progress);
+    m_bar->setVisible(busy && progress.has_value());
+    m_bar->setValue(progress);
     refreshRow(m_ffmpeg, m_availability ? m_availability->ffmpeg : std::nullopt);
     refreshRow(m_ffprobe, m_availability ? m_availability->ffprobe : std::nullopt);
 }
@@ -240,7 +231,7 @@ void DependencySettingsPanel::refreshRow(ToolRow &row, const std::optional<QStri
     static_cast<ElidedLabel *>(row.path)->setFullText(found ? *path : QStringLiteral("설치되지 않음"));
     row.button->setText(found ? QStringLiteral("재설치") : QStringLiteral("다운로드"));
     row.button->setAccessibleName(row.name->text() + QLatin1Char(' ') + row.button->text());
-    row.button->setEnabled(!m_busy);
+    row.button->setEnabled(!isBusy());
 }
 
 void DependencySettingsPanel::changeEvent(QEvent *event)

@@ -7,25 +7,26 @@
 
 #include <optional>
 
-class DependencyManager;
 class IconLabel;
 class ProgressBar;
 class QLabel;
 class QPushButton;
 class Spinner;
+class ToolInstallProvider;
 
 // The settings page's tool panel: whether FFmpeg and FFprobe were found and where, with a
-// button per tool that downloads (or re-installs) it. It searches for the tools itself and
-// shows the installer's progress while it runs.
+// button per tool that downloads (or re-installs) it. It searches for the tools itself, and
+// again after every install; it shows the window's one install while it runs, wherever it
+// was started, and its buttons wait meanwhile.
 class DependencySettingsPanel final : public QFrame
 {
     Q_OBJECT
 
 public:
-    explicit DependencySettingsPanel(QWidget *parent = nullptr);
+    explicit DependencySettingsPanel(ToolInstallProvider &installs, QWidget *parent = nullptr);
     ~DependencySettingsPanel() override;
 
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     const std::optional<BinaryAvailability> &availability() const { return m_availability; }
     // How long "설치 완료" stays before the tools are searched again (tests shorten it).
     void setSettleDelay(std::chrono::milliseconds delay) { m_settleDelay = delay; }
@@ -51,16 +52,13 @@ private:
     QWidget *makeRow(ToolRow &row, const QString &iconName, const QString &toolName, const QString &objectPrefix);
     QCoro::Task<> search();
     QCoro::Task<> runInstall(bool ffmpeg);
-    void setBusy(bool busy, const std::optional<QString> &message, std::optional<double> progress);
-    void onBytes(qint64 received, qint64 total);
     void refresh();
     void refreshRow(ToolRow &row, const std::optional<QString> &path);
 
-    DependencyManager *m_installer;
+    ToolInstallProvider &m_installs;
     std::optional<BinaryAvailability> m_availability;
-    bool m_busy = false;
-    std::optional<QString> m_message;
-    std::optional<double> m_progress;
+    // "설치 완료" stays a moment after a success from here before the tools are searched.
+    bool m_settling = false;
     std::chrono::milliseconds m_settleDelay{1000};
     QWidget *m_busyArea;
     QLabel *m_busyMessage;

@@ -2,8 +2,11 @@
 
 #include "core/support/debug_log.h"
 #include "core/support/quorvel_exception.h"
+#include "services/failure_text.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,12 +16,10 @@ void logFailure(const QString &method, const QString &id, const std::exception &
              + exceptionText(error));
 }
 
-// The user's words for a failure: our own exceptions carry a message meant for people.
+// The user's words for a failure: the cause first, the program's own words under it.
 QString reasonOf(const std::exception &error)
 {
-    if (const auto *ours = dynamic_cast<const QuorvelException *>(&error))
-        return ours->message();
-    return QString::fromUtf8(error.what());
+    return failureText(error);
 }
 
 } // namespace
@@ -30,12 +31,63 @@ PluginProvider::PluginProvider(PluginManager &manager, QObject *parent)
     connect(&m_manager, &PluginManager::progressReported, this, &PluginProvider::onProgress);
     connect(&m_manager, &PluginManager::progressAbandoned, this, &PluginProvider::onProgressAbandoned);
     connect(&m_manager, &PluginManager::pluginsChanged, this, &PluginProvider::changed);
+    connect(&m_manager, &PluginManager::downloadProgressed, this, &PluginProvider::onDownloadBytes);
+}
+
+namespace {
+QString megabytes(qint64 bytes)
+{
+    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+} // namespace
+
+void PluginProvider::onDownloadBytes(const QString &id, qint64 received, qint64 total)
+{
+    // The download is the first half of an install's progress; the manager reports its steps,
+    // this fills in the bytes between them.
+    const auto it = m_progress.find(id);
+    if (it == m_progress.end() || it->progress >= 0.5)
+        return;
+    m_downloads.insert(id);
+    if (total > 0) {
+        const double fraction = std::clamp(static_cast<double>(received) / static_cast<double>(total), 0.0, 1.0);
+        it->progress = 0.5 * fraction;
+        it->message = QStringLiteral("다운로드 중... %1 / %2 MB").arg(megabytes(received), megabytes(total));
+    } else {
+        it->message = QStringLiteral("다운로드 중... %1 MB").arg(megabytes(received));
+    }
+    Q_EMIT changed();
+}
+
+void PluginProvider::cancelOperation(const QString &id)
+{
+    if (m_manager.cancel(id))
+        m_cancelling.insert(id);
+}
+
+std::optional<QString> PluginProvider::installedVersion(const QString &id) const
+{
+    const auto record = m_manager.installedPlugin(id);
+    return record ? std::optional(record->manifest.version) : std::nullopt;
+}
+
+std::optional<QString> PluginProvider::offeredVersion(const QString &id) const
+{
+    for (const PluginManifest &manifest : m_manager.availablePlugins()) {
+        if (manifest.id == id)
+            return manifest.version;
+    }
+    return std::nullopt;
 }
 
 QList<PluginManifest> PluginProvider::availablePlugins() const
 {
     // Unfiltered, the manager's list is shared rather than copied entry by entry.
-    const QList<PluginManifest> all = m_manager.availablePlugins();
+    QList<PluginManifest> all = m_manager.availablePlugins();
+    for (const InstalledPlugin &installed : m_manager.installedPlugins()) {
+        if (!m_manager.isAvailable(installed.manifest.id))
+            all << installed.manifest;
+    }
     if (!m_selectedCategory && m_searchQuery.isEmpty())
         return all;
     const QString query = m_searchQuery.toLower();
@@ -54,7 +106,11 @@ QList<PluginManifest> PluginProvider::availablePlugins() const
 QMap<PluginCategory, int> PluginProvider::pluginCountByCategory() const
 {
     QMap<PluginCategory, int> counts;
-    const QList<PluginManifest> all = m_manager.availablePlugins();
+    QList<PluginManifest> all = m_manager.availablePlugins();
+    for (const InstalledPlugin &installed : m_manager.installedPlugins()) {
+        if (!m_manager.isAvailable(installed.manifest.id))
+            all << installed.manifest;
+    }
     for (const PluginManifest &manifest : all)
         ++counts[manifest.category];
     return counts;
@@ -148,6 +204,8 @@ void PluginProvider::onProgress(const PluginProgress &progress)
 {
     // A finished step clears the entry; a failed operation never sends one, which settle
     // makes up for.
+    if (progress.progress >= 0.5)
+        m_downloads.remove(progress.pluginId);
     if (progress.progress >= 1.0)
         m_progress.remove(progress.pluginId);
     else
@@ -159,6 +217,7 @@ void PluginProvider::onProgressAbandoned(const QString &id)
 {
     // A failed install sends this for each plugin it had started, the dependencies too: the
     // provider's own settle only knows the plugin it was asked for.
+    m_downloads.remove(id);
     if (m_progress.remove(id))
         Q_EMIT changed();
 }
@@ -177,6 +236,13 @@ void PluginProvider::begin(const QString &id)
 
 bool PluginProvider::settle(const QString &id, const std::optional<QString> &failure)
 {
+    m_downloads.remove(id);
+    // Stopped on request: nothing failed, nothing to explain.
+    if (m_cancelling.remove(id) && failure) {
+        m_progress.remove(id);
+        Q_EMIT changed();
+        return false;
+    }
     if (failure) {
         m_progress.remove(id);
         m_failures.insert(id, *failure);

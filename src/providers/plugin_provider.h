@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QObject>
 #include <QString>
 
@@ -28,9 +29,14 @@ public:
     const std::optional<PluginCategory> &selectedCategory() const { return m_selectedCategory; }
     const QString &searchQuery() const { return m_searchQuery; }
 
-    // The manager's list in its order, narrowed by the category and then by the search text
-    // (name or description, ignoring case).
+    // The manager's list in its order, then the installed plugins the catalogue no longer
+    // offers (so they can still be seen and removed), narrowed by the category and then by the
+    // search text (name or description, ignoring case).
     QList<PluginManifest> availablePlugins() const;
+    // The version on disk, and the version the catalogue offers; absent when not installed,
+    // or not offered.
+    std::optional<QString> installedVersion(const QString &id) const;
+    std::optional<QString> offeredVersion(const QString &id) const;
     // All available plugins by category, unfiltered; a category without plugins is missing.
     QMap<PluginCategory, int> pluginCountByCategory() const;
 
@@ -47,6 +53,11 @@ public:
     // show; none while it loads and once it has loaded.
     std::optional<QString> catalogueError() const { return m_manager.catalogueError(); }
     bool hasUpdate(const QString &id) const { return m_manager.hasUpdate(id); }
+    // Whether the plugin's archive is being downloaded now, which cancelOperation can stop.
+    bool isDownloading(const QString &id) const { return m_downloads.contains(id); }
+    // Stops the download of an install or update; the operation ends without a failure to
+    // report and the plugin stays as it was.
+    void cancelOperation(const QString &id);
 
     // Why the last install, update or removal of the plugin failed, in words for the user;
     // none once another operation on it starts or when the last one succeeded.
@@ -66,6 +77,7 @@ Q_SIGNALS:
 private:
     void onProgress(const PluginProgress &progress);
     void onProgressAbandoned(const QString &id);
+    void onDownloadBytes(const QString &id, qint64 received, qint64 total);
     void begin(const QString &id);
     bool settle(const QString &id, const std::optional<QString> &failure);
 
@@ -73,6 +85,8 @@ private:
     bool m_initialized = false;
     QHash<QString, PluginProgress> m_progress;
     QHash<QString, QString> m_failures;
+    QSet<QString> m_downloads; // plugins whose archive is coming in
+    QSet<QString> m_cancelling;
     std::optional<PluginCategory> m_selectedCategory;
     QString m_searchQuery;
 };

@@ -2,6 +2,7 @@
 #include "core/support/wait_for_task.h"
 #include "providers/plugin_provider.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -130,7 +131,15 @@ private Q_SLOTS:
                 [&] { seen << entryText(*provider, QStringLiteral("tool")); });
 
         QVERIFY(waitForTask(provider->installPlugin(QStringLiteral("tool"))));
-        QCOMPARE(seen, QStringList({"0 다운로드 중...", "0.5 다운로드 완료", "0.5 압축 해제 중...", "-", "-", "-"}));
+        // Between the steps, the bytes of the download as they arrive: half of the way at most.
+        const QRegularExpression bytes(QStringLiteral("^0(\\.\\d+)? 다운로드 중\\.\\.\\. [\\d.]+ / [\\d.]+ MB$"));
+        QStringList steps;
+        for (const QString &entry : std::as_const(seen)) {
+            if (!bytes.match(entry).hasMatch())
+                steps << entry;
+        }
+        QVERIFY2(seen.size() > steps.size(), qPrintable(seen.join(QLatin1Char('|'))));
+        QCOMPARE(steps, QStringList({"0 다운로드 중...", "0.5 다운로드 완료", "0.5 압축 해제 중...", "-", "-", "-"}));
         QVERIFY(provider->isInstalled(QStringLiteral("tool")));
 
         seen.clear();
@@ -142,6 +151,68 @@ private Q_SLOTS:
     // A failed operation leaves no progress entry behind, for the plugin asked for nor for a
     // dependency it started on the way: a dependency whose download failed used to show
     // "다운로드 중..." for ever.
+    // A download that stalls halfway can be stopped: the install ends without a failure to
+    // report, nothing is installed and nothing is left in the plugin folder.
+    void aDownloadCanBeCancelled()
+    {
+        QByteArray noise(256 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            noise[i] = static_cast<char>((i * 7919 + (i >> 7) * 104729) % 251);
+        const QByteArray archive = zip({{"big.bin", noise}});
+        LoopbackHttpServer::Response stalling;
+        stalling.body = archive;
+        stalling.stallAfter = archive.size() / 2;
+        m_world->server.serve(QStringLiteral("/archives/slow.zip"), stalling);
+        m_world->serveCatalogue(
+            {entry(QStringLiteral("slow"),
+                   {{"download_url", m_world->server.url(QStringLiteral("/archives/slow.zip")).toString().toStdString()},
+                    {"sha256", sha256(archive).toStdString()}})});
+        auto provider = readyProvider();
+        auto install = provider->installPlugin(QStringLiteral("slow"));
+        QTRY_VERIFY_WITH_TIMEOUT(provider->isDownloading(QStringLiteral("slow")), 10000);
+        const auto during = provider->getProgress(QStringLiteral("slow"));
+        QVERIFY(during && during->progress > 0.0 && during->progress < 0.5);
+        QVERIFY2(during->message.endsWith(QStringLiteral(" MB")), qPrintable(during->message));
+        provider->cancelOperation(QStringLiteral("slow"));
+        QVERIFY(!waitForTask(std::move(install)));
+        QVERIFY(!provider->failure(QStringLiteral("slow")));
+        QVERIFY(!provider->getProgress(QStringLiteral("slow")));
+        QVERIFY(!provider->isInstalled(QStringLiteral("slow")));
+        // Neither the plugin's folder nor the working folder of its download.
+        QCOMPARE(QDir(m_world->pluginDirectory()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+
+    // A plugin the catalogue no longer offers stays in the list while it is installed, with
+    // its version, and can be removed.
+    void installedPluginsStayListed()
+    {
+        const QByteArray archive = zip({{"t", "t"}});
+        m_world->serveCatalogue({entry(QStringLiteral("gone"),
+                                       {{"download_url", m_world->serveArchive(QStringLiteral("gone"), archive)},
+                                        {"sha256", sha256(archive).toStdString()}})});
+        {
+            auto first = readyProvider();
+            QVERIFY(waitForTask(first->installPlugin(QStringLiteral("gone"))));
+        }
+        // The next start of the program reads a catalogue that no longer has it.
+        m_world->serveCatalogue({entry(QStringLiteral("other"), {})});
+        PluginManagerSingleton::resetForTesting();
+        auto provider = readyProvider();
+        QVERIFY(!PluginManagerSingleton::instance().isAvailable(QStringLiteral("gone")));
+        QStringList ids;
+        for (const PluginManifest &manifest : provider->availablePlugins())
+            ids << manifest.id;
+        QVERIFY2(ids.contains(QStringLiteral("gone")), qPrintable(ids.join(QLatin1Char(' '))));
+        QCOMPARE(provider->installedVersion(QStringLiteral("gone")), std::optional<QString>(QStringLiteral("1.0.0")));
+        QVERIFY(!provider->offeredVersion(QStringLiteral("gone")));
+        QVERIFY(waitForTask(provider->uninstallPlugin(QStringLiteral("gone"))));
+        ids.clear();
+        for (const PluginManifest &manifest : provider->availablePlugins())
+            ids << manifest.id;
+        QVERIFY(!ids.contains(QStringLiteral("gone")));
+    }
+
     void failedOperationsClearTheirEntry_data()
     {
         QTest::addColumn<QString>("operation");

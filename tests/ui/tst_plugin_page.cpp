@@ -3,6 +3,7 @@
 #include "pages/plugin_page.h"
 #include "providers/plugin_provider.h"
 #include "widgets/common/notice.h"
+#include "widgets/common/pill.h"
 #include "widgets/common/plugins/plugin_card.h"
 
 #include <QComboBox>
@@ -165,7 +166,20 @@ private Q_SLOTS:
         QCOMPARE(actionOf(*card), action);
         QCOMPARE(card->findChild<QPushButton *>(QStringLiteral("pluginAction"))->isEnabled(), enabled);
         QCOMPARE(card->findChild<QWidget *>(QStringLiteral("installedMark"))->isVisibleTo(card), installFirst);
-        QCOMPARE(card->findChildren<QPushButton *>().size(), 1); // never "업데이트" and "제거" together
+        // One action, and beside "업데이트" a way to remove the version installed.
+        QStringList shown;
+        for (QPushButton *button : card->findChildren<QPushButton *>()) {
+            if (button->isVisibleTo(card))
+                shown << button->text();
+        }
+        const bool update = action == QStringLiteral("업데이트");
+        QCOMPARE(shown, update ? QStringList({action, QStringLiteral("제거")}) : QStringList{action});
+        // The version on disk, and the one offered beside it only when it is newer.
+        QCOMPARE(card->findChild<Pill *>(QStringLiteral("pluginVersion"))->text(), QStringLiteral("v1.0.0"));
+        auto *newer = card->findChild<Pill *>(QStringLiteral("pluginOfferedVersion"));
+        QCOMPARE(newer->isVisibleTo(card), update);
+        if (update)
+            QCOMPARE(newer->text(), QStringLiteral("새 버전 v1.2.0"));
     }
 
     // Clicking "설치" runs the real install: the card shows its progress, then "제거"; "제거"

@@ -85,7 +85,11 @@ QCoro::Task<> CurlDownload::run(QString url, QString destination, DownloadLimits
                           QString::number(limits.lowSpeedTime.count()),
                           QStringLiteral("--dump-header"),
                           headers,
-                          QStringLiteral("--progress-bar")};
+                          QStringLiteral("--progress-bar"),
+                          // The body reaches us as it arrives, not when curl's output buffer
+                          // happens to fill: progress moves, and a stalled transfer shows what
+                          // it has.
+                          QStringLiteral("--no-buffer")};
     if (limits.maxBytes)
         arguments << QStringLiteral("--max-filesize") << QString::number(*limits.maxBytes);
     arguments << parsed.toString(QUrl::FullyEncoded);

@@ -259,14 +259,22 @@ QCoro::Task<InstalledPlugin> PluginManager::downloadAndSwapIn(PluginManifest man
             CurlDownload curl;
             DownloadLimits limits = DownloadLimits::standard();
             limits.maxBytes = plugincatalogue::archiveSizeCap(manifest);
+            m_downloads.insert(id, &curl);
+            m_cancelled.remove(id);
+            connect(&curl, &CurlDownload::bytesReceived, this,
+                    [this, id](qint64 received, qint64 total) { Q_EMIT downloadProgressed(id, received, total); });
             try {
                 co_await curl.run(url, archive, limits);
             } catch (const CurlDownload::Error &error) {
                 downloadError = QString::fromUtf8(error.what());
             }
+            if (guard && m_downloads.value(id) == &curl)
+                m_downloads.remove(id);
         }
         if (!guard)
             throw PluginException(QStringLiteral("Plugin manager was shut down"));
+        if (m_cancelled.remove(id))
+            throw PluginException(QStringLiteral("Cancelled"));
         if (downloadError)
             throw PluginException(QStringLiteral("Download failed: ") + *downloadError);
         report(id, 0.5, QStringLiteral("다운로드 완료"));
@@ -576,6 +584,17 @@ bool PluginManager::isOwnedPluginFolder(const QString &path) const
         return true;
     const auto legacy = platform::legacyPluginDirectory();
     return legacy && platform::isPathInside(*legacy, path);
+}
+
+bool PluginManager::cancel(const QString &id)
+{
+    CurlDownload *download = m_downloads.value(id);
+    if (!download)
+        return false;
+    log(QStringLiteral("cancel"), id);
+    m_cancelled.insert(id);
+    download->cancel();
+    return true;
 }
 
 void PluginManager::report(const QString &id, double progress, const QString &message)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,8 @@
 #include <optional>
 
 // One step of a plugin operation, for progress displays.
+class CurlDownload;
+
 struct PluginProgress
 {
     QString pluginId;
@@ -64,6 +67,10 @@ public:
     QCoro::Task<InstalledPlugin> update(QString id);
     // An id that is not installed does nothing.
     QCoro::Task<> uninstall(QString id);
+    // Stops the download of the plugin's install or update: the operation then fails with
+    // the message "Cancelled" and leaves the plugin folder as it was. False when nothing of
+    // it is being downloaded.
+    bool cancel(const QString &id);
 
     // How long a change waits for another process holding the plugin folder's lock.
     void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
@@ -80,6 +87,8 @@ public:
 Q_SIGNALS:
     // Each step of an install or removal. A failed install sends no final step.
     void progressReported(const PluginProgress &progress);
+    // Bytes of the plugin's archive received so far, and its whole size (-1 while unknown).
+    void downloadProgressed(const QString &pluginId, qint64 received, qint64 total);
     // An operation that had reported steps for the plugin failed: nothing more will come.
     // A failed install reports this for every plugin it started, dependencies included.
     void progressAbandoned(const QString &pluginId);
@@ -96,6 +105,9 @@ private:
         QStringList discard;
     };
 
+    // The downloads under way, by plugin, so that they can be stopped; and those asked to.
+    QHash<QString, CurlDownload *> m_downloads;
+    QSet<QString> m_cancelled;
     QCoro::Task<InstalledPlugin> installWithDependencies(QString id, QStringList chain, bool replace);
     QCoro::Task<InstalledPlugin> downloadAndSwapIn(PluginManifest manifest, bool replace);
     // With the lock held: moves the unpacked folder into place and records it.

@@ -69,11 +69,15 @@ PluginCard::PluginCard(const PluginManifest &manifest, PluginProvider &provider,
     bold.setPointSizeF(bold.pointSizeF() * 1.1);
     name->setFont(bold);
     nameRow->addWidget(name);
-    auto *version = new Pill(QStringLiteral("v") + manifest.version, this);
-    version->setObjectName(QStringLiteral("pluginVersion"));
-    version->setTone(Pill::Tone::neutral);
-    version->setAccessibleName(QStringLiteral("버전 ") + manifest.version);
-    nameRow->addWidget(version);
+    m_version = new Pill(QStringLiteral("v") + manifest.version, this);
+    m_version->setObjectName(QStringLiteral("pluginVersion"));
+    m_version->setTone(Pill::Tone::neutral);
+    m_version->setAccessibleName(QStringLiteral("버전 ") + manifest.version);
+    nameRow->addWidget(m_version);
+    m_offered = new Pill(QString(), this);
+    m_offered->setObjectName(QStringLiteral("pluginOfferedVersion"));
+    m_offered->hide();
+    nameRow->addWidget(m_offered);
     m_installedMark = new IconLabel(QStringLiteral("check_circle"), 18, this);
     m_installedMark->setObjectName(QStringLiteral("installedMark"));
     m_installedMark->setAccessibleName(QStringLiteral("설치됨"));
@@ -97,12 +101,24 @@ PluginCard::PluginCard(const PluginManifest &manifest, PluginProvider &provider,
     m_progressMessage->setObjectName(QStringLiteral("pluginProgressMessage"));
     m_progressMessage->setAlignment(Qt::AlignRight);
     progressLayout->addWidget(m_progressMessage);
+    m_cancel = new QPushButton(QStringLiteral("취소"), m_progressColumn);
+    m_cancel->setObjectName(QStringLiteral("pluginCancel"));
+    m_cancel->setAccessibleName(manifest.name + QStringLiteral(" 다운로드 취소"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_provider.cancelOperation(m_manifest.id); });
+    progressLayout->addWidget(m_cancel, 0, Qt::AlignRight);
     top->addWidget(m_progressColumn, 0, Qt::AlignTop);
 
     m_button = new QPushButton(this);
     m_button->setObjectName(QStringLiteral("pluginAction"));
     m_button->setMinimumWidth(88);
     connect(m_button, &QPushButton::clicked, this, &PluginCard::act);
+    m_remove = new QPushButton(QStringLiteral("제거"), this);
+    m_remove->setObjectName(QStringLiteral("pluginRemove"));
+    m_remove->setAccessibleName(manifest.name + QStringLiteral(" 제거"));
+    m_remove->setMinimumWidth(72);
+    connect(m_remove, &QPushButton::clicked, this,
+            [this] { fireAndForget(m_provider.uninstallPlugin(m_manifest.id), "PluginCard.uninstall"); });
+    top->addWidget(m_remove, 0, Qt::AlignTop);
     top->addWidget(m_button, 0, Qt::AlignTop);
     outer->addLayout(top);
 
@@ -147,10 +163,22 @@ void PluginCard::refresh()
     const bool installed = m_provider.isInstalled(id);
     m_installedMark->setVisible(installed);
 
+    // The version on disk; beside it, the one the catalogue offers when that is newer.
+    const QString shown = m_provider.installedVersion(id).value_or(m_manifest.version);
+    m_version->setText(QStringLiteral("v") + shown);
+    m_version->setAccessibleName((installed ? QStringLiteral("설치된 버전 ") : QStringLiteral("버전 ")) + shown);
+    const std::optional<QString> offered = m_provider.hasUpdate(id) ? m_provider.offeredVersion(id) : std::nullopt;
+    m_offered->setVisible(offered.has_value());
+    if (offered) {
+        m_offered->setText(QStringLiteral("새 버전 v") + *offered);
+        m_offered->setAccessibleName(QStringLiteral("새 버전 ") + *offered);
+    }
+
     const std::optional<PluginProgress> progress = m_provider.getProgress(id);
     const bool running = progress && progress->progress < 1.0;
     m_progressColumn->setVisible(running);
     m_button->setVisible(!running);
+    m_cancel->setVisible(running && m_provider.isDownloading(id));
     if (running) {
         m_progress->setValue(progress->progress);
         m_progressMessage->setText(progress->message);
@@ -180,6 +208,7 @@ void PluginCard::refresh()
     else
         m_button->setToolTip(QString());
     m_button->setProperty("accented", accented);
+    m_remove->setVisible(!running && installed && m_action == Action::update);
     recolor();
 
     const std::optional<QString> failure = m_provider.failure(id);

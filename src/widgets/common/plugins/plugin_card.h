@@ -5,6 +5,7 @@
 #include <QFrame>
 
 class IconLabel;
+class Pill;
 class PluginProvider;
 class ProgressBar;
 class QLabel;
@@ -39,6 +40,10 @@ private:
     QWidget *m_progressColumn;
     ProgressBar *m_progress;
     QLabel *m_progressMessage;
+    QPushButton *m_cancel;
     QPushButton *m_button;
+    QPushButton *m_remove; // beside "업데이트": an installed plugin can always go
+    Pill *m_version;
+    Pill *m_offered;
     QLabel *m_failure;
 };

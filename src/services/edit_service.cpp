@@ -225,8 +225,7 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
             // neither is a file that is not what was asked (a range past the end, a merge of
             // files that do not fit together): it is read back and judged.
             if (QFileInfo(reserved).size() == 0) {
-                task->error = QStringLiteral("결과 파일이 만들어지지 않았습니다.\n")
-                    + FailureExplanation::describe(stderrText, QStringLiteral("Output file was not created"));
+                task->error = FailureExplanation::describe(stderrText, QStringLiteral("Output file was not created"));
             } else if (const auto problem = co_await outputProblem(reserved, expected)) {
                 if (!guard)
                     throw Stopped{};

@@ -60,7 +60,8 @@ private Q_SLOTS:
         const QString account = FFmpegErrorParser::describeFailure(stderrText, QStringLiteral("Conversion failed"));
         const QString described = FailureExplanation::describe(stderrText, QStringLiteral("Conversion failed"));
         if (!kind) {
-            QCOMPARE(described, account);
+            // No cause known: a general line in the user's language, then FFmpeg's account.
+            QCOMPARE(described, QStringLiteral("FFmpeg가 작업을 마치지 못했습니다. 아래 FFmpeg의 설명을 확인하세요.\n") + account);
             return;
         }
         QVERIFY(!explanation->advice.isEmpty());

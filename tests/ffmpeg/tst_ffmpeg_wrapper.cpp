@@ -164,7 +164,8 @@ private Q_SLOTS:
         QVERIFY(recorder.runToEnd());
         QCOMPARE(job->status, TaskStatus::failed);
         QCOMPARE(job->errorMessage,
-                 std::optional<QString>(QStringLiteral("Output file is the same as the input file")));
+                 std::optional<QString>(QStringLiteral("결과 파일이 원본 파일과 같습니다. 다른 이름이나 위치를 "
+                                                       "고르세요.\nOutput file is the same as the input file")));
         QCOMPARE(recorder.states(), QStringList{"failed"});
         QCOMPARE(fileDigest(input), before);
     }
@@ -245,7 +246,8 @@ private Q_SLOTS:
         ConvertRunRecorder recorder(*run);
         QVERIFY(recorder.runToEnd());
         QCOMPARE(job->status, TaskStatus::failed);
-        QVERIFY2(job->errorMessage && job->errorMessage->startsWith(QStringLiteral("The output lasts")),
+        QVERIFY2(job->errorMessage && job->errorMessage->startsWith(QStringLiteral("결과 파일의 길이가 원본과 다릅니다."))
+                     && job->errorMessage->contains(QStringLiteral("\nThe output lasts")),
                  qPrintable(job->errorMessage.value_or(QString())));
         QVERIFY(job->errorMessage->endsWith(job->outputPath));
         QVERIFY(QFileInfo(job->outputPath).size() > 0);
@@ -305,7 +307,7 @@ private Q_SLOTS:
         QVERIFY(killed);
         QCOMPARE(job->status, TaskStatus::failed);
         // Killed mid-run: nothing after the last status line explains it.
-        QCOMPARE(job->errorMessage, std::optional<QString>(QStringLiteral("Conversion failed")));
+        QCOMPARE(job->errorMessage, std::optional<QString>(QStringLiteral("FFmpeg가 작업을 마치지 못했습니다. 아래 FFmpeg의 설명을 확인하세요.\n" "Conversion failed")));
         QVERIFY(!QFile::exists(job->outputPath));
     }
 
@@ -366,7 +368,9 @@ private Q_SLOTS:
         if (message.isEmpty())
             QVERIFY2(!job->errorMessage, qPrintable(job->errorMessage.value_or(QString())));
         else
-            QVERIFY2(job->errorMessage && job->errorMessage->startsWith(message),
+            // The first line is for people, in Korean; what was expected follows somewhere under it.
+            QVERIFY2(job->errorMessage && job->errorMessage->contains(message)
+                         && !job->errorMessage->section(QLatin1Char('\n'), 0, 0).contains(QLatin1String("failed")),
                      qPrintable(job->errorMessage.value_or(QString())));
     }
 

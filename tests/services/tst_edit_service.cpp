@@ -507,11 +507,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("no known phrase: the generic text and FFmpeg's last words")
             << "err:[mp4 @ 0x55d0c0ffee00] frobnicator out of spoons\\n"
-            << "Edit failed\n[mp4] frobnicator out of spoons";
+            << QStringLiteral("FFmpeg가 작업을 마치지 못했습니다. 아래 FFmpeg의 설명을 확인하세요.\n") + "Edit failed\n[mp4] frobnicator out of spoons";
         QTest::newRow("a known phrase, explained above it")
             << "err:/out/x.mp4: Permission denied\\n"
             << "파일에 접근할 권한이 없습니다. 쓸 수 있는 출력 폴더를 고르거나, 파일과 폴더의 권한을 확인하세요.\nPermission denied";
-        QTest::newRow("nothing said at all") << QString() << "Edit failed";
+        QTest::newRow("nothing said at all") << QString() << QStringLiteral("FFmpeg가 작업을 마치지 못했습니다. 아래 FFmpeg의 설명을 확인하세요.\n") + "Edit failed";
     }
 
     void failureTextIsTheCauseNotTheBanner()

@@ -27,7 +27,7 @@ struct FailureExplanation
     static std::optional<FailureExplanation> explain(const QString &stderrText);
 
     // "summary advice", then FFmpeg's account (FFmpegErrorParser::describeFailure) on the
-    // following lines; just FFmpeg's account when no cause is known.
+    // following lines; a general Korean line over FFmpeg's account when no cause is known.
     static QString describe(const QString &stderrText, const QString &fallback);
 
     QString line() const { return summary + QLatin1Char(' ') + advice; }

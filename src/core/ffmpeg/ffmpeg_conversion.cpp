@@ -226,7 +226,8 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
     // FFmpeg only notices an output that is its input when the two texts are equal; any other
     // spelling of the same file (./a.mp4, a link, another letter case) would destroy the input.
     if (isSameFile(task->inputPath, task->outputPath)) {
-        refuse(QStringLiteral("Output file is the same as the input file"));
+        refuse(QStringLiteral("결과 파일이 원본 파일과 같습니다. 다른 이름이나 위치를 고르세요.\n")
+               + QStringLiteral("Output file is the same as the input file"));
         co_return;
     }
     if (const auto refusal = recipecheck::refusal(task->settings, task->mediaInfo)) {
@@ -281,7 +282,8 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
     };
     const auto failed = [&](const PassOutcome &outcome) {
         if (outcome.end == PassOutcome::End::notStarted)
-            task->fail(outcome.streamError.value_or(QStringLiteral("FFmpeg could not be started")));
+            task->fail(QStringLiteral("FFmpeg를 시작하지 못했습니다. 설정에서 FFmpeg를 다시 설치해 보세요.\n")
+                       + outcome.streamError.value_or(QStringLiteral("FFmpeg could not be started")));
         else
             task->fail(FailureExplanation::describe(outcome.stderrText,
                                                    outcome.stuck

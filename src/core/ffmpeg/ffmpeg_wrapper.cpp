@@ -228,11 +228,13 @@ QCoro::Task<std::optional<QString>> FFmpegWrapper::checkOutput(ConvertTask &task
             debugLog("FFmpegWrapper.convert", QStringLiteral("no FFprobe to read the output back; not checked"));
             co_return std::nullopt;
         }
-        co_return QStringLiteral("The output cannot be read back (%1); the file was kept: %2")
-            .arg(exceptionText(failure), output);
+        co_return QStringLiteral("결과 파일을 다시 읽을 수 없습니다. 파일을 열어 확인하세요.\n")
+            + QStringLiteral("The output cannot be read back (%1); the file was kept: %2")
+                  .arg(exceptionText(failure), output);
     } catch (const std::exception &failure) {
-        co_return QStringLiteral("The output cannot be read back (%1); the file was kept: %2")
-            .arg(exceptionText(failure), output);
+        co_return QStringLiteral("결과 파일을 다시 읽을 수 없습니다. 파일을 열어 확인하세요.\n")
+            + QStringLiteral("The output cannot be read back (%1); the file was kept: %2")
+                  .arg(exceptionText(failure), output);
     }
     co_return outputProblem(task, result);
 }
@@ -243,14 +245,20 @@ std::optional<QString> FFmpegWrapper::outputProblem(const ConvertTask &task, con
     const MediaInfo &input = task.mediaInfo;
     const ContainerFormat format = settings.outputFormat;
     const QString kept = QStringLiteral("; the file was kept: ") + task.outputPath;
+    // A person reads the cause and what to do first; the details stay under it.
+    const auto told = [](const QString &cause, const QString &detail) { return cause + QLatin1Char('\n') + detail; };
+    const QString checkIt = QStringLiteral(" 결과 파일을 열어 확인하고, 원본이 온전한지 살펴보세요.");
     const bool expectVideo = settings.videoSettings && quorvel::takesVideo(format) && input.video;
     const bool expectAudio = quorvel::takesAudio(format) && input.hasAudio() && !settings.audioSettings.removeAudio;
     if (!result.video && result.audioStreams.isEmpty())
-        return QStringLiteral("The output has no video or audio stream") + kept;
+        return told(QStringLiteral("결과 파일에 영상도 소리도 없습니다.") + checkIt,
+                    QStringLiteral("The output has no video or audio stream") + kept);
     if (expectVideo && !result.video)
-        return QStringLiteral("The output has no video stream") + kept;
+        return told(QStringLiteral("결과 파일에 영상이 없습니다.") + checkIt,
+                    QStringLiteral("The output has no video stream") + kept);
     if (expectAudio && !result.hasAudio())
-        return QStringLiteral("The output has no audio stream") + kept;
+        return told(QStringLiteral("결과 파일에 소리가 없습니다.") + checkIt,
+                    QStringLiteral("The output has no audio stream") + kept);
 
     // The length the output should have: the input's stream that it carries, else the whole.
     std::chrono::microseconds expected = input.duration;
@@ -264,11 +272,12 @@ std::optional<QString> FFmpegWrapper::outputProblem(const ConvertTask &task, con
     const double got = static_cast<double>(result.duration.count()) / 1e6;
     const double tolerance = std::max(kDurationTolerance.count() / 1e3, want * 0.05);
     if (std::abs(got - want) > tolerance)
-        return QStringLiteral("The output lasts %1 s where the input lasts %2 s; the input may be damaged or cut "
-                              "short")
-                   .arg(got, 0, 'f', 1)
-                   .arg(want, 0, 'f', 1)
-            + kept;
+        return told(QStringLiteral("결과 파일의 길이가 원본과 다릅니다.") + checkIt,
+                    QStringLiteral("The output lasts %1 s where the input lasts %2 s; the input may be damaged or "
+                                   "cut short")
+                            .arg(got, 0, 'f', 1)
+                            .arg(want, 0, 'f', 1)
+                        + kept);
     return std::nullopt;
 }
 

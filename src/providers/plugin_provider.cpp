@@ -35,9 +35,12 @@ PluginProvider::PluginProvider(PluginManager &manager, QObject *parent)
 }
 
 namespace {
-QString megabytes(qint64 bytes)
+// "512 KB", "12.3 MB": small archives do not read as "0.0 MB".
+QString sizeText(qint64 bytes)
 {
-    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 KB").arg((bytes + 512) / 1024);
+    return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
 }
 } // namespace
 
@@ -52,9 +55,9 @@ void PluginProvider::onDownloadBytes(const QString &id, qint64 received, qint64 
     if (total > 0) {
         const double fraction = std::clamp(static_cast<double>(received) / static_cast<double>(total), 0.0, 1.0);
         it->progress = 0.5 * fraction;
-        it->message = QStringLiteral("다운로드 중... %1 / %2 MB").arg(megabytes(received), megabytes(total));
+        it->message = QStringLiteral("다운로드 중... %1 / %2").arg(sizeText(received), sizeText(total));
     } else {
-        it->message = QStringLiteral("다운로드 중... %1 MB").arg(megabytes(received));
+        it->message = QStringLiteral("다운로드 중... %1").arg(sizeText(received));
     }
     Q_EMIT changed();
 }

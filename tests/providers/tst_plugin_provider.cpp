@@ -132,7 +132,8 @@ private Q_SLOTS:
 
         QVERIFY(waitForTask(provider->installPlugin(QStringLiteral("tool"))));
         // Between the steps, the bytes of the download as they arrive: half of the way at most.
-        const QRegularExpression bytes(QStringLiteral("^0(\\.\\d+)? 다운로드 중\\.\\.\\. [\\d.]+ / [\\d.]+ MB$"));
+        const QRegularExpression bytes(
+            QStringLiteral("^0(\\.\\d+)? 다운로드 중\\.\\.\\. [\\d.]+ [KM]B / [\\d.]+ [KM]B$"));
         QStringList steps;
         for (const QString &entry : std::as_const(seen)) {
             if (!bytes.match(entry).hasMatch())
@@ -172,7 +173,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(provider->isDownloading(QStringLiteral("slow")), 10000);
         const auto during = provider->getProgress(QStringLiteral("slow"));
         QVERIFY(during && during->progress > 0.0 && during->progress < 0.5);
-        QVERIFY2(during->message.endsWith(QStringLiteral(" MB")), qPrintable(during->message));
+        QVERIFY2(during->message.endsWith(QStringLiteral("B")), qPrintable(during->message));
         provider->cancelOperation(QStringLiteral("slow"));
         QVERIFY(!waitForTask(std::move(install)));
         QVERIFY(!provider->failure(QStringLiteral("slow")));

@@ -184,10 +184,14 @@ void serveCatalogue(const char *whisperVersion)
     const QByteArray archive = zip({{"model.bin", "weights"}});
     for (const char *id : {"whisper", "demucs", "subtitle-sync"})
         g_pluginServer->serve(QStringLiteral("/archives/%1.zip").arg(QLatin1String(id)), archive);
-    LoopbackHttpServer::Response held;
-    held.body = archive;
-    held.holdUntil = 1000; // answered after the server's hold time-out: the install stays busy
-    g_pluginServer->serve(QStringLiteral("/archives/bg-remove.zip"), held);
+    // A third of a larger archive, then nothing: the card shows the bytes so far and "취소".
+    QByteArray noise(384 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919 + (i >> 7) * 104729) % 251);
+    LoopbackHttpServer::Response stalled;
+    stalled.body = zip({{"model.bin", noise}});
+    stalled.stallAfter = stalled.body.size() / 3;
+    g_pluginServer->serve(QStringLiteral("/archives/bg-remove.zip"), stalled);
     g_pluginServer->serve(
         QStringLiteral("/plugins.json"),
         pluginfixture::catalogue(
@@ -222,7 +226,7 @@ void shootPlugins(WindowsMainWindow &window, AppContext &context, const QString 
     QTRY_VERIFY(provider.isInitialized());
     waitForTask(PluginManagerSingleton::instance().waitForCatalogue());
     fireAndForget(provider.installPlugin(QStringLiteral("bg-remove")), "screenshots");
-    QTRY_VERIFY(provider.getProgress(QStringLiteral("bg-remove")).has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(provider.isDownloading(QStringLiteral("bg-remove")), 10'000);
     save(plugins, QStringLiteral("dialog-plugins-") + theme);
     auto *page = static_cast<PluginPage *>(plugins.page());
     if (auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("pluginScroll")))
@@ -232,8 +236,8 @@ void shootPlugins(WindowsMainWindow &window, AppContext &context, const QString 
     save(plugins, QStringLiteral("dialog-plugins-filtered-") + theme);
     provider.setSelectedCategory(std::nullopt);
     // Back to the same state for the other theme.
-    QTRY_VERIFY_WITH_TIMEOUT(provider.isInstalled(QStringLiteral("bg-remove")), 30'000);
-    waitForTask(provider.uninstallPlugin(QStringLiteral("bg-remove")));
+    provider.cancelOperation(QStringLiteral("bg-remove"));
+    QTRY_VERIFY_WITH_TIMEOUT(!provider.getProgress(QStringLiteral("bg-remove")), 10'000);
 }
 
 void shootDialogs(WindowsMainWindow &window, AppContext &context, const QString &theme, quint16 stallingPort,
@@ -420,6 +424,65 @@ void shootConvertPage(WindowsMainWindow &window, AppContext &context, const QStr
         convert.removeTask(task);
 }
 
+// What the edit page refuses, with real files read by the real FFprobe: a range past the end
+// of a clip, a sound-only file to rotate, and two unlike files to merge (with the re-encoding
+// merge it offers instead).
+void shootEditChecks(WindowsMainWindow &window, AppContext &context, const QString &theme, MediaFixtures &media)
+{
+    auto &edit = context.providers().get<EditProvider>();
+    EditPage &page = window.editPage();
+    window.setPageIndex(1);
+    const QString clip = media.videoWithAudio(QStringLiteral("바닷가 산책.mp4"), 10.0);
+    const QString sound = media.audioOnly(QStringLiteral("인터뷰 녹음.m4a"), 2.0);
+    const QString wide = media.sizedClip(QStringLiteral("드론 촬영 640x360.mp4"), 2.0, QStringLiteral("640x360"), 30);
+    edit.setCurrentFile(clip);
+    edit.setTrimStart(std::chrono::seconds{30});
+    edit.setTrimEnd(std::chrono::seconds{40});
+    page.setSelectedTab(0);
+    QTRY_VERIFY(edit.mediaInfo(clip).has_value());
+    save(window, QStringLiteral("edit-trim-refused-") + theme);
+    edit.setCurrentFile(sound);
+    page.setSelectedTab(1);
+    QTRY_VERIFY(edit.mediaInfo(sound).has_value());
+    save(window, QStringLiteral("edit-rotate-sound-only-") + theme);
+    edit.setCurrentFile(clip);
+    page.setSelectedTab(4);
+    edit.addMergeFile(clip);
+    edit.addMergeFile(wide);
+    QTRY_VERIFY(edit.mediaInfo(wide).has_value());
+    save(window, QStringLiteral("edit-merge-refused-") + theme);
+    for (const QString &path : edit.mergeFiles())
+        edit.removeMergeFile(path);
+    edit.setCurrentFile(std::nullopt);
+    page.setSelectedTab(0);
+}
+
+// A start with an unreadable file among good ones: the good ones convert, the page names the
+// bad one and why, and its card says it failed.
+void shootUnreadableStart(WindowsMainWindow &window, AppContext &context, const QString &theme, MediaFixtures &media)
+{
+    auto &files = context.providers().get<FileListProvider>();
+    auto &convert = context.providers().get<ConvertProvider>();
+    window.setPageIndex(0);
+    files.clearFiles();
+    waitForTask(files.addFiles({media.tiny(QStringLiteral("강아지 산책.mp4"), 1.0),
+                                media.textAsMp4(QStringLiteral("깨진 녹화본.mp4")),
+                                media.tiny(QStringLiteral("생일 파티.mp4"), 1.0)}));
+    files.selectAll();
+    convert.applyPreset(ConvertPreset::messenger);
+    waitForTask(convert.startConversion(files.selectedFilePaths()));
+    settle();
+    save(window, QStringLiteral("convert-unreadable-file-") + theme);
+    window.resize(WindowsMainWindow::kMinimumSize);
+    save(window, QStringLiteral("convert-unreadable-file-980x640-") + theme);
+    window.resize(1280, 800);
+    convert.dismissStartReport();
+    for (const auto &task : convert.tasks())
+        convert.removeTask(task);
+    window.convertPage().setRightPanelIndex(0);
+    files.clearFiles();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -496,11 +559,15 @@ int main(int argc, char *argv[])
     for (const QString &tool : realTools)
         QFile::link(tool, QDir(emptyPath.path()).filePath(QFileInfo(tool).fileName()));
     PlatformPaths::clearToolCache();
+    // The banner follows the tool search, which now finds them.
+    waitForTask(settings.checkAvailability());
     for (const auto &[mode, name] :
          {std::pair{ThemeMode::light, QStringLiteral("light")}, std::pair{ThemeMode::dark, QStringLiteral("dark")}}) {
         waitForTask(settings.setThemeMode(mode));
         settle(300);
         shootConvertPage(*root.mainWindow(), context, name, fixtures);
+        shootEditChecks(*root.mainWindow(), context, name, fixtures);
+        shootUnreadableStart(*root.mainWindow(), context, name, fixtures);
     }
     return 0;
 }

@@ -454,8 +454,9 @@ private Q_SLOTS:
         QSignalSpy install(&p.page, &ConvertPage::installRequested);
         find<ToolbarButton>(p.page, "startButton")->click();
         QTRY_VERIFY(shown(p.page, "startReport"));
-        QCOMPARE(find<Notice>(p.page, "startReportNotice")->title(),
+        QCOMPARE(find<Notice>(p.page, "startReportMissingTools")->title(),
                  QStringLiteral("FFmpeg가 설치되지 않아 변환을 시작할 수 없습니다."));
+        QVERIFY(!shown(p.page, "startReportNotice"));
         QCOMPARE(p.page.rightPanelIndex(), 0);
         QVERIFY(p.convert().tasks().isEmpty());
         find<QPushButton>(p.page, "startReportInstallButton")->click();

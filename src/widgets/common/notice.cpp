@@ -63,6 +63,8 @@ Notice::Notice(Kind kind, QWidget *parent)
     bold.setWeight(QFont::DemiBold);
     m_title->setFont(bold);
     m_title->hide();
+    // Both wrap: a long title in a narrow window is cut otherwise.
+    m_title->setWordWrap(true);
     m_text->setWordWrap(true);
     // Error texts quote file names and tool output; none of it is markup.
     m_title->setTextFormat(Qt::PlainText);

@@ -199,6 +199,8 @@ void ConvertTaskCard::display(const ConvertTask &task)
     m_statusIcon->setAccessibleName(quorvel::label(status));
 
     static_cast<ElidedLabel *>(m_input)->setFullText(nameOf(task.inputPath));
+    // A file refused before it became a conversion has no output to name.
+    m_output->setVisible(!task.outputPath.isEmpty());
     static_cast<ElidedLabel *>(m_output)->setFullText(QStringLiteral("결과: ") + nameOf(task.outputPath));
 
     m_cancel->setVisible(running);

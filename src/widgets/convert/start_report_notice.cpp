@@ -4,7 +4,6 @@
 #include "widgets/common/notice.h"
 #include "widgets/common/rows/display_file_name.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,26 +15,26 @@ constexpr int kLinesShown = 4;
 StartReportNotice::StartReportNotice(ConvertProvider &convert, QWidget *parent)
     : QWidget(parent)
     , m_convert(convert)
-    , m_notice(new Notice(Notice::Kind::warning, this))
+    , m_missing(new Notice(Notice::Kind::error, this))
+    , m_refused(new Notice(Notice::Kind::warning, this))
 {
     setObjectName(QStringLiteral("startReport"));
-    m_notice->setObjectName(QStringLiteral("startReportNotice"));
+    m_missing->setObjectName(QStringLiteral("startReportMissingTools"));
+    m_missing->setTitle(QStringLiteral("FFmpeg가 설치되지 않아 변환을 시작할 수 없습니다."));
+    m_missing->setText(QStringLiteral("변환하려면 먼저 FFmpeg를 설치하세요. 설치가 끝나면 다시 변환을 누르세요."));
+    m_refused->setObjectName(QStringLiteral("startReportNotice"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 12, 24, 0);
-    column->addWidget(m_notice);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_install = new QPushButton(QStringLiteral("지금 설치"), this);
-    m_install->setObjectName(QStringLiteral("startReportInstallButton"));
-    m_install->setAccessibleName(m_install->text());
-    m_dismiss = new QPushButton(QStringLiteral("닫기"), this);
-    m_dismiss->setObjectName(QStringLiteral("startReportDismissButton"));
-    m_dismiss->setAccessibleName(QStringLiteral("알림 닫기"));
-    buttons->addWidget(m_install);
-    buttons->addWidget(m_dismiss);
-    column->addLayout(buttons);
-    connect(m_install, &QPushButton::clicked, this, &StartReportNotice::installRequested);
-    connect(m_dismiss, &QPushButton::clicked, this, [this] { m_convert.dismissStartReport(); });
+    column->addWidget(m_missing);
+    column->addWidget(m_refused);
+    QPushButton *install = m_missing->setAction(QStringLiteral("지금 설치"));
+    install->setObjectName(QStringLiteral("startReportInstallButton"));
+    install->setAccessibleName(install->text());
+    QPushButton *dismiss = m_refused->setAction(QStringLiteral("닫기"));
+    dismiss->setObjectName(QStringLiteral("startReportDismissButton"));
+    dismiss->setAccessibleName(QStringLiteral("알림 닫기"));
+    connect(install, &QPushButton::clicked, this, &StartReportNotice::installRequested);
+    connect(dismiss, &QPushButton::clicked, this, [this] { m_convert.dismissStartReport(); });
     connect(&m_convert, &ConvertProvider::changed, this, &StartReportNotice::refresh);
     refresh();
 }
@@ -62,17 +61,13 @@ void StartReportNotice::refresh()
     const bool missing = report && report->ffmpegMissing;
     const bool refused = report && !report->refused.isEmpty();
     setVisible(missing || refused);
-    m_install->setVisible(missing);
-    if (missing) {
-        m_notice->setKind(Notice::Kind::error);
-        m_notice->setTitle(QStringLiteral("FFmpeg가 설치되지 않아 변환을 시작할 수 없습니다."));
-        m_notice->setText(QStringLiteral("변환하려면 먼저 FFmpeg를 설치하세요. 설치가 끝나면 다시 변환을 누르세요."));
-    } else if (refused) {
-        m_notice->setKind(Notice::Kind::warning);
+    m_missing->setVisible(missing);
+    m_refused->setVisible(refused);
+    if (refused) {
         const int count = static_cast<int>(report->refused.size());
         const QString started = report->queued > 0 ? QStringLiteral(" 나머지 %1개는 변환합니다.").arg(report->queued)
                                                    : QString();
-        m_notice->setTitle(QStringLiteral("%1개 파일을 변환할 수 없습니다.").arg(count) + started);
-        m_notice->setText(refusedText(m_convert));
+        m_refused->setTitle(QStringLiteral("%1개 파일을 변환할 수 없습니다.").arg(count) + started);
+        m_refused->setText(refusedText(m_convert));
     }
 }

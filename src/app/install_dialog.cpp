@@ -75,13 +75,6 @@ QString WindowsInstallDialog::status() const
     return m_status->text();
 }
 
-QString WindowsInstallDialog::byteText(qint64 bytes)
-{
-    if (bytes < 1024 * 1024)
-        return QStringLiteral("%1 KB").arg((bytes + 512) / 1024);
-    return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
-}
-
 void WindowsInstallDialog::refresh()
 {
     const std::optional<QString> failure = error();
@@ -90,16 +83,7 @@ void WindowsInstallDialog::refresh()
         m_errorNotice->setText(*failure);
     m_status->setText(m_installs.status().isEmpty() ? QStringLiteral("준비 중...") : m_installs.status());
     m_progress->setValue(m_installs.progress());
-    const qint64 received = m_installs.receivedBytes();
-    const qint64 total = m_installs.totalBytes();
-    if (received <= 0)
-        m_detail->clear();
-    else if (total > 0)
-        m_detail->setText(QStringLiteral("%1 / %2 (%3%)")
-                              .arg(byteText(received), byteText(total))
-                              .arg(qRound(100.0 * static_cast<double>(received) / static_cast<double>(total))));
-    else
-        m_detail->setText(byteText(received));
+    m_detail->setText(m_installs.bytesText());
     m_status->setVisible(!failure);
     m_progress->setVisible(!failure);
     m_detail->setVisible(!failure && !m_detail->text().isEmpty());

@@ -28,8 +28,6 @@ public:
     QString status() const;
     std::optional<QString> error() const;
 
-    // Bytes in a short form for the progress line: "512 KB", "12.3 MB".
-    static QString byteText(qint64 bytes);
 
 public Q_SLOTS:
     void reject() override;

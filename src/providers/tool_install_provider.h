@@ -31,6 +31,9 @@ public:
     std::optional<double> progress() const { return m_progress; }
     qint64 receivedBytes() const { return m_received; }
     qint64 totalBytes() const { return m_total; } // -1 while not known
+    // The bytes so far for a progress line: "30.0 MB / 80.0 MB (38%)", "512 KB" while the whole
+    // size is unknown; empty before the first byte.
+    QString bytesText() const;
     // Why the last install failed, in words a person reads; absent otherwise.
     const std::optional<QString> &error() const { return m_error; }
     // The last install ran to its end and the tools are in place.

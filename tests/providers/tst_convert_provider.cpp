@@ -566,15 +566,7 @@ private Q_SLOTS:
     void startConversionReportsUnusableFiles()
     {
         QTemporaryDir folder;
-        const QString broken = folder.filePath(QStringLiteral("broken.mp4"));
-        {
-            QFile file(broken);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QByteArray noise(5 * 1024, Qt::Uninitialized);
-            for (qsizetype i = 0; i < noise.size(); ++i)
-                noise[i] = static_cast<char>((i * 131 + 7) % 251);
-            file.write(noise);
-        }
+        const QString broken = MediaFixtures(folder.path()).noise();
         const QString gone = folder.filePath(QStringLiteral("gone.mp4"));
         Rig rig;
         rig.provider.setOutputDirectory(outputFolder("start_report"));

@@ -53,6 +53,18 @@ QString MediaFixtures::sizedClip(const QString &name, double seconds, const QStr
     return out;
 }
 
+QString MediaFixtures::noise(const QString &name, qsizetype bytes)
+{
+    const QString out = path(name);
+    QByteArray data(bytes, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 131 + 7) % 251);
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        qFatal("cannot write %s", qPrintable(out));
+    return out;
+}
+
 QString MediaFixtures::tiny(const QString &name, double seconds)
 {
     const QString duration = QString::number(seconds);

@@ -34,6 +34,8 @@ public:
     // Full-HD-ish noise that compresses badly: plain CRF output is many megabytes.
     QString grainy(const QString &name = QStringLiteral("grainy.mp4"), double seconds = 8.0);
     QString textAsMp4(const QString &name = QStringLiteral("not_media.mp4"));
+    // Bytes without any pattern a demuxer knows, as a damaged download leaves: unreadable.
+    QString noise(const QString &name = QStringLiteral("broken.mp4"), qsizetype bytes = 5 * 1024);
     QString zeroByte(const QString &name = QStringLiteral("empty.mp4"));
 
     // Names a file system accepts but a careless command line does not.

@@ -417,15 +417,7 @@ private Q_SLOTS:
     {
         Page p;
         MediaFixtures media(p.env.home());
-        const QString broken = p.env.home(QStringLiteral("broken.mp4"));
-        {
-            QFile file(broken);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QByteArray noise(5 * 1024, Qt::Uninitialized);
-            for (qsizetype i = 0; i < noise.size(); ++i)
-                noise[i] = static_cast<char>((i * 131 + 7) % 251);
-            file.write(noise);
-        }
+        const QString broken = media.noise();
         waitForTask(p.files().addFiles({media.tiny(QStringLiteral("a.mp4"), 0.5), broken,
                                         media.tiny(QStringLiteral("b.mp4"), 0.5)}));
         p.files().selectAll();

@@ -21,10 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString sizeText(qint64 bytes)
-{
-    return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
-}
 
 // A label that shows as much of a path as fits and the rest as "…".
 class ElidedLabel final : public QLabel
@@ -200,16 +196,7 @@ void DependencySettingsPanel::refresh()
     m_busyMessage->setText(m_settling ? QStringLiteral("설치 완료")
                            : m_installs.status().isEmpty() ? QStringLiteral("처리 중...")
                                                            : m_installs.status());
-    const qint64 received = m_installs.receivedBytes();
-    const qint64 total = m_installs.totalBytes();
-    if (m_settling || received <= 0)
-        m_busyDetail->clear();
-    else if (total > 0)
-        m_busyDetail->setText(QStringLiteral("%1 / %2 (%3%)")
-                                  .arg(sizeText(received), sizeText(total))
-                                  .arg(qRound(100.0 * static_cast<double>(received) / static_cast<double>(total))));
-    else
-        m_busyDetail->setText(sizeText(received));
+    m_busyDetail->setText(m_settling ? QString() : m_installs.bytesText());
     m_spinner->setVisible(busy && !progress);
     m_bar->setVisible(busy && progress.has_value());
     m_bar->setValue(progress);

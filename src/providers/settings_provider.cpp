@@ -329,3 +329,10 @@ QCoro::Task<> SettingsProvider::checkAvailability()
     m_binaryAvailability = std::move(availability);
     Q_EMIT changed();
 }
+
+QList<HardwareAccel> SettingsProvider::offeredAccelerators() const
+{
+    if (!useGpuAccel() || preferredHwAccel() == HardwareAccel::none)
+        return {};
+    return {preferredHwAccel()};
+}

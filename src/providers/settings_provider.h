@@ -4,6 +4,7 @@
 #include "models/enums.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -32,6 +33,9 @@ public:
     const QString &locale() const { return m_locale; }
     bool useGpuAccel() const { return m_useGpuAccel; }
     HardwareAccel preferredHwAccel() const { return m_preferredHwAccel; }
+    // The accelerators a recipe may use now: the preferred one while GPU acceleration is on,
+    // none otherwise.
+    QList<HardwareAccel> offeredAccelerators() const;
     int maxConcurrentTasks() const { return m_maxConcurrentTasks; }
     const std::optional<QString> &defaultOutputDirectory() const { return m_defaultOutputDirectory; }
     const std::optional<QString> &customFFmpegPath() const { return m_customFFmpegPath; }

@@ -241,6 +241,28 @@ private Q_SLOTS:
         QCOMPARE(stored(), defaults());
     }
 
+    // What a recipe may use: the preferred accelerator only while GPU acceleration is on.
+    void offeredAccelerators_data()
+    {
+        QTest::addColumn<bool>("useGpu");
+        QTest::addColumn<int>("preferred");
+        QTest::addColumn<int>("offered"); // -1: none
+        QTest::newRow("on, NVENC") << true << int(HardwareAccel::nvenc) << int(HardwareAccel::nvenc);
+        QTest::newRow("off, NVENC") << false << int(HardwareAccel::nvenc) << -1;
+        QTest::newRow("on, none preferred") << true << int(HardwareAccel::none) << -1;
+    }
+    void offeredAccelerators()
+    {
+        QFETCH(bool, useGpu);
+        QFETCH(int, preferred);
+        QFETCH(int, offered);
+        const auto p = loaded();
+        waitForTask(p->setUseGpuAccel(useGpu));
+        waitForTask(p->setPreferredHwAccel(static_cast<HardwareAccel>(preferred)));
+        QCOMPARE(p->offeredAccelerators(), offered < 0 ? QList<HardwareAccel>{}
+                                                       : QList<HardwareAccel>{static_cast<HardwareAccel>(offered)});
+    }
+
     void settersClamp_data()
     {
         QTest::addColumn<QString>("key");

@@ -397,11 +397,7 @@ void RecipePanel::refresh()
     m_audioOnly->setText(container
                          + QStringLiteral(" 출력은 비디오 스트림을 자동으로 제거하고 오디오 옵션만 적용합니다."));
     m_videoSection->setVisible(video);
-    // With GPU acceleration switched off in the settings nothing but the CPU is offered.
-    QList<HardwareAccel> accelerators;
-    if (m_settings.useGpuAccel() && m_settings.preferredHwAccel() != HardwareAccel::none)
-        accelerators << m_settings.preferredHwAccel();
-    m_video->setAccelerators(accelerators);
+    m_video->setAccelerators(m_settings.offeredAccelerators());
     m_video->setSettings(settings.videoSettings.value_or(VideoSettings::standard()));
     m_audio->setSettings(settings.audioSettings);
 

@@ -7,6 +7,7 @@
 #include "core/support/startup_sequence.h"
 #include "providers/convert_provider.h"
 #include "providers/edit_provider.h"
+#include "providers/ffmpeg_setup_provider.h"
 #include "providers/file_list_provider.h"
 #include "providers/log_provider.h"
 #include "providers/plugin_provider.h"
@@ -121,6 +122,10 @@ void AppContext::registerProviders()
         return std::make_unique<QueueProvider>(*taskQueue);
     });
     m_providers.add<PluginProvider>([] { return std::make_unique<PluginProvider>(); });
+    FFmpegWrapper *ffmpeg = m_ffmpeg;
+    m_providers.add<FFmpegSetupProvider>([registry, ffmpeg, ffprobe] {
+        return std::make_unique<FFmpegSetupProvider>(registry->get<SettingsProvider>(), *ffmpeg, *ffprobe);
+    });
     m_providers.add<ToolInstallProvider>([registry] {
         return std::make_unique<ToolInstallProvider>(registry->get<SettingsProvider>(),
                                                      registry->get<FileListProvider>());

@@ -1,15 +1,11 @@
 #include "pages/settings_page.h"
 
 #include "context/app_context.h"
-#include "core/ffmpeg/ffmpeg_wrapper.h"
-#include "core/ffmpeg/ffprobe_wrapper.h"
-#include "core/ffmpeg/hardware_acceleration.h"
-#include "core/process/platform_paths.h"
-#include "core/process/process_manager.h"
 #include "core/support/debug_log.h"
 #include "core/support/fire_and_forget.h"
 #include "core/support/quorvel_exception.h"
 #include "models/enum_attributes.h"
+#include "providers/ffmpeg_setup_provider.h"
 #include "providers/settings_provider.h"
 #include "providers/tool_install_provider.h"
 #include "widgets/common/dialogs.h"
@@ -116,7 +112,7 @@ SettingsPage::SettingsPage(AppContext &context, QWidget *parent)
     scroll->setWidget(content);
 
     connect(&m_settings, &SettingsProvider::changed, this, &SettingsPage::refresh);
-    connect(&m_context.ffmpeg().hardwareDetector(), &HardwareAccelerationDetector::acceleratorsVerified, this,
+    connect(&m_context.providers().get<FFmpegSetupProvider>(), &FFmpegSetupProvider::changed, this,
             &SettingsPage::refresh);
     connect(m_dependencies, &DependencySettingsPanel::installed, this, &SettingsPage::toolsInstalled);
     refresh();
@@ -325,16 +321,7 @@ void SettingsPage::chooseFFmpegFile()
 QCoro::Task<> SettingsPage::useFFmpeg(std::optional<QString> path)
 {
     QPointer guard(this);
-    co_await m_settings.setCustomFFmpegPath(std::move(path));
-    // The tools are found again: the chosen FFmpeg (or the search's, when it is cleared or
-    // unusable) runs every later conversion, and the window re-checks the banner.
-    AppContext &context = m_context;
-    try {
-        co_await context.ffmpeg().initialize();
-        co_await context.ffprobe().initialize();
-    } catch (const std::exception &failure) {
-        debugLog("SettingsPage.useFFmpeg", exceptionText(failure));
-    }
+    co_await m_context.providers().get<FFmpegSetupProvider>().useFFmpeg(std::move(path));
     if (guard)
         Q_EMIT toolsInstalled();
 }
@@ -342,27 +329,13 @@ QCoro::Task<> SettingsPage::useFFmpeg(std::optional<QString> path)
 QCoro::Task<> SettingsPage::showLicence()
 {
     QPointer guard(this);
-    const auto ffmpeg = co_await PlatformPaths::getFFmpegPath();
+    const FFmpegSetupProvider::Licence licence = co_await m_context.providers().get<FFmpegSetupProvider>().licence();
     if (!guard)
         co_return;
-    if (!ffmpeg) {
-        Dialogs::current().alert(this, QStringLiteral("gavel"), QStringLiteral("FFmpeg 라이선스"),
-                                 QStringLiteral("FFmpeg를 찾을 수 없어 라이선스를 표시할 수 없습니다. "
-                                                "먼저 FFmpeg를 설치하세요."));
-        co_return;
-    }
-    ProcessManager runner;
-    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-L")};
-    const ProcessResult result = co_await runner.run(*ffmpeg, arguments, std::chrono::seconds{10});
-    if (!guard)
-        co_return;
-    if (result.exitCode != 0 || result.stdoutText.trimmed().isEmpty()) {
-        Dialogs::current().alert(this, QStringLiteral("gavel"), QStringLiteral("FFmpeg 라이선스"),
-                                 QStringLiteral("FFmpeg가 라이선스를 알려 주지 않았습니다.\n")
-                                     + result.stderrText.trimmed());
-        co_return;
-    }
-    Dialogs::current().showText(this, QStringLiteral("FFmpeg 라이선스"), result.stdoutText);
+    if (licence.text)
+        Dialogs::current().showText(this, QStringLiteral("FFmpeg 라이선스"), *licence.text);
+    else
+        Dialogs::current().alert(this, QStringLiteral("gavel"), QStringLiteral("FFmpeg 라이선스"), licence.problem);
 }
 
 void SettingsPage::refresh()
@@ -386,7 +359,8 @@ void SettingsPage::refresh()
     m_hw->setCurrentIndex(enumIndex(s.preferredHwAccel()));
     // Accelerators whose trial encode failed on this machine stay listed, greyed, with the
     // reason, so the user learns why the GPU is not used rather than finding it silently.
-    const auto &problems = m_context.ffmpeg().hardwareDetector().acceleratorProblems();
+    const auto &setup = m_context.providers().get<FFmpegSetupProvider>();
+    const auto problems = setup.acceleratorProblems();
     QString hwSubtitle = quorvel::displayName(s.preferredHwAccel());
     if (auto *model = qobject_cast<QStandardItemModel *>(m_hw->model())) {
         for (const HardwareAccel accel : enumValues<HardwareAccel>()) {
@@ -417,7 +391,7 @@ void SettingsPage::refresh()
 
     m_outputRow->setSubtitle(s.defaultOutputDirectory().value_or(QStringLiteral("원본 파일과 같은 위치")));
     m_clearOutput->setVisible(s.defaultOutputDirectory().has_value());
-    const std::optional<QString> problem = PlatformPaths::customFFmpegProblem();
+    const std::optional<QString> problem = setup.customFFmpegProblem();
     m_ffmpegPathRow->setSubtitle(s.customFFmpegPath()
                                      ? *s.customFFmpegPath() + (problem ? QStringLiteral(" — ") + *problem : QString())
                                      : QStringLiteral("자동 감지"));

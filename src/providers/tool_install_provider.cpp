@@ -19,6 +19,19 @@ ToolInstallProvider::ToolInstallProvider(SettingsProvider &settings, FileListPro
     , m_installer(new DependencyManager(this))
 {
     connect(m_installer, &DependencyManager::downloadBytes, this, &ToolInstallProvider::onBytes);
+    // The tool search's answer is part of what the views of the tools show.
+    connect(&m_settings, &SettingsProvider::changed, this, &ToolInstallProvider::changed);
+}
+
+const std::optional<BinaryAvailability> &ToolInstallProvider::availability() const
+{
+    return m_settings.binaryAvailability();
+}
+
+QCoro::Task<> ToolInstallProvider::searchAgain()
+{
+    PlatformPaths::clearToolCache();
+    co_await m_settings.checkAvailability();
 }
 
 ToolInstallProvider::~ToolInstallProvider() = default;

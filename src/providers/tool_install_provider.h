@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/process/binary_availability.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -38,6 +40,10 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     // The last install ran to its end and the tools are in place.
     bool hasSucceeded() const { return m_succeeded; }
+    // Where the tool search last found FFmpeg and FFprobe; absent before the first search.
+    const std::optional<BinaryAvailability> &availability() const;
+    // Searches for the tools again (the settings store keeps the answer; views follow it).
+    QCoro::Task<> searchAgain();
 
     // Installs FFmpeg and FFprobe; while an install runs, a second call joins it instead of
     // starting another. Completes when the install has ended, and after a success once the

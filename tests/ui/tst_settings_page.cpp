@@ -188,6 +188,7 @@ private Q_SLOTS:
         fake.setPermissions(fake.permissions() | QFileDevice::ExeOwner);
         AppContext context;
         DependencySettingsPanel panel(context.providers().get<ToolInstallProvider>());
+        panel.show();
         QTRY_VERIFY(panel.availability().has_value());
         QCOMPARE(find<QLabel>(panel, "ffmpegPath")->toolTip(), fake.fileName());
         QCOMPARE(find<QPushButton>(panel, "ffmpegButton")->text(), QStringLiteral("재설치"));
@@ -240,6 +241,7 @@ private Q_SLOTS:
         qputenv("QUORVEL_FFMPEG_ARCHIVE_URL", server.url(QStringLiteral("/ffmpeg.tar.xz")).toString().toUtf8());
         AppContext context;
         DependencySettingsPanel panel(context.providers().get<ToolInstallProvider>());
+        panel.show();
         panel.setSettleDelay(std::chrono::milliseconds{50});
         QSignalSpy installed(&panel, &DependencySettingsPanel::installed);
         QTRY_VERIFY(panel.availability().has_value());

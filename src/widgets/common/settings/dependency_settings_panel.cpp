@@ -1,6 +1,5 @@
 #include "widgets/common/settings/dependency_settings_panel.h"
 
-#include "core/process/platform_paths.h"
 #include "core/support/fire_and_forget.h"
 #include "core/support/precise_sleep.h"
 #include "core/support/quorvel_exception.h"
@@ -96,7 +95,17 @@ DependencySettingsPanel::DependencySettingsPanel(ToolInstallProvider &installs, 
     connect(&m_installs, &ToolInstallProvider::installed, this,
             [this] { fireAndForget(search(), "DependencySettingsPanel.search"); });
     refresh();
-    fireAndForget(search(), "DependencySettingsPanel.search");
+}
+
+void DependencySettingsPanel::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    // The window searches once its first frame is up; a panel shown before any search has
+    // run (or on its own) asks for one, so its rows never stay unknown.
+    if (!m_installs.availability() && !m_searchAsked) {
+        m_searchAsked = true;
+        fireAndForget(search(), "DependencySettingsPanel.search");
+    }
 }
 
 DependencySettingsPanel::~DependencySettingsPanel() = default;
@@ -146,12 +155,8 @@ QWidget *DependencySettingsPanel::makeRow(ToolRow &row, const QString &iconName,
 
 QCoro::Task<> DependencySettingsPanel::search()
 {
-    QPointer guard(this);
-    BinaryAvailability found = co_await PlatformPaths::checkBinaryAvailability();
-    if (!guard)
-        co_return;
-    m_availability = std::move(found);
-    refresh();
+    // The answer arrives through the install state's change, which refreshes the panel.
+    co_await m_installs.searchAgain();
 }
 
 bool DependencySettingsPanel::isBusy() const
@@ -180,7 +185,6 @@ QCoro::Task<> DependencySettingsPanel::runInstall(bool ffmpeg)
     co_await sleepPrecisely(m_settleDelay);
     if (!guard)
         co_return;
-    PlatformPaths::clearToolCache();
     co_await search();
     if (!guard)
         co_return;
@@ -200,8 +204,9 @@ void DependencySettingsPanel::refresh()
     m_spinner->setVisible(busy && !progress);
     m_bar->setVisible(busy && progress.has_value());
     m_bar->setValue(progress);
-    refreshRow(m_ffmpeg, m_availability ? m_availability->ffmpeg : std::nullopt);
-    refreshRow(m_ffprobe, m_availability ? m_availability->ffprobe : std::nullopt);
+    const auto &found = m_installs.availability();
+    refreshRow(m_ffmpeg, found ? found->ffmpeg : std::nullopt);
+    refreshRow(m_ffprobe, found ? found->ffprobe : std::nullopt);
 }
 
 void DependencySettingsPanel::refreshRow(ToolRow &row, const std::optional<QString> &path)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/process/binary_availability.h"
+#include "providers/tool_install_provider.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -12,7 +12,6 @@ class ProgressBar;
 class QLabel;
 class QPushButton;
 class Spinner;
-class ToolInstallProvider;
 
 // The settings page's tool panel: whether FFmpeg and FFprobe were found and where, with a
 // button per tool that downloads (or re-installs) it. It searches for the tools itself, and
@@ -27,7 +26,7 @@ public:
     ~DependencySettingsPanel() override;
 
     bool isBusy() const;
-    const std::optional<BinaryAvailability> &availability() const { return m_availability; }
+    const std::optional<BinaryAvailability> &availability() const { return m_installs.availability(); }
     // How long "설치 완료" stays before the tools are searched again (tests shorten it).
     void setSettleDelay(std::chrono::milliseconds delay) { m_settleDelay = delay; }
 
@@ -36,6 +35,7 @@ Q_SIGNALS:
     void installed();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -56,9 +56,9 @@ private:
     void refreshRow(ToolRow &row, const std::optional<QString> &path);
 
     ToolInstallProvider &m_installs;
-    std::optional<BinaryAvailability> m_availability;
     // "설치 완료" stays a moment after a success from here before the tools are searched.
     bool m_settling = false;
+    bool m_searchAsked = false;
     std::chrono::milliseconds m_settleDelay{1000};
     QWidget *m_busyArea;
     QLabel *m_busyMessage;

@@ -161,11 +161,12 @@ QCoro::Task<QList<ConvertProvider::TaskPtr>> ConvertProvider::addTasks(QStringLi
     co_return created;
 }
 
-ConvertProvider::TaskPtr ConvertProvider::refusedTask(const QString &inputPath, const QString &reason) const
+ConvertProvider::TaskPtr ConvertProvider::refusedTask(const QString &inputPath, const ConvertSettings &recipe,
+                                                      const QString &reason)
 {
     // A card of its own, so the file is not lost from sight among the ones that run. It has
     // no output: a retry gives it a fresh name.
-    auto task = std::make_shared<ConvertTask>(inputPath, QString(), m_settings, MediaInfo{});
+    auto task = std::make_shared<ConvertTask>(inputPath, QString(), recipe, MediaInfo{});
     task->fail(reason);
     return task;
 }
@@ -175,6 +176,10 @@ QCoro::Task<StartReport> ConvertProvider::startConversion(QStringList inputPaths
     QPointer guard(this);
     StartReport report;
     QList<TaskPtr> refused;
+    // The recipe shown when start was pressed, for every file of the batch: probing takes a
+    // while, and a change made meanwhile belongs to the next start.
+    const ConvertSettings recipe = m_settings;
+    const std::optional<QString> folder = m_outputDirectory;
     dismissStartReport();
     if (!co_await PlatformPaths::getFFmpegPath()) {
         report.ffmpegMissing = true;
@@ -188,7 +193,9 @@ QCoro::Task<StartReport> ConvertProvider::startConversion(QStringList inputPaths
         co_return report;
     for (const QString &path : inputPaths) {
         try {
-            TaskPtr task = co_await m_service.createTask(path, buildOutputPath(path), m_settings);
+            const QString output
+                = buildConvertOutputPath(path, folder, recipe.outputFormat, QDateTime::currentMSecsSinceEpoch());
+            TaskPtr task = co_await m_service.createTask(path, output, recipe);
             if (!guard)
                 co_return report;
             m_tasks.append(task);
@@ -199,7 +206,7 @@ QCoro::Task<StartReport> ConvertProvider::startConversion(QStringList inputPaths
             debugLog(QStringLiteral("[ConvertProvider] Cannot convert ") + path + QStringLiteral(": ")
                      + exceptionText(failure));
             report.refused.append({path, failureSummary(failure)});
-            refused.append(refusedTask(path, failureText(failure)));
+            refused.append(refusedTask(path, recipe, failureText(failure)));
             m_tasks.append(refused.last());
         }
         Q_EMIT changed();

@@ -143,7 +143,7 @@ private:
     QCoro::Task<> waitUntilEnded(QList<TaskPtr> tasks);
     // Queues the pending tasks and waits for them; the refused ones count in its outcome.
     QCoro::Task<> runBatch(QList<TaskPtr> refused);
-    TaskPtr refusedTask(const QString &inputPath, const QString &reason) const;
+    static TaskPtr refusedTask(const QString &inputPath, const ConvertSettings &recipe, const QString &reason);
     static BatchOutcome outcomeOf(const Batch &batch);
 
     ConvertService &m_service;

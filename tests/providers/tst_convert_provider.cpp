@@ -610,6 +610,27 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::exception, waitForTask(rig.provider.retryTask(tasks[2])));
     }
 
+    // Files are probed one by one; a recipe changed meanwhile belongs to the next start, not to
+    // the files of this one still being read.
+    void startConversionKeepsTheRecipeOfItsPress()
+    {
+        Rig rig;
+        rig.provider.setOutputDirectory(outputFolder("recipe_of_the_press"));
+        auto started = rig.provider.startConversion(m_inputs);
+        rig.provider.setOutputFormat(ContainerFormat::mkv);
+        rig.provider.setOutputDirectory(outputFolder("elsewhere"));
+        waitForTask(std::move(started));
+        const QList<TaskPtr> tasks = rig.provider.tasks();
+        QCOMPARE(tasks.size(), m_inputs.size());
+        for (const TaskPtr &task : tasks) {
+            QCOMPARE(task->status, TaskStatus::completed);
+            QCOMPARE(task->settings.outputFormat, ContainerFormat::mp4);
+            QVERIFY2(task->outputPath.startsWith(outputFolder("recipe_of_the_press"))
+                         && task->outputPath.endsWith(QStringLiteral(".mp4")),
+                     qPrintable(task->outputPath));
+        }
+    }
+
     void startConversionWithoutFFmpegStartsNothing()
     {
         Rig rig;

@@ -267,6 +267,32 @@ private Q_SLOTS:
         QTest::newRow("hang-up") << QList<int>{SIGHUP} << 129;
     }
 
+    // Started under nohup (the hang-up ignored), the conversion outlives the terminal: the
+    // hang-up changes nothing and the file is finished.
+    void ignoredHangUpStaysIgnored()
+    {
+        QTemporaryDir dir;
+        const QString input = MediaFixtures(dir.path()).grainy(QStringLiteral("short.mp4"), 4.0);
+        const QString outDir = dir.filePath(QStringLiteral("out"));
+        QProcess cli;
+        cli.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+        cli.start(QStringLiteral(QUORVEL_CLI_PATH), {"convert", "--preset", "messenger", "--output-dir", outDir, input});
+        QVERIFY(cli.waitForStarted());
+        const auto written = [&outDir] {
+            const auto files = QDir(outDir).entryInfoList(QDir::Files);
+            return !files.isEmpty() && files.first().size() > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(written(), 30000);
+        const qint64 pid = cli.processId();
+        if (cli.state() == QProcess::Running && pid > 0)
+            ::kill(static_cast<pid_t>(pid), SIGHUP);
+        QVERIFY(cli.waitForFinished(120000));
+        const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(cli.exitCode() == 0, qPrintable(out + QString::fromUtf8(cli.readAllStandardError())));
+        QVERIFY2(out.startsWith(QStringLiteral("완료: ")), qPrintable(out));
+    }
+
     void interruptCancelsTheRunningTaskCleanly()
     {
         QFETCH(QList<int>, sent);

@@ -41,19 +41,27 @@ InterruptWatcher::InterruptWatcher(QObject *parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    // A closed terminal window or a dropped ssh session ends the run the same way.
-    ::sigaction(SIGHUP, &action, nullptr);
+    // A closed terminal window or a dropped ssh session ends the run the same way, unless the
+    // signal was ignored when the program started: under nohup, or SIGINT for a job started in
+    // the background, it stays ignored, as every program does (and FFmpeg, which inherits it).
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous
+        {
+        };
+        ::sigaction(signal, nullptr, &previous);
+        if (previous.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &action, nullptr);
+        m_handled << signal;
+    }
 #endif
 }
 
 InterruptWatcher::~InterruptWatcher()
 {
 #ifndef Q_OS_WIN
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGHUP, SIG_DFL);
+    for (const int signal : std::as_const(m_handled))
+        ::signal(signal, SIG_DFL);
 #endif
 }
 

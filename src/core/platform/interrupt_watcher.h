@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 class QSocketNotifier;
@@ -28,4 +29,5 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     int m_count = 0;
     int m_lastSignal = 2; // SIGINT
+    QList<int> m_handled; // the signals this watcher took over; ignored ones are left alone
 };

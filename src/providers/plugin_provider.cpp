@@ -1,5 +1,6 @@
 #include "providers/plugin_provider.h"
 
+#include "core/support/byte_size.h"
 #include "core/support/debug_log.h"
 #include "core/support/quorvel_exception.h"
 #include "services/failure_text.h"
@@ -34,16 +35,6 @@ PluginProvider::PluginProvider(PluginManager &manager, QObject *parent)
     connect(&m_manager, &PluginManager::downloadProgressed, this, &PluginProvider::onDownloadBytes);
 }
 
-namespace {
-// "512 KB", "12.3 MB": small archives do not read as "0.0 MB".
-QString sizeText(qint64 bytes)
-{
-    if (bytes < 1024 * 1024)
-        return QStringLiteral("%1 KB").arg((bytes + 512) / 1024);
-    return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
-}
-} // namespace
-
 void PluginProvider::onDownloadBytes(const QString &id, qint64 received, qint64 total)
 {
     // The download is the first half of an install's progress; the manager reports its steps,
@@ -55,9 +46,9 @@ void PluginProvider::onDownloadBytes(const QString &id, qint64 received, qint64 
     if (total > 0) {
         const double fraction = std::clamp(static_cast<double>(received) / static_cast<double>(total), 0.0, 1.0);
         it->progress = 0.5 * fraction;
-        it->message = QStringLiteral("다운로드 중... %1 / %2").arg(sizeText(received), sizeText(total));
+        it->message = QStringLiteral("다운로드 중... %1 / %2").arg(byteSizeText(received), byteSizeText(total));
     } else {
-        it->message = QStringLiteral("다운로드 중... %1").arg(sizeText(received));
+        it->message = QStringLiteral("다운로드 중... %1").arg(byteSizeText(received));
     }
     Q_EMIT changed();
 }

@@ -1,6 +1,7 @@
 #include "providers/tool_install_provider.h"
 
 #include "core/process/platform_paths.h"
+#include "core/support/byte_size.h"
 #include "core/support/debug_log.h"
 #include "core/support/one_shot.h"
 #include "core/support/quorvel_exception.h"
@@ -93,23 +94,14 @@ QCoro::Task<> ToolInstallProvider::run()
     Q_EMIT installed();
 }
 
-namespace {
-QString sizeText(qint64 bytes)
-{
-    if (bytes < 1024 * 1024)
-        return QStringLiteral("%1 KB").arg((bytes + 512) / 1024);
-    return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
-}
-} // namespace
-
 QString ToolInstallProvider::bytesText() const
 {
     if (m_received <= 0)
         return {};
     if (m_total <= 0)
-        return sizeText(m_received);
+        return byteSizeText(m_received);
     return QStringLiteral("%1 / %2 (%3%)")
-        .arg(sizeText(m_received), sizeText(m_total))
+        .arg(byteSizeText(m_received), byteSizeText(m_total))
         .arg(qRound(100.0 * static_cast<double>(m_received) / static_cast<double>(m_total)));
 }
 

@@ -32,7 +32,6 @@ struct QueueStatus
 };
 Q_DECLARE_METATYPE(QueueStatus)
 
-class TaskQueueTestAccess;
 
 // Runs conversion tasks from a first-in, first-out queue, up to a limit at once (one unless
 // told otherwise), keeps the finished ones, and lets the user cancel, retry, pause, resume
@@ -83,8 +82,6 @@ Q_SIGNALS:
     void taskUpdated(const std::shared_ptr<ConvertTask> &task);
 
 private:
-    friend class TaskQueueTestAccess;
-
     // One started task and its subscription to the conversion's event stream. The serial tells
     // a run apart from a later run of the same (retried) task.
     struct Running

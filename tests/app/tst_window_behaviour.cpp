@@ -55,6 +55,20 @@ class TestWindowBehaviour : public QObject
         return root.findChild<T *>(QString::fromLatin1(name));
     }
 
+    // Serves an FFmpeg build archive (of working tools, or of ones that only print a version)
+    // and points the installer at it; false when the archive cannot be made.
+    static bool serveFFmpegArchive(LoopbackHttpServer &server, const GuiEnvironment &env, bool working)
+    {
+        const QString archive
+            = makeFakeFFmpegArchive(env.home(QStringLiteral("pack")), QStringLiteral("ffmpeg.tar.xz"), working);
+        QFile file(archive);
+        if (archive.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return false;
+        server.serve(QStringLiteral("/ffmpeg.tar.xz"), file.readAll());
+        qputenv("QUORVEL_FFMPEG_ARCHIVE_URL", server.url(QStringLiteral("/ffmpeg.tar.xz")).toString().toUtf8());
+        return true;
+    }
+
 private Q_SLOTS:
     void startActionFollowsTheSelection_data()
     {
@@ -167,12 +181,7 @@ private Q_SLOTS:
     {
         GuiEnvironment env;
         LoopbackHttpServer server;
-        const QString archive = makeFakeFFmpegArchive(env.home(QStringLiteral("pack")));
-        QVERIFY(!archive.isEmpty());
-        QFile file(archive);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        server.serve(QStringLiteral("/ffmpeg.tar.xz"), file.readAll());
-        qputenv("QUORVEL_FFMPEG_ARCHIVE_URL", server.url(QStringLiteral("/ffmpeg.tar.xz")).toString().toUtf8());
+        QVERIFY(serveFFmpegArchive(server, env, false));
 
         AppContext context;
         WindowsMainWindow window(context);
@@ -205,12 +214,7 @@ private Q_SLOTS:
         const QString clip = MediaFixtures(media.path()).videoWithAudio(QStringLiteral("clip.mp4"), 1.0);
         GuiEnvironment env; // curl, and no FFmpeg
         LoopbackHttpServer server;
-        const QString archive
-            = makeFakeFFmpegArchive(env.home(QStringLiteral("pack")), QStringLiteral("ffmpeg.tar.xz"), true);
-        QFile file(archive);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        server.serve(QStringLiteral("/ffmpeg.tar.xz"), file.readAll());
-        qputenv("QUORVEL_FFMPEG_ARCHIVE_URL", server.url(QStringLiteral("/ffmpeg.tar.xz")).toString().toUtf8());
+        QVERIFY(serveFFmpegArchive(server, env, true));
 
         AppContext context;
         WindowsMainWindow window(context);

@@ -1,6 +1,7 @@
 #include "cli/plugins_command.h"
 
 #include "cli/command_table.h"
+#include "core/platform/interrupt_watcher.h"
 #include "core/plugin/plugin_manager.h"
 #include "core/support/quorvel_exception.h"
 #include "core/support/wait_for_task.h"
@@ -66,6 +67,9 @@ int runOperation(PluginManager &manager, const QString &operation, const QString
             out.flush();
         });
     int code = 0;
+    // Ctrl-C, a terminate request or a hang-up stop the download; the working folder goes with it.
+    InterruptWatcher interrupts;
+    QObject::connect(&interrupts, &InterruptWatcher::interrupted, &manager, [&manager] { manager.cancelAll(); });
     try {
         if (operation == QLatin1String("install") || operation == QLatin1String("update")) {
             const InstalledPlugin plugin = waitForTask(operation == QLatin1String("install") ? manager.install(id)
@@ -77,7 +81,7 @@ int runOperation(PluginManager &manager, const QString &operation, const QString
     } catch (const std::exception &failure) {
         out.flush();
         err << exceptionText(failure) << '\n';
-        code = 1;
+        code = interrupts.count() > 0 ? interrupts.exitStatus() : 1;
     }
     QObject::disconnect(connection);
     return code;

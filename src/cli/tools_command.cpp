@@ -3,6 +3,7 @@
 #include "cli/command_table.h"
 #include "context/app_context.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
+#include "core/platform/interrupt_watcher.h"
 #include "core/platform/terminal.h"
 #include "core/process/platform_paths.h"
 #include "core/support/quorvel_exception.h"
@@ -58,6 +59,9 @@ int runInstallFFmpeg(CommandInvocation &invocation)
     });
     out << "FFmpeg 설치: " << DependencyManager::archiveUrl() << '\n';
     out.flush();
+    // Ctrl-C, a terminate request or a hang-up stop the install; nothing half-done stays.
+    InterruptWatcher interrupts;
+    QObject::connect(&interrupts, &InterruptWatcher::interrupted, &installer, [&installer] { installer.cancel(); });
     try {
         waitForTask(installer.downloadFFmpeg());
         waitForTask(installer.downloadFFprobe());
@@ -65,7 +69,7 @@ int runInstallFFmpeg(CommandInvocation &invocation)
         if (live)
             err << '\n';
         err << exceptionText(failure) << '\n';
-        return 1;
+        return interrupts.count() > 0 ? interrupts.exitStatus() : 1;
     }
     if (live)
         err << '\n';

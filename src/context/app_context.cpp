@@ -3,6 +3,7 @@
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/plugin/plugin_manager.h"
+#include "core/process/platform_paths.h"
 #include "core/process/process_manager.h"
 #include "core/support/startup_sequence.h"
 #include "providers/convert_provider.h"
@@ -15,6 +16,7 @@
 #include "providers/settings_provider.h"
 #include "providers/tool_install_provider.h"
 #include "services/convert_service.h"
+#include "services/dependency_manager.h"
 #include "services/edit_service.h"
 #include "services/log_service.h"
 #include "services/preset_service.h"
@@ -137,6 +139,11 @@ namespace {
 // ffprobe on each probe.
 QCoro::Task<> initializeTools(FFmpegWrapper *ffmpeg, FFprobeWrapper *ffprobe)
 {
+    try {
+        DependencyManager::removeLeftovers(co_await PlatformPaths::getToolsDirectory());
+    } catch (const std::exception &) {
+        // A data folder that cannot be made has no leftovers, and the tool search says the rest.
+    }
     co_await ffmpeg->initialize();
     co_await ffprobe->initialize();
 }

@@ -5,18 +5,28 @@
 #include "core/platform/curl_download.h"
 #include "core/platform/ffmpeg_download.h"
 #include "core/platform/tool_search.h"
+#include "core/platform/child_process.h"
+#include "core/platform/work_folder.h"
 #include "core/process/platform_paths.h"
 #include "core/support/debug_log.h"
 #include "services/installer_exception.h"
 
+#include <QCoro/QCoroProcess>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QPointer>
 #include <QSettings>
 
+#include <filesystem>
+
 namespace {
+
+constexpr std::chrono::seconds kToolCheckTime{20};
+constexpr char kCancelled[] = "설치를 취소했습니다.";
 
 void log(const QString &line)
 {
@@ -37,44 +47,94 @@ std::optional<QString> findFile(const QString &folder, const QString &name)
     return std::nullopt;
 }
 
-// Copies beside the destination first: a copy that fails (a full disk) leaves the tool that
-// was installed before untouched.
-QString stage(const QString &source, const QString &destination)
+// Copies into the working folder first: a copy that fails (a full disk) or is cut short
+// leaves the tool that was installed before untouched.
+QString stage(const QString &source, const QString &workFolder)
 {
-    const QString staged = destination + QStringLiteral(".new");
+    const QString staged = QDir(workFolder).filePath(QStringLiteral("staged-") + QFileInfo(source).fileName());
     QFile::remove(staged);
-    if (!QFile::copy(source, staged)) {
+    if (!QFile::copy(source, staged) || QFileInfo(staged).size() != QFileInfo(source).size()) {
         QFile::remove(staged);
-        throw InstallerException(QStringLiteral("Cannot copy %1 to %2").arg(source, destination));
+        throw InstallerException(QStringLiteral("Cannot copy %1 to %2").arg(source, staged));
     }
     QFile::setPermissions(
         staged, QFile::permissions(staged) | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther);
     return staged;
 }
 
-void swapIn(const QString &staged, const QString &destination)
+// A tool that cannot tell its version is not installed in place of one that can.
+QCoro::Task<> checkRuns(QString program)
 {
-    QFile::remove(destination);
-    if (!QFile::rename(staged, destination))
-        throw InstallerException(QStringLiteral("Cannot install %1").arg(destination));
+    QProcess process;
+    prepareChildProcess(process);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList arguments{QStringLiteral("-version")};
+    const bool started = co_await qCoro(process).start(program, arguments);
+    bool finished = false;
+    if (started)
+        finished = co_await qCoro(process).waitForFinished(kToolCheckTime);
+    if (!finished)
+        killProcessTree(process);
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw InstallerException(QStringLiteral("압축 파일의 %1 를 실행할 수 없습니다: %2")
+                                     .arg(QFileInfo(program).fileName().mid(7),
+                                          started ? (finished ? QStringLiteral("종료 코드 %1").arg(process.exitCode())
+                                                              : QStringLiteral("응답 없음"))
+                                                  : process.errorString()));
 }
 
-struct CleanUp
+// rename(2) replaces the destination in one step: a program starting at any moment finds
+// either the old tool or the new one, never none.
+void swapIn(const QString &staged, const QString &destination)
 {
-    QString archive;
-    QString folder;
-    ~CleanUp()
-    {
-        QFile::remove(archive);
-        QDir(folder).removeRecursively();
-    }
-};
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(staged).toStdString(), QFile::encodeName(destination).toStdString(),
+                            error);
+    if (error)
+        throw InstallerException(QStringLiteral("Cannot install %1: %2")
+                                     .arg(destination, QString::fromLocal8Bit(error.message().c_str())));
+}
+
+std::unique_ptr<QLockFile> lockInstalls(const QString &toolsDir)
+{
+    auto lock = std::make_unique<QLockFile>(QDir(toolsDir).filePath(QStringLiteral(".install.lock")));
+    // An install may take many minutes; only one whose process has ended gives way.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
+// What installs that ended early left: working folders, and the fixed names earlier versions
+// downloaded and unpacked under. Only with the install lock held, so none of it is in use.
+void removeLeftovers(const QString &toolsDir)
+{
+    WorkFolder::sweep(toolsDir, QStringLiteral("install"));
+    const QDir tools(toolsDir);
+    for (const char *name : {"ffmpeg_linux.tar.xz", "ffmpeg_linux.tar.xz.headers", "ffmpeg_linux.zip",
+                             "ffmpeg_linux.zip.headers", "ffmpeg_win.zip", "ffmpeg_win.zip.headers", "ffmpeg.new",
+                             "ffprobe.new", "ffmpeg.exe.new", "ffprobe.exe.new"})
+        QFile::remove(tools.filePath(QString::fromLatin1(name)));
+    QDir(tools.filePath(QStringLiteral("_ffmpeg_extract"))).removeRecursively();
+}
 
 } // namespace
 
 DependencyManager::DependencyManager(QObject *parent)
     : QObject(parent)
 {
+}
+
+DependencyManager::~DependencyManager()
+{
+    cancel();
+}
+
+void DependencyManager::cancel()
+{
+    m_cancelled = true;
+    if (m_download)
+        m_download->cancel();
 }
 
 QString DependencyManager::archiveUrl()
@@ -86,18 +146,35 @@ QString DependencyManager::archiveUrl()
     return settings.value(QStringLiteral("ffmpegArchiveUrl"), platform::defaultFFmpegArchiveUrl()).toString();
 }
 
+void DependencyManager::removeLeftovers(const QString &toolsDir)
+{
+    if (const auto lock = lockInstalls(toolsDir))
+        ::removeLeftovers(toolsDir);
+}
+
 QCoro::Task<> DependencyManager::download(QString url, QString archivePath)
 {
     CurlDownload curl;
+    m_download = &curl;
     connect(&curl, &CurlDownload::progress, this, &DependencyManager::downloadProgress);
     connect(&curl, &CurlDownload::bytesReceived, this, &DependencyManager::downloadBytes);
     DownloadLimits limits = DownloadLimits::standard();
     limits.maxBytes = kMaxArchiveBytes;
+    // About 100 MB: a link that cannot bring it within two hours is better left for later.
+    limits.finishWithin = std::chrono::seconds{2 * 60 * 60};
+    QPointer guard(this);
+    std::optional<QString> failure;
     try {
         co_await curl.run(url, archivePath, limits);
     } catch (const CurlDownload::Error &error) {
-        log(QStringLiteral(" curl failed: ") + QString::fromUtf8(error.what()));
-        throw InstallerException(QStringLiteral("Download failed: ") + QString::fromUtf8(error.what()));
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!guard || m_cancelled)
+        throw InstallerException(QString::fromUtf8(kCancelled));
+    m_download = nullptr;
+    if (failure) {
+        log(QStringLiteral(" curl failed: ") + *failure);
+        throw InstallerException(QStringLiteral("Download failed: ") + *failure);
     }
     if (!QFileInfo::exists(archivePath))
         throw InstallerException(QStringLiteral("Download completed but file not found at ") + archivePath);
@@ -107,23 +184,37 @@ QCoro::Task<> DependencyManager::download(QString url, QString archivePath)
 QCoro::Task<> DependencyManager::downloadFFmpeg()
 {
     const QString tag = platform::platformLogTag();
+    m_cancelled = false;
+    QPointer guard(this);
     const QString toolsDir = co_await PlatformPaths::getToolsDirectory();
+    if (!guard || m_cancelled)
+        throw InstallerException(QString::fromUtf8(kCancelled));
     log(tag + QStringLiteral(" Tools dir: ") + toolsDir);
+
+    // One install at a time across every process of the user (the window and any number of
+    // command lines): two unpacking into the same tools folder could leave half of each.
+    const auto lock = lockInstalls(toolsDir);
+    if (!lock) {
+        qint64 pid = 0;
+        QString host, application;
+        QLockFile(QDir(toolsDir).filePath(QStringLiteral(".install.lock"))).getLockInfo(&pid, &host, &application);
+        throw InstallerException(QStringLiteral("다른 FFmpeg 설치가 이미 진행 중입니다%1. 그 설치가 끝난 뒤 다시 시도하세요.")
+                                     .arg(pid > 0 ? QStringLiteral(" (PID %1)").arg(pid) : QString()));
+    }
+    ::removeLeftovers(toolsDir);
+
     const QString url = archiveUrl();
-    const QString archivePath = QDir(toolsDir).filePath(platform::ffmpegArchiveFileName(url));
+    // The archive, what is unpacked from it and the copies about to be swapped in live in a
+    // folder of their own, gone on every way out (an archive bomb, a full disk, a cancel) and
+    // swept at the next install if the process was killed.
+    const WorkFolder work(toolsDir, QStringLiteral("install"));
+    const QString archivePath = QDir(work.path()).filePath(platform::ffmpegArchiveFileName(url));
+    const QString extractDir = QDir(work.path()).filePath(QStringLiteral("unpacked"));
     log(tag + QStringLiteral(" Downloading FFmpeg archive..."));
     log(tag + QStringLiteral(" URL: ") + url);
-    const QString extractDir = QDir(toolsDir).filePath(QStringLiteral("_ffmpeg_extract"));
-    // The archive and what was unpacked from it go on every way out, a failure included: a
-    // failed install must not leave gigabytes behind (an archive bomb, a full disk).
-    const CleanUp cleanUp{archivePath, extractDir};
-    QPointer guard(this);
     co_await download(url, archivePath);
-    if (!guard)
-        co_return;
 
     log(tag + QStringLiteral(" Extracting archive..."));
-    QDir(extractDir).removeRecursively();
     // An FFmpeg archive takes seconds to unpack; the dialog's progress must keep moving.
     std::optional<QString> extractError;
     auto unpacking = inBackground([archivePath, extractDir] { extractArchive(archivePath, extractDir); });
@@ -133,13 +224,14 @@ QCoro::Task<> DependencyManager::downloadFFmpeg()
     } catch (const ArchiveError &error) {
         extractError = QString::fromUtf8(error.what());
     }
-    if (!guard)
-        co_return;
+    if (!guard || m_cancelled)
+        throw InstallerException(QString::fromUtf8(kCancelled));
     if (extractError)
         throw InstallerException(QStringLiteral("압축 해제 실패: ") + *extractError);
+    QFile::remove(archivePath);
 
-    // Both are found before either is copied, so an archive without ffprobe leaves the
-    // installed tools as they were.
+    // Both are found, copied and tried before either is swapped in, so an archive without
+    // ffprobe, or with a tool that does not run, leaves the installed tools as they were.
     const QString ffmpegName = platform::executableFileName(QStringLiteral("ffmpeg"));
     const QString ffprobeName = platform::executableFileName(QStringLiteral("ffprobe"));
     const auto ffmpeg = findFile(extractDir, ffmpegName);
@@ -148,20 +240,20 @@ QCoro::Task<> DependencyManager::downloadFFmpeg()
     const auto ffprobe = findFile(extractDir, ffprobeName);
     if (!ffprobe)
         throw InstallerException(QStringLiteral("압축 파일에서 %1 를 찾을 수 없습니다.").arg(ffprobeName));
+    const QString stagedFFmpeg = stage(*ffmpeg, work.path());
+    const QString stagedFFprobe = stage(*ffprobe, work.path());
+    co_await checkRuns(stagedFFmpeg);
+    co_await checkRuns(stagedFFprobe);
+    if (!guard || m_cancelled)
+        throw InstallerException(QString::fromUtf8(kCancelled));
+
     const QString ffmpegDestination = QDir(toolsDir).filePath(ffmpegName);
     const QString ffprobeDestination = QDir(toolsDir).filePath(ffprobeName);
-    const QString stagedFFmpeg = stage(*ffmpeg, ffmpegDestination);
-    QString stagedFFprobe;
-    try {
-        stagedFFprobe = stage(*ffprobe, ffprobeDestination);
-    } catch (...) {
-        QFile::remove(stagedFFmpeg);
-        throw;
-    }
-    swapIn(stagedFFmpeg, ffmpegDestination);
-    log(tag + QStringLiteral(" Installed ") + ffmpegName + QStringLiteral(" -> ") + ffmpegDestination);
+    // FFprobe first: a program that finds the new ffmpeg finds its ffprobe beside it.
     swapIn(stagedFFprobe, ffprobeDestination);
     log(tag + QStringLiteral(" Installed ") + ffprobeName + QStringLiteral(" -> ") + ffprobeDestination);
+    swapIn(stagedFFmpeg, ffmpegDestination);
+    log(tag + QStringLiteral(" Installed ") + ffmpegName + QStringLiteral(" -> ") + ffmpegDestination);
 
     PlatformPaths::clearToolCache();
 }

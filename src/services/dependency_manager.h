@@ -2,10 +2,14 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
+
+class CurlDownload;
 
 // Installs FFmpeg and FFprobe: downloads the platform's ready-made build with curl, unpacks
-// it safely, and copies both tools into the tools folder where the tool search finds them.
-// Failures are thrown as InstallerException with a message for the user.
+// it safely, and swaps both tools into the tools folder where the tool search finds them,
+// one install at a time across all of the user's processes. Failures are thrown as
+// InstallerException with a message for the user.
 class DependencyManager final : public QObject
 {
     Q_OBJECT
@@ -16,9 +20,17 @@ public:
     static constexpr qint64 kMaxArchiveBytes = 1024LL * 1024 * 1024;
 
     explicit DependencyManager(QObject *parent = nullptr);
+    ~DependencyManager() override;
 
     QCoro::Task<> downloadFFmpeg();
     QCoro::Task<> downloadFFprobe();
+    // Stops a running install: the download ends at once, an unpacking at its end; nothing is
+    // swapped in and the install fails with "설치를 취소했습니다.".
+    void cancel();
+
+    // Deletes what installs that were killed left in the tools folder, unless an install is
+    // running (in this process or another).
+    static void removeLeftovers(const QString &toolsDir);
 
     // QUORVEL_FFMPEG_ARCHIVE_URL when set, else the "ffmpegArchiveUrl" preference, else the
     // platform's published build.
@@ -32,4 +44,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> download(QString url, QString archivePath);
+
+    QPointer<CurlDownload> m_download;
+    bool m_cancelled = false;
 };

@@ -1,4 +1,5 @@
 #include "cli/command_table.h"
+#include "fake_ffmpeg_archive.h"
 #include "loopback_http_server.h"
 #include "media_fixtures.h"
 #include "quorvel_version.h"
@@ -58,6 +59,21 @@ QStringList processesMentioning(const QString &text)
             found << pid + QLatin1Char(' ') + QString::fromUtf8(arguments.replace('\0', ' '));
     }
     return found;
+}
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A data folder of the test's own and an archive address for `install-ffmpeg`.
+QProcessEnvironment installEnvironment(const QString &home, const QUrl &archive)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("APPDATA"), home + QStringLiteral("/appdata"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("QUORVEL_FFMPEG_ARCHIVE_URL"), archive.toString());
+    return env;
 }
 } // namespace
 
@@ -325,6 +341,95 @@ private Q_SLOTS:
         QCOMPARE(out, QStringLiteral("취소됨: %1\n취소됨: %1\n").arg(input));
         QVERIFY2(QDir(outDir).entryList(QDir::Files).isEmpty(), "the partial output is removed");
         QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(outDir), QStringList(), 5000);
+    }
+
+    // Two `install-ffmpeg` at once: one installs, the other says one is running and leaves
+    // the tools folder alone; the tools in place at the end are whole and run.
+    void installsAcrossProcesses()
+    {
+        QTemporaryDir home;
+        LoopbackHttpServer server;
+        LoopbackHttpServer::Response slow{200, readAll(makeFakeFFmpegArchive(home.filePath(QStringLiteral("pack"))))};
+        slow.bytesPerSecond = std::max<qint64>(slow.body.size() / 2, 1);
+        server.serve(QStringLiteral("/ffmpeg.tar.xz"), slow);
+        const QString tools = home.filePath(QStringLiteral("appdata/QuorvelPro/tools"));
+        QProcess first;
+        QProcess second;
+        for (QProcess *cli : {&first, &second})
+            cli->setProcessEnvironment(installEnvironment(home.path(), server.url(QStringLiteral("/ffmpeg.tar.xz"))));
+        first.start(QStringLiteral(QUORVEL_CLI_PATH), {"install-ffmpeg"});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(tools + QStringLiteral("/.install.lock")), 20000);
+        second.start(QStringLiteral(QUORVEL_CLI_PATH), {"install-ffmpeg"});
+        QVERIFY(second.waitForFinished(30000));
+        const QString refusal = QString::fromUtf8(second.readAllStandardError());
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(refusal.contains(QStringLiteral("다른 FFmpeg 설치가 이미 진행 중입니다 (PID %1)").arg(first.processId())),
+                 qPrintable(refusal));
+        QTRY_COMPARE_WITH_TIMEOUT(first.state(), QProcess::NotRunning, 30000);
+        const QString out = QString::fromUtf8(first.readAllStandardOutput());
+        QVERIFY2(first.exitCode() == 0, qPrintable(out + QString::fromUtf8(first.readAllStandardError())));
+        QVERIFY2(out.contains(QStringLiteral("설치 완료: %1/ffmpeg").arg(tools)), qPrintable(out));
+        QCOMPARE(QDir(tools).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({"ffmpeg", "ffprobe"}));
+        QProcess version;
+        version.start(tools + QStringLiteral("/ffmpeg"), {"-version"});
+        QVERIFY(version.waitForFinished(10000));
+        QCOMPARE(version.readAllStandardOutput(), QByteArray("ffmpeg version 9.9-fake\n"));
+    }
+
+    // Ctrl-C or a terminate request in the middle of the download stops the install and
+    // leaves nothing; a kill leaves its working folder, which the next install sweeps.
+    void interruptedInstallLeavesNothing_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("Ctrl-C") << int(SIGINT) << 130;
+        QTest::newRow("terminate request") << int(SIGTERM) << 143;
+        QTest::newRow("kill") << int(SIGKILL) << -1;
+    }
+
+    void interruptedInstallLeavesNothing()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, exitCode);
+        QTemporaryDir home;
+        LoopbackHttpServer server;
+        const QByteArray archive = readAll(makeFakeFFmpegArchive(home.filePath(QStringLiteral("pack"))));
+        LoopbackHttpServer::Response slow{200, archive};
+        slow.bytesPerSecond = std::max<qint64>(archive.size() / 20, 1);
+        server.serve(QStringLiteral("/slow.tar.xz"), slow);
+        server.serve(QStringLiteral("/fast.tar.xz"), archive);
+        const QString tools = home.filePath(QStringLiteral("appdata/QuorvelPro/tools"));
+        const auto entries = [&tools] {
+            return QDir(tools).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        };
+
+        QProcess cli;
+        cli.setProcessEnvironment(installEnvironment(home.path(), server.url(QStringLiteral("/slow.tar.xz"))));
+        cli.start(QStringLiteral(QUORVEL_CLI_PATH), {"install-ffmpeg"});
+        const auto downloading = [&] {
+            const QStringList working = QDir(tools).entryList({QStringLiteral(".install-*")}, QDir::Dirs | QDir::Hidden);
+            return !working.isEmpty()
+                && QFileInfo(tools + QLatin1Char('/') + working.first() + QStringLiteral("/ffmpeg_linux.tar.xz")).size() > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(downloading(), 20000);
+        ::kill(static_cast<pid_t>(cli.processId()), signal);
+        QVERIFY(cli.waitForFinished(20000));
+        if (exitCode >= 0) {
+            QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(cli.exitCode(), exitCode);
+            QVERIFY2(QString::fromUtf8(cli.readAllStandardError()).contains(QStringLiteral("설치를 취소했습니다.")),
+                     "the install says it was cancelled");
+            QCOMPARE(entries(), QStringList());
+            return;
+        }
+        QVERIFY(!entries().isEmpty());
+        QProcess again;
+        again.setProcessEnvironment(installEnvironment(home.path(), server.url(QStringLiteral("/fast.tar.xz"))));
+        again.start(QStringLiteral(QUORVEL_CLI_PATH), {"install-ffmpeg"});
+        QTRY_COMPARE_WITH_TIMEOUT(again.state(), QProcess::NotRunning, 30000); // the server needs the loop
+        QCOMPARE(again.exitCode(), 0);
+        QCOMPARE(entries(), QStringList({"ffmpeg", "ffprobe"}));
     }
 
     // When the program itself is killed, no FFmpeg goes on writing behind its back.

@@ -251,6 +251,9 @@ private Q_SLOTS:
         QTest::newRow("catalogue without end") << "catalogue"
                                                << "endless"
                                                << "the download is larger than 50.0 MB";
+        QTest::newRow("catalogue trickles") << "catalogue"
+                                            << "trickle"
+                                            << "서버가 너무 느려 다운로드를 멈췄습니다";
         QTest::newRow("archive stalls") << "archive"
                                         << "stall"
                                         << "Operation too slow";
@@ -260,6 +263,9 @@ private Q_SLOTS:
         QTest::newRow("archive without end") << "archive"
                                              << "endless"
                                              << "the download is larger than 2.1 MB";
+        QTest::newRow("archive trickles") << "archive"
+                                          << "trickle"
+                                          << "서버가 너무 느려 다운로드를 멈췄습니다";
         QTest::newRow("archive far larger than declared") << "archive"
                                                           << "3 MB"
                                                           << "Maximum file size exceeded";
@@ -283,6 +289,10 @@ private Q_SLOTS:
             response.holdUntil = 1000; // never answered while curl waits
         } else if (behaviour == QLatin1String("endless")) {
             response.endless = true;
+        } else if (behaviour == QLatin1String("trickle")) {
+            // Just above the stall rate: hours for the whole body (within the catalogue's cap).
+            response.body = QByteArray(target == QLatin1String("catalogue") ? 10 * 1024 * 1024 : 100 * 1024 * 1024, 'x');
+            response.bytesPerSecond = 1200;
         } else {
             // A real archive padded to the size named by the row; its declared size is 1 MB.
             const qsizetype size = behaviour == QLatin1String("3 MB") ? 3 * 1024 * 1024 : 1536 * 1024;
@@ -299,7 +309,9 @@ private Q_SLOTS:
             m_world->server.serve(route, response);
             m_world->serveCatalogue({entry(QStringLiteral("big"),
                                            {{"download_url", m_world->server.url(route).toString().toStdString()},
-                                            {"download_size", 1024 * 1024}})});
+                                            {"download_size", response.body.size() > 50 * 1024 * 1024
+                                                                  ? response.body.size()
+                                                                  : 1024 * 1024}})});
         }
 
         QElapsedTimer clock;

@@ -1,7 +1,9 @@
 #include "core/platform/plugin_platform.h"
+#include "core/platform/work_folder.h"
 #include "core/support/wait_for_task.h"
 #include "plugin_fixture.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLockFile>
@@ -241,6 +243,26 @@ private Q_SLOTS:
         if (!environment)
             qunsetenv("QUORVEL_PLUGIN_CATALOGUE_URL");
         QCOMPARE(ids(ready().availablePlugins()), QStringList{expected});
+    }
+
+    // A start sweeps the download folders of processes that were killed, at once, and keeps
+    // the one another process is still downloading into.
+    void startSweepsDownloadsOfEndedProcesses()
+    {
+        const QString plugins = world().pluginDirectory();
+        QDir().mkpath(plugins + QStringLiteral("/.install-k1lled00/plugin"));
+        QFile lock(plugins + QStringLiteral("/.install-k1lled00.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        // The lock of a process of this machine that has ended.
+        lock.write("999999999\n" + QCoreApplication::applicationName().toUtf8() + '\n'
+                   + QSysInfo::machineHostName().toUtf8() + '\n');
+        lock.close();
+        QDir().mkpath(plugins + QStringLiteral("/.install-0ld0ne00")); // an earlier version's, unlocked
+        const WorkFolder running(plugins, QStringLiteral("install"));
+
+        ready();
+        QCOMPARE(tree(plugins), QStringList({QFileInfo(running.path()).fileName(),
+                                             QFileInfo(running.path()).fileName() + QStringLiteral(".lock")}));
     }
 
     void installVerifiedArchive()

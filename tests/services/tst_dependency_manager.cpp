@@ -6,13 +6,16 @@
 #include "services/dependency_manager.h"
 #include "services/installer_exception.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -535,6 +538,133 @@ private Q_SLOTS:
         QCOMPARE(tree(toolsDir()), QStringList());
         QVERIFY(m_server->requests().isEmpty());
         QCOMPARE(curlCalls(), QStringList());
+    }
+
+    // Two installs at once (two command lines, or a window and a command line) share one
+    // tools folder: the second is told one is running and touches nothing; the first lands
+    // whole tools, and a sweep asked for meanwhile leaves its working folder alone.
+    void secondInstallMeanwhileIsRefused()
+    {
+        installOldTools();
+        LoopbackHttpServer::Response slow{200, readFile(pack(QStringLiteral("tar.xz"), kExecutable))};
+        slow.bytesPerSecond = std::max<qint64>(slow.body.size() / 2, 1);
+        m_server->serve(QStringLiteral("/slow.tar.xz"), slow);
+        useUrl(m_server->url(QStringLiteral("/slow.tar.xz")).toString());
+
+        DependencyManager first;
+        QString firstMessage = QStringLiteral("not finished");
+        bool firstDone = false;
+        [](DependencyManager &manager, QString &message, bool &done) -> QCoro::Task<> {
+            try {
+                co_await manager.downloadFFmpeg();
+                message.clear();
+            } catch (const InstallerException &error) {
+                message = error.message();
+            }
+            done = true;
+        }(first, firstMessage, firstDone);
+        QTRY_VERIFY(QFileInfo::exists(toolsDir() + QStringLiteral("/.install.lock")));
+        const QStringList working = QDir(toolsDir()).entryList({QStringLiteral(".install-*")},
+                                                                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(working.size(), 1);
+
+        DependencyManager second;
+        const QString refusal = install(second);
+        QVERIFY2(refusal.startsWith(QStringLiteral("다른 FFmpeg 설치가 이미 진행 중입니다 (PID %1)")
+                                        .arg(QCoreApplication::applicationPid())),
+                 qPrintable(refusal));
+        DependencyManager::removeLeftovers(toolsDir());
+        QVERIFY(QFileInfo(toolsDir() + QLatin1Char('/') + working.first()).isDir());
+        QCOMPARE(readFile(tool("ffmpeg")), script("ffmpeg-old"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(firstDone, 30000);
+        QCOMPARE(firstMessage, QString());
+        QCOMPARE(tree(toolsDir()), QStringList({"ffmpeg", "ffprobe"}));
+        QCOMPARE(run(tool("ffmpeg")), QByteArray("ffmpeg-new\n"));
+        QCOMPARE(run(tool("ffprobe")), QByteArray("ffprobe-new\n"));
+    }
+
+    // What killed installs left, under today's names and those of earlier versions, goes at
+    // the next install; the new tools are all that remains.
+    void leftoversOfKilledInstallsAreSwept()
+    {
+        installOldTools();
+        writeFile(tool(".install-k1lled00/ffmpeg_linux.tar.xz"), "partial");
+        writeFile(tool(".install-k1lled00/unpacked/pkg/bin/ffmpeg"), "partial");
+        // The lock of a process of this machine that has ended.
+        writeFile(tool(".install-k1lled00.lock"),
+                  "999999999\n" + QCoreApplication::applicationName().toUtf8() + '\n'
+                      + QSysInfo::machineHostName().toUtf8() + '\n');
+        writeFile(tool("ffmpeg_linux.tar.xz"), "partial");
+        writeFile(tool("ffmpeg_linux.tar.xz.headers"), "HTTP/1.1 200 OK\r\n");
+        writeFile(tool("_ffmpeg_extract/pkg/bin/ffmpeg"), "partial");
+        writeFile(tool("ffmpeg.new"), "partial");
+        useUrl(serve(pack(QStringLiteral("tar.xz"), kExecutable), QStringLiteral("a.tar.xz")));
+        DependencyManager manager;
+        QCOMPARE(install(manager), QString());
+        QCOMPARE(tree(toolsDir()), QStringList({"ffmpeg", "ffprobe"}));
+        QCOMPARE(run(tool("ffmpeg")), QByteArray("ffmpeg-new\n"));
+    }
+
+    // A cancel while the archive arrives, or a tool in it that does not run: the install
+    // fails, the tools that were there stay, and nothing of the attempt is left.
+    void failedAttemptsKeepTheWorkingTools_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cancelled") << "cancel" << "설치를 취소했습니다.";
+        QTest::newRow("ffprobe does not run") << "broken" << "압축 파일의 ffprobe 를 실행할 수 없습니다: 종료 코드 3";
+    }
+
+    void failedAttemptsKeepTheWorkingTools()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        installOldTools();
+        const QString stage = dir(QStringLiteral("stage"));
+        if (how == QLatin1String("broken")) {
+            writeFile(stage + "/pkg/bin/ffmpeg", script("ffmpeg-new"), kExecutable);
+            writeFile(stage + "/pkg/bin/ffprobe", "#!/bin/sh\nexit 3\n", kExecutable);
+            QProcess packer;
+            packer.setProcessEnvironment(packingEnvironment());
+            packer.setWorkingDirectory(stage);
+            packer.start(m_tar, {"cJf", dir(QStringLiteral("broken.tar.xz")), "."});
+            QVERIFY(packer.waitForFinished(60000) && packer.exitCode() == 0);
+            useUrl(serve(dir(QStringLiteral("broken.tar.xz")), QStringLiteral("broken.tar.xz")));
+        } else {
+            LoopbackHttpServer::Response slow{200, readFile(pack(QStringLiteral("tar.xz"), kExecutable))};
+            slow.bytesPerSecond = std::max<qint64>(slow.body.size() / 4, 1);
+            m_server->serve(QStringLiteral("/slow.tar.xz"), slow);
+            useUrl(m_server->url(QStringLiteral("/slow.tar.xz")).toString());
+        }
+        DependencyManager manager;
+        if (how == QLatin1String("cancel"))
+            connect(&manager, &DependencyManager::downloadBytes, &manager, &DependencyManager::cancel);
+        QCOMPARE(install(manager), message);
+        QCOMPARE(tree(toolsDir()), QStringList({"ffmpeg", "ffprobe"}));
+        QCOMPARE(readFile(tool("ffmpeg")), script("ffmpeg-old"));
+        QCOMPARE(readFile(tool("ffprobe")), script("ffprobe-old"));
+    }
+
+    // A server that sends just above the stall rate would take a day for the archive: the
+    // install gives up once the pace is clear, says why, and leaves nothing.
+    void tricklingServerIsGivenUp()
+    {
+        qputenv("QUORVEL_DOWNLOAD_STALL_SECONDS", "2");
+        LoopbackHttpServer::Response trickle{200, QByteArray(100 * 1024 * 1024, 'x')};
+        trickle.bytesPerSecond = 1200;
+        m_server->serve(QStringLiteral("/trickle.tar.xz"), trickle);
+        useUrl(m_server->url(QStringLiteral("/trickle.tar.xz")).toString());
+        DependencyManager manager;
+        QElapsedTimer clock;
+        clock.start();
+        const QString message = install(manager);
+        qunsetenv("QUORVEL_DOWNLOAD_STALL_SECONDS");
+        QVERIFY2(message.startsWith(QStringLiteral("Download failed: 서버가 너무 느려 다운로드를 멈췄습니다: ")),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("시간 걸립니다.")), qPrintable(message));
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(tree(toolsDir()), QStringList());
     }
 
     // A few megabytes sent in pieces: curl redraws its bar several times and each redraw

@@ -90,8 +90,30 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const QString &path)
         socket->write(response.body.left(response.stallAfter));
         return;
     }
-    socket->write(response.cutAfter >= 0 ? response.body.left(response.cutAfter) : response.body);
+    const QByteArray body = response.cutAfter >= 0 ? response.body.left(response.cutAfter) : response.body;
+    if (response.bytesPerSecond > 0) {
+        trickle(socket, body, response.bytesPerSecond);
+        return;
+    }
+    socket->write(body);
     socket->disconnectFromHost();
+}
+
+void LoopbackHttpServer::trickle(QTcpSocket *socket, const QByteArray &body, qint64 bytesPerSecond)
+{
+    constexpr int kTicksPerSecond = 10;
+    const qint64 piece = std::max<qint64>(1, bytesPerSecond / kTicksPerSecond);
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body, piece] {
+        socket->write(body.mid(*sent, piece));
+        *sent += piece;
+        if (*sent >= body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    timer->start(1000 / kTicksPerSecond);
 }
 
 void LoopbackHttpServer::streamZeros(QTcpSocket *socket)

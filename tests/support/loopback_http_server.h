@@ -33,6 +33,8 @@ public:
         // Ignore the body and stream zeros without a declared length until the client hangs
         // up (or kEndlessCap bytes have gone, so a test can never run away).
         bool endless = false;
+        // Send the body at about this many bytes a second (a server that trickles); 0 at once.
+        qint64 bytesPerSecond = 0;
         // Answer no request for this path until this many have arrived, then all at once, so
         // that separate clients are surely in the middle of the same step (released anyway
         // after kHoldTimeout).
@@ -61,6 +63,7 @@ private:
     void answer(QTcpSocket *socket, const QString &path);
     void releaseHeld(const QString &path);
     void streamZeros(QTcpSocket *socket);
+    void trickle(QTcpSocket *socket, const QByteArray &body, qint64 bytesPerSecond);
 
     QTcpServer m_server;
     QHash<QString, Response> m_routes;

@@ -1,11 +1,14 @@
 #include "core/platform/curl_download.h"
 
 #include "core/platform/child_process.h"
+#include "core/support/byte_size.h"
 
 #include <QCoro/QCoroProcess>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -32,6 +35,36 @@ qint64 contentLength(const QString &headersPath)
 QString megabytes(qint64 bytes)
 {
     return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
+}
+
+QString spokenDuration(double seconds)
+{
+    if (seconds < 90)
+        return QStringLiteral("%1초").arg(qRound(seconds));
+    if (seconds < 90 * 60)
+        return QStringLiteral("%1분").arg(qRound(seconds / 60));
+    return QStringLiteral("%1시간").arg(QString::number(seconds / 3600, 'f', seconds < 10 * 3600 ? 1 : 0));
+}
+
+// Why a download that is too slow to finish in time is given up, or nothing while it may.
+std::optional<QString> tooSlow(const DownloadLimits &limits, double elapsedSeconds, qint64 received, qint64 size)
+{
+    if (!limits.finishWithin)
+        return std::nullopt;
+    const double bound = static_cast<double>(limits.finishWithin->count());
+    const QString soFar = QStringLiteral("%1초 동안 %2 받음").arg(qRound(elapsedSeconds)).arg(byteSizeText(received));
+    if (elapsedSeconds >= bound)
+        return QStringLiteral("서버가 너무 느려 다운로드를 멈췄습니다: %1, %2 안에 끝나지 않았습니다.")
+            .arg(soFar, spokenDuration(bound));
+    // Silence is the stall limit's to judge; this one judges a pace.
+    if (size <= 0 || received <= 0 || elapsedSeconds < static_cast<double>(limits.lowSpeedTime.count()))
+        return std::nullopt;
+    const double rate = static_cast<double>(received) / elapsedSeconds;
+    const double needed = static_cast<double>(size) / rate;
+    if (needed <= bound)
+        return std::nullopt;
+    return QStringLiteral("서버가 너무 느려 다운로드를 멈췄습니다: %1(초당 %2), 이 속도로는 %3 전부에 약 %4 걸립니다.")
+        .arg(soFar, byteSizeText(static_cast<qint64>(rate)), byteSizeText(size), spokenDuration(needed));
 }
 
 } // namespace
@@ -117,6 +150,21 @@ QCoro::Task<> CurlDownload::run(QString url, QString destination, DownloadLimits
             refusal = reason;
         killProcessTree(process);
     };
+    // Checked each second as well as with each piece: a trickle may send nothing for a while.
+    QElapsedTimer clock;
+    clock.start();
+    const auto checkPace = [&] {
+        if (refusal || process.state() == QProcess::NotRunning)
+            return;
+        const qint64 size = total > 0 ? total : limits.expectedBytes.value_or(-1);
+        if (const auto reason = tooSlow(limits, static_cast<double>(clock.elapsed()) / 1000.0, received, size))
+            stop(*reason);
+    };
+    QTimer pace;
+    pace.setInterval(std::chrono::seconds{1});
+    connect(&pace, &QTimer::timeout, &process, checkPace);
+    if (limits.finishWithin)
+        pace.start();
     connect(&process, &QProcess::readyReadStandardOutput, &process, [&] {
         const QByteArray chunk = process.readAllStandardOutput();
         if (refusal || chunk.isEmpty())
@@ -132,7 +180,8 @@ QCoro::Task<> CurlDownload::run(QString url, QString destination, DownloadLimits
             return;
         }
         received += chunk.size();
-        if (!guard)
+        checkPace();
+        if (!guard || refusal)
             return;
         Q_EMIT bytesReceived(received, total);
         if (total > 0)

@@ -20,6 +20,13 @@ struct DownloadLimits
     // Slower than this many bytes a second for `lowSpeedTime` ends the transfer.
     qint64 lowSpeedBytesPerSecond = 1024;
     std::chrono::seconds lowSpeedTime{30};
+    // The whole download must end within this; none means no bound. From `lowSpeedTime` on,
+    // a download of known size (the declared length, else `expectedBytes`) whose average rate
+    // so far would need longer than this in all is given up at once: a server that trickles
+    // just above the stall rate must not keep the program for hours.
+    std::optional<std::chrono::seconds> finishWithin;
+    // The size the caller expects when the server may not declare one (a catalogue entry's).
+    std::optional<qint64> expectedBytes;
 
     // The defaults, with the stall time taken from QUORVEL_DOWNLOAD_STALL_SECONDS when set
     // (mirrors on slow links, and tests that must not wait half a minute).

@@ -1,18 +1,18 @@
 #include "core/plugin/plugin_folder.h"
 
+#include "core/platform/work_folder.h"
+
 #include "core/plugin/plugin_catalogue.h"
 #include "core/support/debug_log.h"
 #include "core/support/json_read.h"
 
 #include <QCoro/QCoroTimer>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
-#include <QRandomGenerator>
 #include <QSaveFile>
 
 namespace pluginfolder {
@@ -20,7 +20,6 @@ namespace pluginfolder {
 namespace {
 
 constexpr std::chrono::milliseconds kLockPoll{50};
-constexpr qint64 kAbandonedAfterSeconds = 24 * 60 * 60;
 
 QString installedPath(const QString &pluginDirectory)
 {
@@ -30,15 +29,6 @@ QString installedPath(const QString &pluginDirectory)
 QString lockPath(const QString &pluginDirectory)
 {
     return installedPath(pluginDirectory) + QStringLiteral(".lock");
-}
-
-QString randomSuffix()
-{
-    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString suffix;
-    for (int i = 0; i < 8; ++i)
-        suffix += QLatin1Char(digits[QRandomGenerator::global()->bounded(int(sizeof digits) - 1)]);
-    return suffix;
 }
 
 QString busyMessage(const QLockFile &file, const QString &path)
@@ -133,22 +123,10 @@ void writeInstalled(const QString &pluginDirectory, const QList<InstalledPlugin>
         throw FileSystemException(QStringLiteral("Write failed"), path);
 }
 
-QString makeWorkFolder(const QString &pluginDirectory, const QString &purpose)
-{
-    const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-        | QFile::ReadOther | QFile::ExeOther;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString path = pluginDirectory + QStringLiteral("/.") + purpose + QLatin1Char('-') + randomSuffix();
-        if (!QFileInfo::exists(path) && QDir().mkdir(path, permissions))
-            return path;
-    }
-    throw FileSystemException(QStringLiteral("Creation failed"), pluginDirectory + QStringLiteral("/.") + purpose);
-}
-
 QString moveAside(const QString &pluginDirectory, const QString &path)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString aside = pluginDirectory + QStringLiteral("/.remove-") + randomSuffix();
+        const QString aside = pluginDirectory + QStringLiteral("/.remove-") + randomNameSuffix();
         if (QFileInfo::exists(aside))
             continue;
         if (QDir().rename(path, aside))
@@ -173,15 +151,11 @@ void removeQuietly(const QString &path)
 void removeLeftovers(const QString &pluginDirectory)
 {
     const auto entries = QDir(pluginDirectory)
-                             .entryInfoList({QStringLiteral(".remove-*"), QStringLiteral(".install-*")},
+                             .entryInfoList({QStringLiteral(".remove-*")},
                                             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const QFileInfo &entry : entries) {
-        if (entry.fileName().startsWith(QLatin1String(".install-"))
-            && entry.lastModified().toUTC().secsTo(now) < kAbandonedAfterSeconds)
-            continue;
+    for (const QFileInfo &entry : entries)
         removeQuietly(entry.filePath());
-    }
+    WorkFolder::sweep(pluginDirectory, QStringLiteral("install"));
 }
 
 } // namespace pluginfolder

@@ -38,9 +38,6 @@ QList<InstalledPlugin> readInstalled(const QString &pluginDirectory);
 // reader never sees half a list. Throws FileSystemException.
 void writeInstalled(const QString &pluginDirectory, const QList<InstalledPlugin> &plugins);
 
-// Makes a new, empty working folder ".PURPOSE-XXXXXXXX" (0755 less the umask). Throws
-// FileSystemException.
-QString makeWorkFolder(const QString &pluginDirectory, const QString &purpose);
 // Renames an entry of the plugin folder to a new ".remove-XXXXXXXX", to be deleted once the
 // lock is released. Throws FileSystemException when it cannot be renamed.
 QString moveAside(const QString &pluginDirectory, const QString &path);
@@ -48,8 +45,7 @@ QString moveAside(const QString &pluginDirectory, const QString &path);
 // comes after the change that matters has been made.
 void removeQuietly(const QString &path);
 // Deletes what processes that ended early left behind: ".remove-" folders, and ".install-"
-// folders untouched for a day (younger ones may belong to a download in progress). Call with
-// the lock held.
+// working folders (see WorkFolder) whose process has ended. Call with the lock held.
 void removeLeftovers(const QString &pluginDirectory);
 
 } // namespace pluginfolder

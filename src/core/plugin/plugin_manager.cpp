@@ -7,6 +7,7 @@
 #include "core/platform/plugin_platform.h"
 #include "core/plugin/plugin_catalogue.h"
 #include "core/plugin/plugin_folder.h"
+#include "core/platform/work_folder.h"
 #include "core/process/platform_paths.h"
 #include "core/support/debug_log.h"
 #include "core/support/fire_and_forget.h"
@@ -25,6 +26,9 @@
 #include <algorithm>
 
 namespace {
+
+// Even a large model downloads within this on a slow link; beyond it a server is failing.
+constexpr std::chrono::seconds kArchiveTimeBound{2 * 60 * 60};
 
 void log(const QString &method, const QString &line)
 {
@@ -45,18 +49,6 @@ void makeFolder(const QString &path)
 }
 
 // Deletes a working folder when it goes out of scope, on success and failure alike.
-struct WorkFolder
-{
-    explicit WorkFolder(QString folder)
-        : path(std::move(folder))
-    {
-    }
-    QString path;
-    WorkFolder(const WorkFolder &) = delete;
-    WorkFolder &operator=(const WorkFolder &) = delete;
-    ~WorkFolder() { pluginfolder::removeQuietly(path); }
-};
-
 void copyFile(const QString &source, const QString &target)
 {
     if (!QFile::copy(source, target))
@@ -112,6 +104,8 @@ QCoro::Task<CatalogueFetch> fetchCatalogue(QString url)
     CurlDownload curl;
     DownloadLimits limits = DownloadLimits::standard();
     limits.maxBytes = plugincatalogue::kCatalogueSizeCap;
+    // The list is a few kilobytes; a start-up or `plugins list` must not wait longer on it.
+    limits.finishWithin = std::chrono::seconds{60};
     std::optional<QString> failure;
     try {
         co_await curl.run(url, file, limits);
@@ -150,6 +144,8 @@ QCoro::Task<> PluginManager::initialize()
         co_return;
     m_pluginDirectory = nativeJoin(appData, QStringLiteral("plugins"));
     makeFolder(m_pluginDirectory);
+    // Downloads of processes that were killed; those of running ones hold their folders.
+    WorkFolder::sweep(m_pluginDirectory, QStringLiteral("install"));
     if (hasLegacyFolder()) {
         // Another process may be migrating, installing or removing at the same moment.
         auto lock = co_await pluginfolder::lock(m_pluginDirectory, m_lockWait);
@@ -247,8 +243,8 @@ QCoro::Task<InstalledPlugin> PluginManager::downloadAndSwapIn(PluginManifest man
     // The new version is downloaded, checked and unpacked beside the plugins, in a working
     // folder of its own, and only then swapped in: until that moment an installed version
     // stays as it is, and a failure leaves nothing behind.
-    const QString work = pluginfolder::makeWorkFolder(pluginDirectory, QStringLiteral("install"));
-    const WorkFolder cleanup{work};
+    const WorkFolder workFolder(pluginDirectory, QStringLiteral("install"));
+    const QString work = workFolder.path();
     const QString archive = work + QStringLiteral("/download.zip");
     const QString unpacked = work + QStringLiteral("/plugin");
 
@@ -259,6 +255,9 @@ QCoro::Task<InstalledPlugin> PluginManager::downloadAndSwapIn(PluginManifest man
             CurlDownload curl;
             DownloadLimits limits = DownloadLimits::standard();
             limits.maxBytes = plugincatalogue::archiveSizeCap(manifest);
+            limits.finishWithin = kArchiveTimeBound;
+            if (manifest.downloadSize > 0)
+                limits.expectedBytes = manifest.downloadSize;
             m_downloads.insert(id, &curl);
             m_cancelled.remove(id);
             connect(&curl, &CurlDownload::bytesReceived, this,
@@ -595,6 +594,12 @@ bool PluginManager::cancel(const QString &id)
     m_cancelled.insert(id);
     download->cancel();
     return true;
+}
+
+void PluginManager::cancelAll()
+{
+    for (const QString &id : m_downloads.keys())
+        cancel(id);
 }
 
 void PluginManager::report(const QString &id, double progress, const QString &message)

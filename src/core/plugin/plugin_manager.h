@@ -71,6 +71,8 @@ public:
     // the message "Cancelled" and leaves the plugin folder as it was. False when nothing of
     // it is being downloaded.
     bool cancel(const QString &id);
+    // Stops every download in progress (an install and the dependencies it pulls in).
+    void cancelAll();
 
     // How long a change waits for another process holding the plugin folder's lock.
     void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }

@@ -4,11 +4,15 @@
 #include "app/windows_main_window.h"
 #include "context/app_context.h"
 #include "core/platform/desktop_notifier.h"
+#include "core/platform/interrupt_watcher.h"
+#include "core/support/fire_and_forget.h"
 #include "providers/completion_announcer.h"
 #include "providers/convert_provider.h"
+#include "providers/quit_provider.h"
 #include "providers/settings_provider.h"
 
 #include <QApplication>
+#include <QPointer>
 
 QuorvelApp::QuorvelApp(QApplication &application, AppContext &context, QObject *parent)
     : QObject(parent)
@@ -26,6 +30,10 @@ QuorvelApp::QuorvelApp(QApplication &application, AppContext &context, QObject *
     m_notifier = std::make_unique<FreedesktopNotifier>();
     m_announcer = std::make_unique<CompletionAnnouncer>(m_context.providers().get<ConvertProvider>(), settings,
                                                         *m_notifier);
+    // A session's end from outside (logging out, `kill`, Ctrl-C in the terminal that started
+    // the window) asks nothing, but ends the work as closing the window does.
+    m_interrupts = std::make_unique<InterruptWatcher>();
+    connect(m_interrupts.get(), &InterruptWatcher::interrupted, this, &QuorvelApp::onInterrupt);
 }
 
 QuorvelApp::~QuorvelApp()
@@ -33,6 +41,26 @@ QuorvelApp::~QuorvelApp()
     m_mainWindow.reset();
     m_announcer.reset();
     m_context.teardown();
+}
+
+void QuorvelApp::onInterrupt(int count)
+{
+    const int status = m_interrupts->exitStatus();
+    // Asked again while the work stops: the user means now.
+    if (count > 1) {
+        Q_EMIT sessionEnded(status);
+        QCoreApplication::exit(status);
+        return;
+    }
+    fireAndForget(
+        [](QPointer<QuorvelApp> self, QuitProvider *quit, int exitStatus) -> QCoro::Task<> {
+            co_await quit->stopEverything();
+            if (!self)
+                co_return;
+            Q_EMIT self->sessionEnded(exitStatus);
+            QCoreApplication::exit(exitStatus);
+        }(this, &m_context.providers().get<QuitProvider>(), status),
+        "QuorvelApp.onInterrupt");
 }
 
 void QuorvelApp::setThemeMode(ThemeMode mode)

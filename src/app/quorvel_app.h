@@ -9,6 +9,7 @@
 class AppContext;
 class CompletionAnnouncer;
 class DesktopNotifier;
+class InterruptWatcher;
 class QApplication;
 class WindowsApp;
 class WindowsMainWindow;
@@ -31,11 +32,19 @@ public:
     WindowsMainWindow *mainWindow() const { return m_mainWindow.get(); }
     WindowsApp *windowsApp() const { return m_windowsApp.get(); }
 
+Q_SIGNALS:
+    // A terminate request, Ctrl-C or a hang-up has stopped the running work; the application
+    // is told to exit with this status (128 plus the signal's number) right after.
+    void sessionEnded(int exitStatus);
+
 private:
+    void onInterrupt(int count);
+
     QApplication &m_application;
     AppContext &m_context;
     std::unique_ptr<WindowsApp> m_windowsApp;
     std::unique_ptr<WindowsMainWindow> m_mainWindow;
     std::unique_ptr<DesktopNotifier> m_notifier;
     std::unique_ptr<CompletionAnnouncer> m_announcer;
+    std::unique_ptr<InterruptWatcher> m_interrupts;
 };

@@ -13,11 +13,14 @@
 #include "pages/queue_page.h"
 #include "pages/settings_page.h"
 #include "providers/plugin_provider.h"
+#include "providers/quit_provider.h"
 #include "providers/settings_provider.h"
 #include "providers/tool_install_provider.h"
+#include "widgets/common/dialogs.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QSettings>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -121,8 +124,37 @@ void WindowsMainWindow::saveWindowState() const
 
 void WindowsMainWindow::closeEvent(QCloseEvent *event)
 {
+    const QuitProvider &quit = m_context.providers().get<QuitProvider>();
+    if (!m_workStopped) {
+        if (quit.isStopping()) {
+            event->ignore();
+            return;
+        }
+        if (const std::optional<QString> question = quit.quitQuestion()) {
+            event->ignore();
+            if (Dialogs::current().confirm(this, QStringLiteral("Quorvel Pro 종료"), *question,
+                                           QStringLiteral("작업 취소 후 종료")))
+                stopWorkThenClose();
+            return;
+        }
+    }
     saveWindowState();
     QMainWindow::closeEvent(event);
+}
+
+void WindowsMainWindow::stopWorkThenClose()
+{
+    // Nothing new may start while the work stops.
+    centralWidget()->setEnabled(false);
+    fireAndForget(
+        [](QPointer<WindowsMainWindow> window, QuitProvider *quit) -> QCoro::Task<> {
+            co_await quit->stopEverything();
+            if (!window)
+                co_return;
+            window->m_workStopped = true;
+            window->close();
+        }(this, &m_context.providers().get<QuitProvider>()),
+        "WindowsMainWindow.close");
 }
 
 void WindowsMainWindow::showEvent(QShowEvent *event)

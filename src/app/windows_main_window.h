@@ -51,6 +51,8 @@ private:
     // the window's memory, not choices the user made on the settings page.
     void restoreWindowState();
     void saveWindowState() const;
+    // Stops the running work the user agreed to give up, then closes for real.
+    void stopWorkThenClose();
 
     AppContext &m_context;
     NavigationPane *m_navigation;
@@ -61,4 +63,5 @@ private:
     EditPage *m_editPage;
     SettingsPage *m_settingsPage;
     bool m_searchedAtStart = false;
+    bool m_workStopped = false;
 };

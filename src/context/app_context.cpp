@@ -13,6 +13,7 @@
 #include "providers/log_provider.h"
 #include "providers/plugin_provider.h"
 #include "providers/queue_provider.h"
+#include "providers/quit_provider.h"
 #include "providers/settings_provider.h"
 #include "providers/tool_install_provider.h"
 #include "services/convert_service.h"
@@ -131,6 +132,10 @@ void AppContext::registerProviders()
     m_providers.add<ToolInstallProvider>([registry] {
         return std::make_unique<ToolInstallProvider>(registry->get<SettingsProvider>(),
                                                      registry->get<FileListProvider>());
+    });
+    m_providers.add<QuitProvider>([registry] {
+        return std::make_unique<QuitProvider>(registry->get<ConvertProvider>(), registry->get<EditProvider>(),
+                                              registry->get<ToolInstallProvider>(), registry->get<PluginProvider>());
     });
 }
 

@@ -65,6 +65,12 @@ bool ConvertProvider::isConverting() const
     return std::any_of(m_tasks.cbegin(), m_tasks.cend(), [](const TaskPtr &task) { return isUnderWay(task->status); });
 }
 
+int ConvertProvider::underWayCount() const
+{
+    return static_cast<int>(
+        std::count_if(m_tasks.cbegin(), m_tasks.cend(), [](const TaskPtr &task) { return isUnderWay(task->status); }));
+}
+
 StartRule ConvertProvider::startRule(int selectedCount) const
 {
     StartRule rule;

@@ -69,6 +69,8 @@ public:
     QList<TaskPtr> tasks() const { return m_tasks; }
     // Whether some listed task is under way: running, paused, or waiting in the queue.
     bool isConverting() const;
+    // How many tasks are running, waiting in the queue or paused.
+    int underWayCount() const;
     const TaskPtr &currentTask() const { return m_currentTask; }
     const ConvertSettings &settings() const { return m_settings; }
     const std::optional<QString> &outputDirectory() const { return m_outputDirectory; }

@@ -61,6 +61,7 @@ public:
     const TaskPtr &lastResult() const { return m_lastResult; }
     // Whether an edit started here is still running.
     bool isRunning() const { return !m_running.isEmpty(); }
+    int runningCount() const { return static_cast<int>(m_running.size()); }
     // How far the edit started last (of those still running) has come, 0 to 1; absent when
     // none runs or its length is unknown.
     std::optional<double> progress() const;

@@ -59,6 +59,12 @@ void PluginProvider::cancelOperation(const QString &id)
         m_cancelling.insert(id);
 }
 
+void PluginProvider::cancelAllOperations()
+{
+    for (const QString &id : QStringList(m_downloads.cbegin(), m_downloads.cend()))
+        cancelOperation(id);
+}
+
 std::optional<QString> PluginProvider::installedVersion(const QString &id) const
 {
     const auto record = m_manager.installedPlugin(id);

@@ -58,6 +58,9 @@ public:
     // Stops the download of an install or update; the operation ends without a failure to
     // report and the plugin stays as it was.
     void cancelOperation(const QString &id);
+    // How many plugin archives are coming in now.
+    int downloadCount() const { return static_cast<int>(m_downloads.size()); }
+    void cancelAllOperations();
 
     // Why the last install, update or removal of the plugin failed, in words for the user;
     // none once another operation on it starts or when the last one succeeded.

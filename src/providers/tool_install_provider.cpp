@@ -94,6 +94,12 @@ QCoro::Task<> ToolInstallProvider::run()
     Q_EMIT installed();
 }
 
+void ToolInstallProvider::cancel()
+{
+    if (m_installing)
+        m_installer->cancel();
+}
+
 QString ToolInstallProvider::bytesText() const
 {
     if (m_received <= 0)

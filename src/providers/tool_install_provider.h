@@ -49,6 +49,9 @@ public:
     // starting another. Completes when the install has ended, and after a success once the
     // views have been brought up to date.
     QCoro::Task<> install();
+    // Stops the running install; it ends failed with "설치를 취소했습니다." and the tools stay
+    // as they were.
+    void cancel();
 
 Q_SIGNALS:
     void changed();

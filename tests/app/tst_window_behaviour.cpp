@@ -32,6 +32,8 @@
 #include "widgets/common/toolbar_button.h"
 
 #include <QAbstractButton>
+#include <QSignalSpy>
+#include <QDir>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -42,6 +44,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 // The window as a user meets it: the toolbar follows the state, the banner follows the tool
 // search, installing from the banner works, pages and themes change without losing anything.
@@ -162,6 +166,97 @@ private Q_SLOTS:
         }
         QVERIFY(start->isVisibleTo(&window));
         QCOMPARE(queue.list().rowCount(), 4);
+    }
+
+    // Closing the window while a conversion writes asks first. Declined, the work goes on and
+    // the window stays; agreed, the conversion is stopped, its partial output removed, and
+    // only then does the window close.
+    void closingWithWorkRunningAsks_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("declined") << false;
+        QTest::newRow("agreed") << true;
+    }
+
+    void closingWithWorkRunningAsks()
+    {
+        QFETCH(bool, agree);
+        GuiEnvironment env({QStringLiteral("curl"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")});
+        const QString clip = MediaFixtures(env.home()).grainy(QStringLiteral("long.mp4"), 20.0);
+        const QString outDir = env.home(QStringLiteral("out"));
+        ScriptedDialogs dialogs;
+        dialogs.confirmations.enqueue(agree);
+        AppContext context;
+        WindowsMainWindow window(context);
+        window.show();
+        auto &convert = context.providers().get<ConvertProvider>();
+        convert.setOutputDirectory(outDir);
+        convert.applyPreset(ConvertPreset::youtube); // a re-encode that takes its time
+        fireAndForget(convert.startConversion({clip}), "test"); // completes with the batch
+        QTRY_COMPARE(convert.tasks().size(), 1);
+        const auto written = [&outDir] {
+            const auto files = QDir(outDir).entryInfoList(QDir::Files);
+            return !files.isEmpty() && files.first().size() > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(written(), 30000);
+
+        QVERIFY(!window.close());
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY2(dialogs.shown.first().message.startsWith(QStringLiteral("진행 중인 작업이 있습니다: 변환 1개.")),
+                 qPrintable(dialogs.shown.first().message));
+        if (!agree) {
+            QTest::qWait(300);
+            QVERIFY(window.isVisible());
+            QCOMPARE(convert.tasks().first()->status, TaskStatus::running);
+            waitForTask(convert.cancelAllTasks());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 20000);
+        QCOMPARE(convert.tasks().first()->status, TaskStatus::cancelled);
+        QCOMPARE(QDir(outDir).entryList(QDir::Files), QStringList());
+        QCOMPARE(dialogs.shown.size(), 1);
+    }
+
+    // A terminate request or Ctrl-C sent to the window's process asks nothing but ends the
+    // work the same way before the application exits with the signal's status.
+    void aTerminateRequestStopsTheWorkBeforeExit_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("status");
+        QTest::newRow("terminate request") << int(SIGTERM) << 143;
+        QTest::newRow("Ctrl-C") << int(SIGINT) << 130;
+    }
+
+    void aTerminateRequestStopsTheWorkBeforeExit()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, status);
+        GuiEnvironment env({QStringLiteral("curl"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")});
+        const QString clip = MediaFixtures(env.home()).grainy(QStringLiteral("long.mp4"), 20.0);
+        const QString outDir = env.home(QStringLiteral("out"));
+        ScriptedDialogs dialogs;
+        AppContext context;
+        QuorvelApp root(*qApp, context);
+        root.show();
+        QSignalSpy ended(&root, &QuorvelApp::sessionEnded);
+        auto &convert = context.providers().get<ConvertProvider>();
+        convert.setOutputDirectory(outDir);
+        convert.applyPreset(ConvertPreset::youtube);
+        fireAndForget(convert.startConversion({clip, clip}), "test");
+        QTRY_COMPARE(convert.tasks().size(), 2);
+        const auto written = [&outDir] {
+            const auto files = QDir(outDir).entryInfoList(QDir::Files);
+            return !files.isEmpty() && files.first().size() > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(written(), 30000);
+
+        ::raise(signal);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        QCOMPARE(ended.first().first().toInt(), status);
+        for (const auto &task : convert.tasks())
+            QCOMPARE(task->status, TaskStatus::cancelled);
+        QCOMPARE(QDir(outDir).entryList(QDir::Files), QStringList());
+        QCOMPARE(dialogs.shown.size(), 0);
     }
 
     void bannerWaitsForTheFirstSearch()

@@ -244,16 +244,16 @@ private Q_SLOTS:
         const QString video = QStringLiteral("-hide_banner -y -i /in/a.mov -c:v ");
         QTest::newRow("x264 analysis") << VideoCodec::h264 << 1
                                        << video + "libx264 -b:v 900000 -preset medium -pass 1 "
-                                                  "-passlogfile /t/a:b/pass -an -sn -dn -f null -";
+                                                  "-passlogfile /t/a:b/pass -fps_mode:v cfr -an -sn -dn -f null -";
         QTest::newRow("x264 encode") << VideoCodec::h264 << 2
                                      << video + "libx264 -b:v 900000 -preset medium -pass 2 -passlogfile /t/a:b/pass "
-                                                "-c:a aac -b:a 128000 -movflags +faststart /o/a.mp4";
+                                                "-fps_mode:v cfr -c:a aac -b:a 128000 -movflags +faststart /o/a.mp4";
         QTest::newRow("x265 analysis") << VideoCodec::h265 << 1
                                        << video + "libx265 -b:v 900000 -preset medium -tag:v hvc1 -x265-params "
-                                                  "pass=1:stats=/t/a\\:b/pass -an -sn -dn -f null -";
+                                                  "pass=1:stats=/t/a\\:b/pass -fps_mode:v cfr -an -sn -dn -f null -";
         QTest::newRow("VP9 encode") << VideoCodec::vp9 << 2
                                     << video + "libvpx-vp9 -b:v 900000 -deadline good -cpu-used 2 -row-mt 1 -pass 2 "
-                                               "-passlogfile /t/a:b/pass -c:a aac -b:a 128000 -movflags +faststart "
+                                               "-passlogfile /t/a:b/pass -fps_mode:v cfr -c:a aac -b:a 128000 -movflags +faststart "
                                                "/o/a.mp4";
         QTest::newRow("SVT-AV1 has no passes here")
             << VideoCodec::av1 << 2

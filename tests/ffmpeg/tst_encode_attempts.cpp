@@ -53,6 +53,7 @@ class TestEncodeAttempts : public QObject
     QByteArray m_savedTemp;
     std::unique_ptr<MediaFixtures> m_media;
     QString m_grainy;
+    QHash<QString, QString> m_awkward; // made when a row first needs them
     MediaInfo m_grainyInfo;
 
     QString out(const QString &name) const { return m_dir.filePath(QStringLiteral("out/") + name); }
@@ -130,6 +131,52 @@ private Q_SLOTS:
             QVERIFY(spans[stages[1]].second > 0.9);
         }
         QVERIFY(job->stage.isEmpty());
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    // Inputs on which the analysis pass and the encode would otherwise see different frames: a
+    // clip whose frame rate changes, and one whose video starts after its sound. Each encoder
+    // that has two passes lands its size target; a bitrate in two passes converts too.
+    void twoPassOnAwkwardInputs_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<VideoCodec>("codec");
+        QTest::addColumn<bool>("bitrate"); // a bitrate instead of a size target
+        for (const char *input : {"variable", "late"}) {
+            QTest::addRow("%s, H.264", input) << input << VideoCodec::h264 << false;
+            QTest::addRow("%s, H.265", input) << input << VideoCodec::h265 << false;
+            QTest::addRow("%s, VP9", input) << input << VideoCodec::vp9 << false;
+            QTest::addRow("%s, H.264 at 300 kbit/s", input) << input << VideoCodec::h264 << true;
+        }
+    }
+
+    void twoPassOnAwkwardInputs()
+    {
+        QFETCH(QString, input);
+        QFETCH(VideoCodec, codec);
+        QFETCH(bool, bitrate);
+        if (!m_awkward.contains(input))
+            m_awkward.insert(input, input == QLatin1String("variable") ? m_media->variableRate() : m_media->lateVideo());
+        const QString path = m_awkward.value(input);
+        constexpr double kMegabytes = 0.4;
+        ConvertSettings settings = sizeTargetSettings(kMegabytes, true);
+        settings.videoSettings->codec = codec;
+        if (bitrate) {
+            settings.videoSettings->qualityMode = QualityMode::bitrate;
+            settings.videoSettings->bitrate = 300'000;
+        }
+        FFmpegWrapper wrapper;
+        auto job = std::make_shared<ConvertTask>(path, out(QStringLiteral("awkward.mp4")), settings, probeFile(path));
+        auto run = wrapper.convert(job);
+        ConvertRunRecorder recorder(*run);
+        QVERIFY(recorder.runToEnd(std::chrono::seconds{300}));
+        QVERIFY2(job->status == TaskStatus::completed, qPrintable(job->errorMessage.value_or(QString())));
+        if (!bitrate) {
+            const double size = static_cast<double>(QFileInfo(job->outputPath).size());
+            QVERIFY2(std::abs(size / (kMegabytes * 1e6) - 1.0) <= 0.05,
+                     qPrintable(QStringLiteral("%1 bytes; %2").arg(size).arg(joined(job->notes))));
+        }
+        QFile::remove(job->outputPath);
         QCOMPARE(leftovers(), QStringList());
     }
 

@@ -30,9 +30,15 @@ public:
     QString withChapters(const QString &name = QStringLiteral("chapters.mkv"));
     // Video tagged to be shown rotated by 90 degrees.
     QString rotated(const QString &name = QStringLiteral("rotated.mp4"));
-    // A text file with a media extension.
     // Full-HD-ish noise that compresses badly: plain CRF output is many megabytes.
     QString grainy(const QString &name = QStringLiteral("grainy.mp4"), double seconds = 8.0);
+    // Six seconds of 320x240 noise whose frame rate changes (30, then 10, then 60 fps) as a
+    // phone records it, with noise for sound: H.264/AAC in MP4.
+    QString variableRate(const QString &name = QStringLiteral("variable.mp4"));
+    // Six seconds of 320x240 noise at 25 fps starting half a second after its sound, the
+    // longer sound cut by -shortest: H.264/Opus in Matroska.
+    QString lateVideo(const QString &name = QStringLiteral("late.mkv"));
+    // A text file with a media extension.
     QString textAsMp4(const QString &name = QStringLiteral("not_media.mp4"));
     // Bytes without any pattern a demuxer knows, as a damaged download leaves: unreadable.
     QString noise(const QString &name = QStringLiteral("broken.mp4"), qsizetype bytes = 5 * 1024);

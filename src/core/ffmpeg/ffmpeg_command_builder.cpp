@@ -11,6 +11,14 @@
 #include <cmath>
 
 namespace {
+
+// How FFmpeg 5.1 times video frames for a container when left to choose: MP4 and MOV at a
+// constant rate, the others (Matroska, WebM, AVI, MPEG-TS, FLV) as the frames come.
+QString frameTiming(ContainerFormat format)
+{
+    return format == ContainerFormat::mp4 || format == ContainerFormat::mov ? QStringLiteral("cfr")
+                                                                            : QStringLiteral("vfr");
+}
 QString number(qint64 value)
 {
     return QString::number(value);
@@ -216,6 +224,7 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applyAudioSettings(const AudioSettin
 FFmpegCommandBuilder &FFmpegCommandBuilder::applyConvertSettings(const ConvertSettings &settings)
 {
     const ContainerFormat format = settings.outputFormat;
+    m_frameTiming = frameTiming(format);
     const bool video = settings.videoSettings && quorvel::takesVideo(format);
     debugLog("FFmpegCommandBuilder.applyConvertSettings",
              QStringLiteral("outputFormat: %1, video: %2, audio: %3")
@@ -283,6 +292,13 @@ QStringList FFmpegCommandBuilder::build() const
     if (!m_filterOptions.isEmpty())
         args << QStringLiteral("-vf") << m_filterOptions.join(QLatin1Char(','));
     args << m_videoOptions << m_passOptions;
+    // Left to itself FFmpeg times the analysis pass's frames as they come (the null muxer)
+    // and the encode's as its container does: MP4 repeats and drops frames to a constant rate.
+    // A variable-rate clip, or video that starts after the sound, then gives the second pass
+    // frames the first never saw, and the encoder fails or uses wrong statistics. Both passes
+    // are told the container's own timing.
+    if (!m_passOptions.isEmpty())
+        args << QStringLiteral("-fps_mode:v") << m_frameTiming;
     // The analysis pass only reads the video: its statistics are the result, and the null
     // muxer writes nothing anywhere.
     if (m_analysisPass)

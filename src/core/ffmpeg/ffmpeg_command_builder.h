@@ -64,6 +64,7 @@ private:
     QString m_videoEncoder;
     QStringList m_passOptions;
     bool m_analysisPass = false;
+    QString m_frameTiming = QStringLiteral("cfr"); // how the output's muxer times frames
     bool m_progressEnabled = false;
     bool m_keepExistingOutput = false;
     bool m_gifPalette = false;

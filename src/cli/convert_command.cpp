@@ -16,6 +16,7 @@
 #include "models/enum_attributes.h"
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
+#include "core/platform/input_file.h"
 
 #include <nlohmann/json.hpp>
 
@@ -67,11 +68,11 @@ int runConvert(CommandInvocation &invocation)
     int exitCode = 0;
     QStringList usable;
     for (const QString &path : options->files) {
-        if (QFileInfo(path).isFile())
-            usable << path;
-        else {
-            err << "ConvertServiceException: Input file not found: " << path << '\n';
+        if (const auto problem = inputFileProblem(path)) {
+            err << "ConvertServiceException: " << *problem << '\n';
             exitCode = 1;
+        } else {
+            usable << path;
         }
     }
     // The encoder list is read beside the probes: two short process starts at once, not one

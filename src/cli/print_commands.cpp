@@ -16,6 +16,7 @@
 #include "models/convert_task.h"
 #include "models/enum_attributes.h"
 #include "providers/convert_provider.h"
+#include "core/platform/input_file.h"
 
 #include <nlohmann/json.hpp>
 
@@ -100,8 +101,8 @@ private:
     {
         QTextStream &err = m_invocation.err;
         // The messages are those of a conversion of the same file.
-        if (!QFileInfo(path).isFile()) {
-            err << "ConvertServiceException: Input file not found: " << path << '\n';
+        if (const auto problem = inputFileProblem(path)) {
+            err << "ConvertServiceException: " << *problem << '\n';
             return false;
         }
         MediaInfo input = recipecheck::anyMediaInput();

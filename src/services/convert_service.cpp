@@ -2,6 +2,7 @@
 
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
+#include "core/platform/input_file.h"
 #include "core/process/platform_paths.h"
 #include "core/support/debug_log.h"
 #include "models/format_rules.h"
@@ -24,9 +25,10 @@ QCoro::Task<std::shared_ptr<ConvertTask>> ConvertService::createTask(QString inp
                                                                      ConvertSettings settings)
 {
     debugLog("ConvertService.createTask", QStringLiteral("input: %1, output: %2").arg(inputPath, outputPath));
-    // A folder is no input file; left to ffprobe it would only give a vaguer failure.
-    if (const QFileInfo input(inputPath); !input.exists() || input.isDir())
-        throw ConvertServiceException(QStringLiteral("Input file not found: ") + inputPath);
+    // A folder, a pipe or a device is no input file; left to ffprobe it would give a vaguer
+    // failure, or read /dev/zero for ever.
+    if (const auto problem = inputFileProblem(inputPath))
+        throw ConvertServiceException(*problem);
     QPointer guard(this);
     if (!co_await PlatformPaths::getFFmpegPath())
         throw ConvertServiceException(QStringLiteral("FFmpeg not found. Please install it from Settings."));

@@ -6,6 +6,7 @@
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/platform/child_process.h"
+#include "core/platform/input_file.h"
 #include "core/platform/same_file.h"
 #include "core/platform/tool_argument.h"
 #include "core/process/platform_paths.h"
@@ -62,7 +63,7 @@ QString missingInput(const QString &path)
 {
     if (path.contains(QChar::ReplacementCharacter))
         return QStringLiteral("The file name is not valid UTF-8: ") + path;
-    return QStringLiteral("Input file not found: ") + path;
+    return inputFileProblem(path).value_or(QStringLiteral("Input file not found: ") + path);
 }
 
 // The status line FFmpeg redraws twice a second; a long edit prints thousands of them and
@@ -140,7 +141,7 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
         if (!ffmpeg)
             throw EditServiceException(QStringLiteral("FFmpeg not found"));
         for (const QString &input : plan.inputs) {
-            if (!QFileInfo::exists(input))
+            if (!QFileInfo(input).isFile())
                 throw EditServiceException(missingInput(input));
             // FFmpeg would read and overwrite the same file at once, destroying the input.
             if (isSameFile(input, plan.outputPath))

@@ -13,6 +13,7 @@ namespace {
 const QString kNoFFmpeg = QStringLiteral("FFmpeg를 찾을 수 없습니다. 설정에서 FFmpeg를 설치하세요.");
 const QString kNoFFprobe = QStringLiteral("FFprobe를 찾을 수 없습니다. 설정에서 FFmpeg를 설치하세요.");
 const QString kNoInput = QStringLiteral("파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요.");
+const QString kNotRegular = QStringLiteral("일반 파일이 아닙니다(폴더, 파이프 또는 장치). 미디어 파일을 고르세요.");
 const QString kUnreadable
     = QStringLiteral("미디어 파일로 읽을 수 없습니다. 손상되었거나 지원하지 않는 형식입니다. 다른 파일을 선택하세요.");
 const QString kBadName = QStringLiteral(
@@ -70,6 +71,8 @@ Told tell(const std::exception &failure)
             return {kNoFFprobe, {}};
         if (probe->message() == QLatin1String("File not found"))
             return {kNoInput, probe->details().value_or(QString())};
+        if (probe->message() == QLatin1String("Not a regular file"))
+            return {kNotRegular, probe->details().value_or(QString())};
         return {kUnreadable, messageWithDetail(*probe)};
     }
     if (const auto *ours = dynamic_cast<const QuorvelException *>(&failure)) {
@@ -78,6 +81,8 @@ Told tell(const std::exception &failure)
             return {kNoFFmpeg, {}};
         if (message.startsWith(QLatin1String("Input file not found")))
             return {kNoInput, message};
+        if (message.startsWith(QLatin1String("Input is not a regular file")))
+            return {kNotRegular, message};
         if (message.startsWith(QLatin1String("The file name is not valid UTF-8")))
             return {kBadName, message};
         if (message.startsWith(QLatin1String("Output file is the same as")))

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace {
@@ -219,6 +220,42 @@ private Q_SLOTS:
                  QStringLiteral("FFprobeException: File not found\n%1\n"
                                 "FFprobeException: Failed to probe file\nExit code: 1\n")
                      .arg(missing));
+    }
+
+    // A folder, a named pipe or a device given as input is refused at once and named for
+    // what it is; the other files go on.
+    void inputsThatAreNotFilesAreNamed_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("kind");
+        for (const char *command : {"probe", "convert"}) {
+            QTest::addRow("%s a folder", command) << command << "a folder";
+            QTest::addRow("%s a named pipe", command) << command << "a named pipe";
+            QTest::addRow("%s a device", command) << command << "a device";
+        }
+    }
+
+    void inputsThatAreNotFilesAreNamed()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString video = MediaFixtures(dir.path()).videoWithAudio(QStringLiteral("clip.mp4"), 0.5);
+        QString odd = dir.filePath(QStringLiteral("odd.mp4"));
+        if (kind == QLatin1String("a folder"))
+            QVERIFY(QDir().mkpath(odd));
+        else if (kind == QLatin1String("a named pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+        else
+            odd = QStringLiteral("/dev/zero");
+        QStringList args{command};
+        if (command == QLatin1String("convert"))
+            args << "--preset" << "mp3Extract" << "--output-dir" << dir.filePath(QStringLiteral("out"));
+        const CliRun run = runCli(args << odd << video);
+        QCOMPARE(run.exitCode, 1);
+        const QString refusal = QStringLiteral("Input is not a regular file (%1): %2").arg(kind, odd);
+        QVERIFY2(run.err.contains(refusal), qPrintable(run.err));
+        QCOMPARE(run.out.count(QLatin1Char('\n')), 1); // the clip is still probed or converted
     }
 
     void convertRunsEachFileAndReportsJson()

@@ -219,6 +219,46 @@ private Q_SLOTS:
         QVERIFY2(thirdRan, "a changed file was answered from memory");
     }
 
+    // An FFprobe replaced at the same path (same size, its modification time put back) is
+    // another program: neither the answers in memory nor those kept on disk are reused.
+    void replacedFFprobeAnswersAnew()
+    {
+        QTemporaryDir work;
+        const QString clip = work.filePath(QStringLiteral("clip.mp4"));
+        QVERIFY(QFile::copy(m_mediaDir.filePath(QStringLiteral("video.mp4")), clip));
+        const QString fake = work.filePath(platform::executableFileName(QStringLiteral("ffprobe")));
+        const auto install = [&fake](const QByteArray &seconds) {
+            QFile::remove(fake);
+            QFile script(fake);
+            if (!script.open(QIODevice::WriteOnly))
+                return false;
+            script.write("#!/bin/sh\necho '{\"format\":{\"duration\":\"" + seconds + "\"}}'\n");
+            script.setFileTime(QDateTime::fromSecsSinceEpoch(1'700'000'000), QFileDevice::FileModificationTime);
+            script.close();
+            return script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        };
+        const QByteArray savedPath = qgetenv("PATH");
+        const QByteArray savedAppData = qgetenv("APPDATA");
+        qputenv("PATH", work.path().toUtf8());
+        qputenv("APPDATA", work.filePath(QStringLiteral("appdata")).toUtf8());
+        PlatformPaths::clearToolCache();
+
+        QVERIFY(install("1.0"));
+        FFprobeWrapper first(m_runner);
+        const auto before = waitForTask(first.probe(clip)).duration;
+        QTest::qWait(20); // the entry's change time must move
+        QVERIFY(install("7.0"));
+        const auto fromMemory = waitForTask(first.probe(clip)).duration;
+        const auto fromDisk = waitForTask(FFprobeWrapper(m_runner).probe(clip)).duration;
+
+        qputenv("PATH", savedPath);
+        qputenv("APPDATA", savedAppData);
+        PlatformPaths::clearToolCache();
+        QCOMPARE(before, std::chrono::microseconds{1'000'000});
+        QCOMPARE(fromMemory, std::chrono::microseconds{7'000'000});
+        QCOMPARE(fromDisk, std::chrono::microseconds{7'000'000});
+    }
+
     void missingFileNeverStartsTheTool()
     {
         QTemporaryDir bin;

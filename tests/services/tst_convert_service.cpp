@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -206,7 +208,13 @@ private Q_SLOTS:
 
         QTest::newRow("input missing") << "missing" << true << "ConvertServiceException: Input file not found: %1";
         // A folder is not a file to convert, whatever ffprobe would make of it.
-        QTest::newRow("input is a folder") << "folder" << true << "ConvertServiceException: Input file not found: %1";
+        QTest::newRow("input is a folder")
+            << "folder" << true << "ConvertServiceException: Input is not a regular file (a folder): %1";
+        // Read as input, a pipe or a device would keep FFprobe reading for ever.
+        QTest::newRow("input is a named pipe")
+            << "fifo" << true << "ConvertServiceException: Input is not a regular file (a named pipe): %1";
+        QTest::newRow("input is a device")
+            << "device" << true << "ConvertServiceException: Input is not a regular file (a device): %1";
         QTest::newRow("input missing is checked before FFmpeg")
             << "missing" << false << "ConvertServiceException: Input file not found: %1";
         QTest::newRow("FFmpeg missing")
@@ -228,6 +236,12 @@ private Q_SLOTS:
             path = m_dir.filePath(QStringLiteral("nowhere/absent.mp4"));
         else if (input == QLatin1String("folder"))
             path = m_media->folder();
+        else if (input == QLatin1String("device"))
+            path = QStringLiteral("/dev/zero");
+        else if (input == QLatin1String("fifo")) {
+            path = m_dir.filePath(QStringLiteral("pipe.mp4"));
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 || QFileInfo::exists(path));
+        }
 
         QString failure;
         {

@@ -1,6 +1,7 @@
 #include "core/ffmpeg/ffprobe_wrapper.h"
 
 #include "core/ffmpeg/ffprobe_exception.h"
+#include "core/platform/input_file.h"
 #include "core/platform/tool_argument.h"
 #include "core/process/platform_paths.h"
 #include "core/process/process_manager.h"
@@ -52,10 +53,30 @@ QStringList FFprobeWrapper::probeArguments(const QString &filePath)
             toolPathArgument(filePath)};
 }
 
+namespace {
+// The program's path with what changes whenever it is replaced: the real file's size, its
+// modification time and the time its entry last changed (which a copy that keeps the
+// modification time still moves).
+QString programIdentity(const QString &program)
+{
+    const QFileInfo info(program);
+    const QString real = info.canonicalFilePath().isEmpty() ? program : info.canonicalFilePath();
+    const QFileInfo target(real);
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(real)
+        .arg(target.size())
+        .arg(target.lastModified().toMSecsSinceEpoch())
+        .arg(target.metadataChangeTime().toMSecsSinceEpoch());
+}
+} // namespace
+
 QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
 {
     if (!QFileInfo::exists(filePath))
         throw FFprobeException(QStringLiteral("File not found"), filePath);
+    // A pipe or a device would be read for ever, a folder refused with a vaguer message.
+    if (const auto problem = inputFileProblem(filePath))
+        throw FFprobeException(QStringLiteral("Not a regular file"), *problem);
 
     std::optional<QString> ffprobe = m_ffprobePath;
     if (!ffprobe) {
@@ -67,12 +88,15 @@ QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
     if (!ffprobe)
         throw FFprobeException(QStringLiteral("FFprobe not found"));
 
+    // Answers belong to one FFprobe build: another one at the same path (an update, a
+    // reinstall) may read the file differently, so the program's own identity is in the key.
+    const QString program = programIdentity(*ffprobe);
     const QFileInfo file(filePath);
     const QString key = file.absoluteFilePath();
     const qint64 size = file.size();
     const qint64 modified = file.lastModified().toMSecsSinceEpoch();
     if (const auto known = m_remembered.constFind(key); known != m_remembered.constEnd() && known->size == size
-        && known->modifiedMs == modified && known->ffprobe == *ffprobe) {
+        && known->modifiedMs == modified && known->ffprobe == program) {
         MediaInfo info = known->info;
         info.filePath = filePath;
         // The answer still comes from the event loop, as a probe's always does, so callers see
@@ -84,7 +108,7 @@ QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
     QPointer guard(this);
     // Kept answers survive the program, so a second run over the same files (the command-line
     // tool, or the window after a restart) starts no FFprobe for them.
-    const QString keptAnswer = co_await keptAnswerPath(key, size, modified, *ffprobe);
+    const QString keptAnswer = co_await keptAnswerPath(key, size, modified, program);
     if (!guard)
         throw FFprobeException(QStringLiteral("Failed to probe file"), QStringLiteral("FFprobe wrapper disposed"));
     if (!keptAnswer.isEmpty()) {
@@ -96,7 +120,7 @@ QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
                     MediaInfo info = MediaInfo::fromFFprobeJson(json, filePath);
                     co_await QCoro::sleepFor(std::chrono::milliseconds{0}); // from the event loop, as always
                     if (guard)
-                        remember(key, Remembered{size, modified, *ffprobe, info});
+                        remember(key, Remembered{size, modified, program, info});
                     co_return info;
                 }
             } catch (const std::exception &) {
@@ -117,7 +141,7 @@ QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
             throw JsonTypeError("FFprobe output is not a JSON object");
         MediaInfo info = MediaInfo::fromFFprobeJson(json, filePath);
         if (guard) {
-            remember(key, Remembered{size, modified, *ffprobe, info});
+            remember(key, Remembered{size, modified, program, info});
             keepAnswer(keptAnswer, result.stdoutText);
         }
         co_return info;

@@ -41,7 +41,7 @@ private:
     {
         qint64 size = 0;
         qint64 modifiedMs = 0;
-        QString ffprobe;
+        QString ffprobe; // the program's path and identity
         MediaInfo info;
     };
     static constexpr qsizetype kRememberedFiles = 512;

@@ -1,5 +1,6 @@
 #include "cli/plugins_command.h"
 
+#include "cli/cli_output.h"
 #include "cli/command_table.h"
 #include "core/platform/interrupt_watcher.h"
 #include "core/plugin/plugin_manager.h"
@@ -35,15 +36,16 @@ int listPlugins(const PluginManager &manager, QTextStream &out)
     qsizetype widths[3] = {0, 0, 0};
     const auto measure = [&](const QList<PluginManifest> &manifests) {
         for (const PluginManifest &manifest : manifests) {
-            widths[0] = std::max(widths[0], manifest.id.size());
-            widths[1] = std::max(widths[1], manifest.version.size());
+            widths[0] = std::max(widths[0], visibleText(manifest.id).size());
+            widths[1] = std::max(widths[1], visibleText(manifest.version).size());
             widths[2] = std::max(widths[2], label(manifest.category).size());
         }
     };
     measure(available);
     measure(unlisted);
     const auto print = [&](const PluginManifest &manifest, const QString &status) {
-        out << manifest.id.leftJustified(widths[0]) << "  " << manifest.version.leftJustified(widths[1]) << "  "
+        out << visibleText(manifest.id).leftJustified(widths[0]) << "  "
+            << visibleText(manifest.version).leftJustified(widths[1]) << "  "
             << label(manifest.category).leftJustified(widths[2]) << "  " << status << '\n';
     };
     for (const PluginManifest &manifest : available)
@@ -62,8 +64,8 @@ int runOperation(PluginManager &manager, const QString &operation, const QString
     }
     const auto connection = QObject::connect(
         &manager, &PluginManager::progressReported, &manager, [&out](const PluginProgress &progress) {
-            out << '[' << progress.pluginId << "] " << qRound(progress.progress * 100.0) << "% " << progress.message
-                << '\n';
+            out << '[' << visibleText(progress.pluginId) << "] " << qRound(progress.progress * 100.0) << "% "
+                << visibleText(progress.message) << '\n';
             out.flush();
         });
     int code = 0;
@@ -74,13 +76,14 @@ int runOperation(PluginManager &manager, const QString &operation, const QString
         if (operation == QLatin1String("install") || operation == QLatin1String("update")) {
             const InstalledPlugin plugin = waitForTask(operation == QLatin1String("install") ? manager.install(id)
                                                                                              : manager.update(id));
-            out << plugin.manifest.id << ' ' << plugin.manifest.version << ": " << plugin.installPath << '\n';
+            out << visibleText(plugin.manifest.id) << ' ' << visibleText(plugin.manifest.version) << ": "
+                << visibleText(plugin.installPath) << '\n';
         } else {
             waitForTask(manager.uninstall(id));
         }
     } catch (const std::exception &failure) {
         out.flush();
-        err << exceptionText(failure) << '\n';
+        err << visibleText(exceptionText(failure)) << '\n';
         code = interrupts.count() > 0 ? interrupts.exitStatus() : 1;
     }
     QObject::disconnect(connection);
@@ -108,8 +111,10 @@ int runList(CommandInvocation &invocation)
         return 1;
     // The built-in pair is still worth listing; the exit code stays 0.
     if (const auto &error = manager->catalogueError())
-        invocation.err << "quorvel plugins: the plugin catalogue could not be loaded (" << *error
+        invocation.err << "quorvel plugins: the plugin catalogue could not be loaded (" << visibleText(*error)
                        << "); listing the built-in plugins\n";
+    for (const QString &skipped : manager->catalogueSkipped())
+        invocation.err << "quorvel plugins: left out of the catalogue: " << visibleText(skipped) << '\n';
     return listPlugins(*manager, invocation.out);
 }
 

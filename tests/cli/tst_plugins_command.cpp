@@ -96,6 +96,26 @@ private Q_SLOTS:
     // The built-in pair stands in for a catalogue that cannot be had, and one line on standard
     // error says so and why; the exit code stays 0. The catalogue's temporary folder is gone
     // whatever happened.
+    // Catalogue text reaches the terminal with its control characters shown, never acting on
+    // it; an entry with a wrongly typed field is left out and named, the others listed.
+    void catalogueTextCannotTakeOverTheTerminal()
+    {
+        m_world->server.serve(QStringLiteral("/plugins.json"),
+                              QByteArray("{\"plugins\": [{\"id\": \"tool\", \"version\": "
+                                         "\"1.0.0\\u001b]0;TITLE\\u0007\\u001b[2J\"},"
+                                         " {\"id\": \"bad\", \"version\": 2}, {\"id\": \"other\"}]}"));
+        const Run r = run({QStringLiteral("list")});
+        QCOMPARE(r.code, 0);
+        const QStringList lines = rows(r.out);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("tool 1.0.0\\x1b]0;TITLE\\x07\\x1b[2J ")), qPrintable(r.out));
+        QVERIFY(lines.last().startsWith(QStringLiteral("other ")));
+        QVERIFY2(r.err.startsWith(QStringLiteral("quorvel plugins: left out of the catalogue: entry 2 (\"bad\"): ")),
+                 qPrintable(r.err));
+        for (const QString &text : {r.out, r.err})
+            QVERIFY(!text.contains(QChar(0x1b)) && !text.contains(QChar(0x07)));
+    }
+
     void catalogueFailureIsReported_data()
     {
         QTest::addColumn<QByteArray>("document"); // empty: nothing served (404)

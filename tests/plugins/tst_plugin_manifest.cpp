@@ -368,7 +368,42 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, document);
         QFETCH(QStringList, ids);
-        QCOMPARE(::ids(plugincatalogue::parseCatalogue(document)), ids);
+        const plugincatalogue::Catalogue catalogue = plugincatalogue::parseCatalogue(document);
+        QCOMPARE(::ids(catalogue.manifests), ids);
+        QCOMPARE(catalogue.skipped, QStringList());
+    }
+
+    // An entry that cannot be read costs only itself, and is named: its place in the list,
+    // its id when it has a readable one, and why.
+    void badEntriesCostOnlyThemselves_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("skipped");
+        QTest::newRow("an entry not an object") << QByteArray(R"({"plugins": [{"id": "a"}, "b", {"id": "c"}]})")
+                                                << "entry 2: ";
+        QTest::newRow("a wrong type late")
+            << QByteArray(R"({"plugins": [{"id": "a"}, {"id": "b", "name": 1}, {"id": "c"}]})") << "entry 2 (\"b\"): ";
+        QTest::newRow("an entry a list") << QByteArray(R"({"plugins": [{"id": "a"}, ["b"], {"id": "c"}]})")
+                                         << "entry 2: ";
+        QTest::newRow("an entry null") << QByteArray(R"({"plugins": [{"id": "a"}, null, {"id": "c"}]})")
+                                       << "entry 2: ";
+        QTest::newRow("a wrong type in a list of texts")
+            << QByteArray(R"({"plugins": [{"id": "a"}, {"id": "x", "features": ["x", 1]}, {"id": "c"}]})")
+            << "entry 2 (\"x\"): ";
+        QTest::newRow("a version that is a number")
+            << QByteArray(R"({"plugins": [{"id": "a"}, {"id": "v", "version": 2}, {"id": "c"}]})")
+            << "entry 2 (\"v\"): ";
+    }
+
+    void badEntriesCostOnlyThemselves()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, skipped);
+        const plugincatalogue::Catalogue catalogue = plugincatalogue::parseCatalogue(document);
+        QCOMPARE(::ids(catalogue.manifests), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+        QCOMPARE(catalogue.skipped.size(), 1);
+        QVERIFY2(catalogue.skipped.first().startsWith(skipped) && catalogue.skipped.first().size() > skipped.size(),
+                 qPrintable(catalogue.skipped.first()));
     }
 
     void damagedCatalogueIsRejected_data()
@@ -378,12 +413,6 @@ private Q_SLOTS:
         QTest::newRow("cut short") << QByteArray(R"({"plugins": [{"id": "a"})");
         QTest::newRow("a list") << QByteArray(R"([{"id": "a"}])");
         QTest::newRow("plugins not a list") << QByteArray(R"({"plugins": {"id": "a"}})");
-        QTest::newRow("an entry not an object") << QByteArray(R"({"plugins": [{"id": "a"}, "b"]})");
-        QTest::newRow("a wrong type late") << QByteArray(R"({"plugins": [{"id": "a"}, {"id": "b", "name": 1}]})");
-        QTest::newRow("an entry a list") << QByteArray(R"({"plugins": [{"id": "a"}, ["b"]]})");
-        QTest::newRow("an entry null") << QByteArray(R"({"plugins": [{"id": "a"}, null]})");
-        QTest::newRow("a wrong type in a list of texts")
-            << QByteArray(R"({"plugins": [{"id": "a", "features": ["x", 1]}]})");
         QTest::newRow("cut short after the list") << QByteArray(R"({"plugins": [{"id": "a"}], )");
     }
 

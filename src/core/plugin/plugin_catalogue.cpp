@@ -125,14 +125,15 @@ QString pluginFolderKey(const QString &id)
     return id.toCaseFolded();
 }
 
-QList<PluginManifest> parseCatalogue(const QByteArray &document)
+Catalogue parseCatalogue(const QByteArray &document)
 {
     using Event = jsonread::Json::parse_event_t;
     // Each entry of "plugins" is read into a manifest as soon as the parser has it and then
     // left out of the document: a catalogue of a hundred thousand entries is never held twice,
     // and there is no tree of them to build and free. Depths: 0 the document, 1 its members,
     // 2 the entries of its lists.
-    QList<PluginManifest> manifests;
+    Catalogue catalogue;
+    int entries = 0;
     bool atPluginsKey = false;
     bool inPlugins = false;
     const auto takeEntry = [&](int depth, Event event, jsonread::Json &parsed) {
@@ -148,9 +149,17 @@ QList<PluginManifest> parseCatalogue(const QByteArray &document)
         if (!inPlugins || depth != 2 || event == Event::object_start || event == Event::array_start)
             return true;
         // A whole entry: an object, or a value or list that fromJson refuses.
-        PluginManifest manifest = PluginManifest::fromJson(parsed);
-        if (isSafePluginId(manifest.id))
-            manifests << std::move(manifest);
+        ++entries;
+        try {
+            PluginManifest manifest = PluginManifest::fromJson(parsed);
+            if (isSafePluginId(manifest.id))
+                catalogue.manifests << std::move(manifest);
+        } catch (const std::exception &error) {
+            QString name;
+            if (parsed.is_object() && parsed.contains("id") && parsed["id"].is_string())
+                name = QStringLiteral(" (\"%1\")").arg(QString::fromStdString(parsed["id"].get<std::string>()));
+            catalogue.skipped << QStringLiteral("entry %1%2: %3").arg(entries).arg(name, QString::fromUtf8(error.what()));
+        }
         return false;
     };
     jsonread::Json json;
@@ -165,7 +174,7 @@ QList<PluginManifest> parseCatalogue(const QByteArray &document)
     // A "plugins" that is not a list fails here; one that is has been read above.
     if (!jsonread::list(json, "plugins"))
         return {};
-    return manifests;
+    return catalogue;
 }
 
 qint64 archiveSizeCap(const PluginManifest &manifest)

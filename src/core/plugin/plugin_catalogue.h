@@ -38,10 +38,19 @@ QString pluginFolderKey(const QString &id);
 // The plugin folder's own entries.
 inline constexpr char kInstalledFileName[] = "installed.json";
 
+// A catalogue as read: its usable manifests, and a line for each entry left out because it
+// could not be read ("entry 3 (\"tool\"): …"), so that one bad entry costs only itself.
+struct Catalogue
+{
+    QList<PluginManifest> manifests;
+    QStringList skipped;
+};
+
 // Reads a catalogue document: an object whose "plugins" member lists manifests. Entries
-// whose id fails isSafePluginId are left out. Throws JsonTypeError for invalid JSON or a
-// wrong type anywhere, so a damaged catalogue is rejected as a whole.
-QList<PluginManifest> parseCatalogue(const QByteArray &document);
+// whose id fails isSafePluginId are left out quietly; entries with a field of the wrong type
+// or missing are left out and named in `skipped`. Throws JsonTypeError for invalid JSON or a
+// document that is not such an object.
+Catalogue parseCatalogue(const QByteArray &document);
 
 // The most bytes a plugin's archive may have: the declared download size and a tenth more
 // and 1 MiB (mirrors recompress, catalogues round), or 4 GiB when no size is declared. A

@@ -89,7 +89,7 @@ QString sha256Of(const QString &path)
 // The catalogue's entries, or why there are none.
 struct CatalogueFetch
 {
-    std::optional<QList<PluginManifest>> manifests;
+    std::optional<plugincatalogue::Catalogue> catalogue;
     QString failure;
 };
 
@@ -119,7 +119,12 @@ QCoro::Task<CatalogueFetch> fetchCatalogue(QString url)
     if (!document.open(QIODevice::ReadOnly))
         co_return CatalogueFetch{std::nullopt, QStringLiteral("cannot read the download: ") + document.errorString()};
     try {
-        co_return CatalogueFetch{plugincatalogue::parseCatalogue(document.readAll()), {}};
+        plugincatalogue::Catalogue catalogue = plugincatalogue::parseCatalogue(document.readAll());
+        // Entries, none of them readable: not a catalogue to offer in place of the built-in pair.
+        if (catalogue.manifests.isEmpty() && !catalogue.skipped.isEmpty())
+            co_return CatalogueFetch{std::nullopt,
+                                     QStringLiteral("it is not a usable catalogue: ") + catalogue.skipped.first()};
+        co_return CatalogueFetch{std::move(catalogue), {}};
     } catch (const std::exception &error) {
         co_return CatalogueFetch{std::nullopt,
                                  QStringLiteral("it is not a usable catalogue: ") + QString::fromUtf8(error.what())};
@@ -446,17 +451,21 @@ QCoro::Task<> PluginManager::loadAvailablePlugins()
     CatalogueFetch fetched = co_await fetchCatalogue(plugincatalogue::catalogueUrl());
     if (!guard)
         co_return;
-    if (fetched.manifests) {
-        const qsizetype count = fetched.manifests->size();
+    if (fetched.catalogue) {
+        const qsizetype count = fetched.catalogue->manifests.size();
         m_catalogueError.reset();
-        putAllAvailable(std::move(*fetched.manifests));
+        m_catalogueSkipped = fetched.catalogue->skipped;
+        putAllAvailable(std::move(fetched.catalogue->manifests));
         log(QStringLiteral("loadAvailablePlugins"), QStringLiteral("%1 plugins in the catalogue").arg(count));
+        for (const QString &skipped : std::as_const(m_catalogueSkipped))
+            log(QStringLiteral("loadAvailablePlugins"), QStringLiteral("left out: ") + skipped);
         Q_EMIT pluginsChanged();
     } else {
         // The built-in pair still offers something, but the reason is kept for whoever shows
         // the list: a silent fallback looks like a catalogue of two.
         log(QStringLiteral("loadAvailablePlugins"), QStringLiteral("catalogue unavailable: ") + fetched.failure);
         m_catalogueError = fetched.failure;
+        m_catalogueSkipped.clear();
         loadBuiltInPlugins();
     }
     --m_catalogueLoads;

@@ -80,6 +80,8 @@ public:
     // Why the last catalogue load fell back to the built-in list; none after a load that
     // succeeded (or before any load ended).
     const std::optional<QString> &catalogueError() const { return m_catalogueError; }
+    // The catalogue's entries that could not be read and were left out, one line each.
+    const QStringList &catalogueSkipped() const { return m_catalogueSkipped; }
 
     // Whether a catalogue load started by initialize is still running.
     bool isLoadingCatalogue() const { return m_catalogueLoads > 0; }
@@ -148,6 +150,7 @@ private:
     QHash<QString, qsizetype> m_installedByFolder;
     int m_catalogueLoads = 0;
     std::optional<QString> m_catalogueError;
+    QStringList m_catalogueSkipped;
     std::chrono::milliseconds m_lockWait;
 };
 

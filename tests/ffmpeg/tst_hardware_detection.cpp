@@ -249,6 +249,44 @@ private Q_SLOTS:
         qputenv("APPDATA", savedAppData);
     }
 
+    // A trial that runs out of time (a driver still waking up) makes the accelerator unusable
+    // for this run only: the next start tries it again, while a refusal stays remembered.
+    void timedOutTrialIsTriedAgainLater()
+    {
+        QTemporaryDir appData;
+        const QByteArray savedAppData = qgetenv("APPDATA");
+        qputenv("APPDATA", appData.path().toUtf8());
+        QTemporaryDir work;
+        const QString qsvRuns = work.filePath(QStringLiteral("qsv-runs"));
+        const QString nvencRuns = work.filePath(QStringLiteral("nvenc-runs"));
+        const QString encoders = kEncoderHead
+            + QStringLiteral(" V....D h264_nvenc NVIDIA NVENC H.264 encoder\n"
+                             " V..... h264_qsv H.264 (Intel Quick Sync Video acceleration)\n");
+        FakeFFmpeg fake(QStringLiteral("ifarg:-encoders:") + asStandinOutput(encoders)
+                        + QStringLiteral("\nifarg:-encoders:exit:0\n"
+                                         "ifarg:h264_qsv:argsfile:%1\n"
+                                         "ifarg:h264_qsv:sleep:5000\n"
+                                         "ifarg:h264_nvenc:argsfile:%2\n"
+                                         "ifarg:h264_nvenc:err:No capable devices found\n"
+                                         "ifarg:h264_nvenc:exit:1\n"
+                                         "exit:0")
+                              .arg(qsvRuns, nvencRuns));
+        QList<bool> qsvTried;
+        QList<bool> nvencTried;
+        for (int start = 0; start < 2; ++start) {
+            HardwareAccelerationDetector detector;
+            detector.setTrialTimeout(std::chrono::milliseconds{300});
+            const auto problems = waitForTask(detector.verifyAccelerators());
+            QVERIFY(problems.contains(HardwareAccel::qsv));
+            QVERIFY(problems.value(HardwareAccel::nvenc).contains(QLatin1String("No capable devices found")));
+            qsvTried << QFile::remove(qsvRuns);
+            nvencTried << QFile::remove(nvencRuns);
+        }
+        qputenv("APPDATA", savedAppData);
+        QCOMPARE(qsvTried, (QList<bool>{true, true}));
+        QCOMPARE(nvencTried, (QList<bool>{true, false}));
+    }
+
     void detectsWithTheInstalledFFmpeg()
     {
         PlatformPaths::clearToolCache();

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr std::chrono::seconds kListTimeout{10};
-constexpr std::chrono::seconds kTrialTimeout{20};
 
 bool anyContains(const QStringList &names, QLatin1String part)
 {
@@ -158,7 +157,7 @@ QCoro::Task<std::optional<QString>> HardwareAccelerationDetector::unusableReason
                           QStringLiteral("-f"),
                           QStringLiteral("null"),
                           QStringLiteral("-")};
-    const ProcessResult result = co_await m_runner->run(*ffmpeg, arguments, kTrialTimeout);
+    const ProcessResult result = co_await m_runner->run(*ffmpeg, arguments, m_trialTimeout);
     if (!guard)
         co_return std::nullopt;
     std::optional<QString> reason;
@@ -170,6 +169,10 @@ QCoro::Task<std::optional<QString>> HardwareAccelerationDetector::unusableReason
     debugLog("HardwareAccelerationDetector.unusableReason",
              encoder + QStringLiteral(": ") + reason.value_or(QStringLiteral("works")));
     m_trials.insert(encoder, reason);
+    // Only the encoder's own refusal is an answer worth keeping; a trial that ran out of time
+    // may have met a driver still waking up.
+    if (result.timedOut)
+        m_unsettledTrials.insert(encoder);
     saveTrials();
     co_return reason;
 }
@@ -246,9 +249,11 @@ void HardwareAccelerationDetector::saveTrials() const
     if (m_trialFile.isEmpty())
         return;
     QStringList lines;
-    for (auto it = m_trials.cbegin(); it != m_trials.cend(); ++it)
-        lines << it.key() + QLatin1Char('\t')
-                + QString(it.value().value_or(QString())).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (auto it = m_trials.cbegin(); it != m_trials.cend(); ++it) {
+        if (!m_unsettledTrials.contains(it.key()))
+            lines << it.key() + QLatin1Char('\t')
+                    + QString(it.value().value_or(QString())).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
     lines.sort();
     QSaveFile file(m_trialFile);
     if (file.open(QIODevice::WriteOnly)) {

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <optional>
@@ -57,6 +58,9 @@ public:
     const std::optional<QHash<HardwareAccel, QString>> &acceleratorProblems() const { return m_acceleratorProblems; }
     // The encoder an accelerator's trial uses ("h264_nvenc"); empty for none.
     static QString trialEncoder(HardwareAccel accel);
+    // How long a trial may take before it counts as failed for this run (a busy or waking GPU
+    // driver); 20 s unless set.
+    void setTrialTimeout(std::chrono::milliseconds timeout) { m_trialTimeout = timeout; }
 
     // Codec names from an "-encoders"/"-decoders" listing: the second column of each line
     // after the "------" separator.
@@ -80,5 +84,8 @@ private:
     std::optional<HardwareCapabilities> m_capabilities;
     QHash<QString, std::optional<QString>> m_trials;
     QString m_trialFile;
+    // Trials that ran out of time: unusable for this run, tried again at the next start.
+    QSet<QString> m_unsettledTrials;
+    std::chrono::milliseconds m_trialTimeout{20'000};
     std::optional<QHash<HardwareAccel, QString>> m_acceleratorProblems;
 };

@@ -137,7 +137,7 @@ QCoro::Task<ProcessResult> ProcessManager::run(QString executable, QStringList a
             co_await watch.waitForEnd(std::chrono::seconds{5});
         }
         const QString message = QStringLiteral("Process timed out after ") + formatDuration(timeout);
-        co_return ProcessResult{-1, {}, QStringLiteral("Process timed out: ") + message, since(started)};
+        co_return ProcessResult{-1, {}, QStringLiteral("Process timed out: ") + message, since(started), true};
     }
 
     auto fail = [&](const QString &reason) {

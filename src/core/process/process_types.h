@@ -28,6 +28,8 @@ struct ProcessResult
     QString stdoutText;
     QString stderrText;
     std::chrono::microseconds duration{0};
+    // Stopped for running past its time limit: the program said nothing about the question.
+    bool timedOut = false;
 
     QString toString() const;
 };

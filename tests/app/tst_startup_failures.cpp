@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -22,9 +24,12 @@ class TestStartupFailures : public QObject
         QString err;
     };
 
-    static Outcome startWindow(const QString &boxFolder, const QTemporaryDir &home)
+    static Outcome startWindow(const QString &boxFolder, const QTemporaryDir &home, int exitAfterMs = 6000,
+                               const QString &sessionBus = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!sessionBus.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("APPDATA"), home.filePath(QStringLiteral("appdata")));
@@ -35,7 +40,7 @@ class TestStartupFailures : public QObject
         QProcess gui;
         gui.setProcessEnvironment(env);
         // The message box (or the window) is closed by the program's own timer.
-        gui.start(QStringLiteral(QUORVEL_GUI_PATH), {QStringLiteral("--exit-after"), QStringLiteral("6000")});
+        gui.start(QStringLiteral(QUORVEL_GUI_PATH), {QStringLiteral("--exit-after"), QString::number(exitAfterMs)});
         Outcome outcome;
         if (!gui.waitForFinished(30000))
             return outcome;
@@ -90,6 +95,22 @@ private Q_SLOTS:
         QCOMPARE(outcome.status, QProcess::NormalExit);
         QVERIFY2(outcome.exitCode == 1, qPrintable(QString::number(outcome.exitCode) + '\n' + outcome.err));
         QVERIFY2(outcome.err.contains(QLatin1String("box store unavailable")), qPrintable(outcome.err));
+    }
+
+    // A session bus that takes the connection but never answers (a hung desktop session)
+    // does not hold up the start: nothing on the way to the window waits on D-Bus.
+    void aSessionBusThatNeverAnswersDoesNotHoldUpTheStart()
+    {
+        QTemporaryDir home;
+        QLocalServer mute; // listens, so connections are taken by the system, and says nothing
+        QVERIFY(mute.listen(home.filePath(QStringLiteral("bus"))));
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome outcome = startWindow(home.filePath(QStringLiteral("boxes")), home, 500,
+                                            QStringLiteral("unix:path=") + mute.fullServerName());
+        QCOMPARE(outcome.status, QProcess::NormalExit);
+        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+        QVERIFY2(clock.elapsed() < 10'000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void damagedStoreIsSetAsideAndTheProgramStarts()

@@ -1,3 +1,4 @@
+#include "core/platform/helper_process.h"
 #include "core/process/process_line_stream.h"
 #include "core/process/process_manager.h"
 #include "core/support/wait_for_task.h"
@@ -6,6 +7,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,6 +144,32 @@ private Q_SLOTS:
         QCOMPARE(firstRecorder.lines(), QStringList{"[LineType.stdout] first"});
         QCOMPARE(firstEntry->state, ProcessState::completed);
         QCOMPARE(firstEntry->exitCode, std::optional<int>(0));
+    }
+
+    // Helpers the window does not wait for (a sound player, a folder opener) end within their
+    // time limit, or when their owner goes, and are reaped: no process, not even a zombie.
+    void helpersAreBoundedAndReaped_data()
+    {
+        QTest::addColumn<bool>("ownerGoes");
+        QTest::newRow("past the time limit") << false;
+        QTest::newRow("with the application") << true;
+    }
+
+    void helpersAreBoundedAndReaped()
+    {
+        QFETCH(bool, ownerGoes);
+        auto owner = std::make_unique<HelperProcesses>();
+        QVERIFY(owner->start(QStringLiteral("sleep"), {QStringLiteral("60")},
+                             ownerGoes ? std::chrono::milliseconds{60'000} : std::chrono::milliseconds{300}));
+        const auto helpers = owner->findChildren<QProcess *>();
+        QCOMPARE(helpers.size(), 1);
+        const QString proc = QStringLiteral("/proc/%1").arg(helpers.first()->processId());
+        QVERIFY(QFileInfo::exists(proc));
+        if (ownerGoes)
+            owner.reset();
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(owner->runningCount(), 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(proc), 5000);
     }
 
     void disposeKillsEverythingAndLeavesNoProcess()

@@ -1,11 +1,16 @@
 #include "core/platform/completion_sound.h"
 
+#include "core/platform/helper_process.h"
 #include "core/support/debug_log.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace platform {
+
+namespace {
+// The sound lasts a second or two.
+constexpr std::chrono::seconds kPlayerLimit{15};
+} // namespace
 
 QString completionSoundFile()
 {
@@ -22,8 +27,8 @@ void playCompletionSound()
                                   : QStringLiteral("[CompletionSound] No completion sound in the sound theme"));
         return;
     }
-    // Detached: the sound outlives nothing the program waits for.
-    if (!QProcess::startDetached(player, {sound}))
+    // Not waited for, but bounded: a player stuck on a dead sound server goes after a while.
+    if (!HelperProcesses::instance().start(player, {sound}, kPlayerLimit))
         debugLog(QStringLiteral("[CompletionSound] Could not start ") + player);
 }
 

@@ -2,15 +2,25 @@
 
 #include "core/support/debug_log.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <thread>
+
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 constexpr int kCallTimeoutMs = 5000;
+
+// The debug log belongs to the application's thread.
+void logFromThread(const QString &line)
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, [line] { debugLog(line); }, Qt::QueuedConnection);
+}
 } // namespace
 
 FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus)
@@ -20,20 +30,35 @@ FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus)
 
 void FreedesktopNotifier::notify(const QString &summary, const QString &body)
 {
-    if (!m_bus.isConnected()) {
-        debugLog(QStringLiteral("[DesktopNotifier] No session bus: ") + summary);
-        return;
-    }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout);
     // -1 leaves the display time to the notification service.
     call << QStringLiteral("Quorvel Pro") << 0U << QStringLiteral("video-x-generic") << summary << body << QStringList{}
          << QVariantMap{} << -1;
-    // Asynchronous, so a desktop whose service is slow to start never holds up the window.
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher *self) {
-        if (self->isError())
-            debugLog(QStringLiteral("[DesktopNotifier] Not shown: ") + self->error().message());
-        self->deleteLater();
-    });
+    if (m_bus) {
+        if (!m_bus->isConnected()) {
+            debugLog(QStringLiteral("[DesktopNotifier] No D-Bus connection: ") + summary);
+            return;
+        }
+        // Asynchronous, so a desktop whose service is slow to start never holds up the window.
+        auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call, kCallTimeoutMs));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher *self) {
+            if (self->isError())
+                debugLog(QStringLiteral("[DesktopNotifier] Not shown: ") + self->error().message());
+            self->deleteLater();
+        });
+        return;
+    }
+    // Connecting to the session bus waits for the bus to answer; that wait, and the call, happen
+    // on a thread of their own.
+    std::thread([call, summary] {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            logFromThread(QStringLiteral("[DesktopNotifier] No session bus: ") + summary);
+            return;
+        }
+        const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            logFromThread(QStringLiteral("[DesktopNotifier] Not shown: ") + reply.errorMessage());
+    }).detach();
 }

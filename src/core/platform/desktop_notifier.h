@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include <optional>
+
 // Shows a short message in the desktop's notification area.
 class DesktopNotifier
 {
@@ -13,13 +15,16 @@ public:
 };
 
 // The freedesktop notification service (org.freedesktop.Notifications) on a D-Bus
-// connection: the session bus unless another connection is given.
+// connection: the session bus unless another connection is given. The session bus is only
+// reached when the first notification is sent, and then off the window's thread: a bus that
+// accepts connections but never answers must not hold up the start or freeze the window.
 class FreedesktopNotifier final : public DesktopNotifier
 {
 public:
-    explicit FreedesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus());
+    FreedesktopNotifier() = default;
+    explicit FreedesktopNotifier(QDBusConnection bus);
     void notify(const QString &summary, const QString &body) override;
 
 private:
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
 };

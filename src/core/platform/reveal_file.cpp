@@ -1,5 +1,8 @@
 #include "core/platform/reveal_file.h"
 
+#include "core/platform/helper_process.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -10,6 +13,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+
+#include <thread>
 #endif
 
 namespace platform {
@@ -38,9 +43,13 @@ void revealFile(const QString &path)
 
 namespace {
 
+constexpr int kFileManagerTimeoutMs = 10'000;
+
 void openFolder(const QString &folder)
 {
-    QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
+    // xdg-open may wait for the file manager it starts; it is stopped after a while (the file
+    // manager stays), and with the program at the latest.
+    HelperProcesses::instance().start(QStringLiteral("xdg-open"), {folder}, std::chrono::seconds{30});
 }
 
 } // namespace
@@ -48,24 +57,23 @@ void openFolder(const QString &folder)
 void revealFile(const QString &path)
 {
     const RevealTarget target = revealTargetFor(path);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        openFolder(target.selectFile ? QFileInfo(target.path).absolutePath() : target.path);
-        return;
-    }
     const QString method = target.selectFile ? QStringLiteral("ShowItems") : QStringLiteral("ShowFolders");
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("/org/freedesktop/FileManager1"),
                                                        QStringLiteral("org.freedesktop.FileManager1"), method);
     call << QStringList{QUrl::fromLocalFile(target.path).toString()} << QString();
-    // Asynchronous: a file manager that is slow to start must not freeze the window.
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), nullptr);
     const QString folder = target.selectFile ? QFileInfo(target.path).absolutePath() : target.path;
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher *self) {
-        if (self->isError())
-            openFolder(folder);
-        self->deleteLater();
-    });
+    // Reaching the session bus waits for it to answer, and a file manager may be slow to
+    // start: both happen off the window's thread, which only hears whether to open the
+    // folder another way.
+    std::thread([call, folder] {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        const bool shown = bus.isConnected()
+            && bus.call(call, QDBus::Block, kFileManagerTimeoutMs).type() != QDBusMessage::ErrorMessage;
+        if (!shown && QCoreApplication::instance())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [folder] { openFolder(folder); },
+                                      Qt::QueuedConnection);
+    }).detach();
 }
 
 #endif

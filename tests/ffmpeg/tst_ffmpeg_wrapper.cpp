@@ -102,6 +102,30 @@ private Q_SLOTS:
         QCOMPARE(kept.readAll(), QByteArray("precious"));
     }
 
+    // The wrapper goes while a conversion waits for FFmpeg's encoder list (the first
+    // conversion of a fresh data folder): when the list arrives, the conversion ends without
+    // touching the wrapper. (A use after free here shows under the sanitizers.)
+    void wrapperGoneWhileTheEncoderListIsReadEndsQuietly()
+    {
+        QTemporaryDir appData;
+        const QByteArray savedAppData = qgetenv("APPDATA");
+        qputenv("APPDATA", appData.path().toUtf8());
+        const QString listing = appData.filePath(QStringLiteral("listing"));
+        FakeFFmpeg slow(QStringLiteral("ifarg:-encoders:argsfile:%1\nifarg:-encoders:sleep:400\n"
+                                       "ifarg:-encoders:exit:1\nifarg:-version:exit:0\nsleep:60000")
+                            .arg(listing));
+        auto wrapper = std::make_unique<FFmpegWrapper>();
+        auto job = task(out(QStringLiteral("gone.mp4")), toSettings(ConvertPreset::smartphone));
+        auto run = wrapper->convert(job);
+        run->start();
+        QTRY_VERIFY(QFile::exists(listing));
+        wrapper.reset();
+        QTest::qWait(1000);
+        qputenv("APPDATA", savedAppData);
+        QVERIFY(job->status != TaskStatus::running && job->status != TaskStatus::completed);
+        QVERIFY(!QFileInfo::exists(job->outputPath));
+    }
+
     void missingPiecesEndTheStreamWithAnError_data()
     {
         QTest::addColumn<bool>("withoutFFmpeg");

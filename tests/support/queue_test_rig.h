@@ -62,6 +62,7 @@ struct QueueRig
     }
     ~QueueRig()
     {
+        waitForTask(queue.cancelAll()); // nothing queued starts while the rig goes
         waitForTask(ffmpeg.cancelAll());
         QTest::qWait(50); // let the killed runs deliver their end
     }

@@ -64,8 +64,11 @@ class TestQueuePage : public QObject
         QList<TaskPtr> tasks; // in the order made
 
         Fixture() { context.ffmpeg().processManager().setKillGracePeriod(100ms); }
+        // The queue is stopped and its runs have ended before the context goes: a task the
+        // queue would start next must not start while the services are torn down.
         ~Fixture()
         {
+            waitForTask(context.taskQueue().cancelAll());
             waitForTask(context.ffmpeg().cancelAll());
             QTest::qWait(50);
         }

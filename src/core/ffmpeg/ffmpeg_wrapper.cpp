@@ -166,11 +166,16 @@ bool FFmpegWrapper::argumentsReadDuration(const ConvertSettings &settings)
 
 QCoro::Task<std::optional<QString>> FFmpegWrapper::unusableEncoder(ConvertSettings settings)
 {
+    // The first check may wait for FFmpeg's encoder list; the wrapper (and the detector, its
+    // child) can be gone by then.
+    QPointer guard(this);
     const ContainerFormat format = settings.outputFormat;
     if (settings.videoSettings && quorvel::takesVideo(format) && format != ContainerFormat::gif) {
         const QString video = settings.videoSettings->encoderName();
         if (auto reason = co_await m_hardwareDetector->unusableReason(video))
             co_return reason;
+        if (!guard)
+            co_return std::nullopt;
     }
     if (quorvel::takesAudio(format) && !settings.audioSettings.copyStream) {
         if (auto reason = co_await m_hardwareDetector->unusableReason(encoder(settings.audioSettings.codec)))

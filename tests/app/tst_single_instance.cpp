@@ -12,6 +12,9 @@
 #include <QtEndian>
 
 #include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <vector>
 #include <sys/types.h>
 
 namespace {
@@ -84,6 +87,37 @@ private Q_SLOTS:
         QCOMPARE(waitForTask(fourth.claimOrHandOver(many)), SingleInstance::Role::handedOver);
         QVERIFY(received.size() > 1);
         QCOMPARE(receivedFiles(received), many);
+    }
+
+    // Out of file descriptors, accepting fails and the socket is closed under the window: it
+    // listens again once descriptors are free, so a later start still hands its files over.
+    void keepsListeningThroughAcceptFailures()
+    {
+        QTemporaryDir runtime;
+        SingleInstance first(runtime.path());
+        QCOMPARE(waitForTask(first.claimOrHandOver({})), SingleInstance::Role::first);
+        QSignalSpy received(&first, &SingleInstance::filesReceived);
+
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const auto open = static_cast<rlim_t>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System).size());
+        rlimit tight = saved;
+        tight.rlim_cur = open + 24;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        std::vector<std::unique_ptr<QLocalSocket>> flood;
+        for (int i = 0; i < 100; ++i) {
+            flood.push_back(std::make_unique<QLocalSocket>());
+            flood.back()->connectToServer(first.serverName());
+        }
+        QTest::qWait(300);
+        flood.clear();
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        QTest::qWait(static_cast<int>(2 * SingleInstance::kListenCheck.count()));
+
+        SingleInstance later(runtime.path());
+        QCOMPARE(waitForTask(later.claimOrHandOver({QStringLiteral("/clips/after.mp4")})),
+                 SingleInstance::Role::handedOver);
+        QCOMPARE(receivedFiles(received), QStringList{QStringLiteral("/clips/after.mp4")});
     }
 
     // The real program, started from another folder with relative names, hands them over as

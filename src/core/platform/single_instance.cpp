@@ -122,16 +122,40 @@ bool SingleInstance::listen()
 {
     // Holding the lock, this is the only live instance: a socket there is a crashed one's.
     QLocalServer::removeServer(m_serverName);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+        // QLocalServer stops listening for good when one accept fails (the process out of file
+        // descriptors): the window looks for that and listens again, or a later start would
+        // find no one to hand its files to until the window is restarted.
+        auto *watch = new QTimer(this);
+        watch->setInterval(kListenCheck);
+        connect(watch, &QTimer::timeout, this, [this] {
+            if (m_server->isListening())
+                return;
+            debugLog("SingleInstance", QStringLiteral("the listener was closed (%1); listening again")
+                                           .arg(m_server->errorString()));
+            QLocalServer::removeServer(m_serverName);
+            m_server->listen(m_serverName);
+        });
+        watch->start();
+    }
     return m_server->listen(m_serverName);
 }
 
 void SingleInstance::accept()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection())
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        // Each connection holds a descriptor for up to kConnectionLimit; a flood of them must
+        // not use up the window's.
+        if (m_server->findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly).size() > kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         new Connection(socket, *this);
+    }
 }
 
 QCoro::Task<bool> SingleInstance::handOver(QStringList files)

@@ -29,6 +29,10 @@ public:
     static constexpr std::chrono::milliseconds kAnswerTime{5000};
     // A connection that has not finished its messages by then is closed.
     static constexpr std::chrono::milliseconds kConnectionLimit{10000};
+    // Connections open at once; more are closed as they come.
+    static constexpr int kMaxConnections = 16;
+    // How often the window checks that it still listens.
+    static constexpr std::chrono::milliseconds kListenCheck{1000};
 
     // `folder` holds the socket and its lock; by default the per-user runtime folder.
     explicit SingleInstance(QString folder = runtimeFolder(), QObject *parent = nullptr);

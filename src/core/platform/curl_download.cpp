@@ -56,8 +56,9 @@ std::optional<QString> tooSlow(const DownloadLimits &limits, double elapsedSecon
     if (elapsedSeconds >= bound)
         return QStringLiteral("서버가 너무 느려 다운로드를 멈췄습니다: %1, %2 안에 끝나지 않았습니다.")
             .arg(soFar, spokenDuration(bound));
-    // Silence is the stall limit's to judge; this one judges a pace.
-    if (size <= 0 || received <= 0 || elapsedSeconds < static_cast<double>(limits.lowSpeedTime.count()))
+    // Silence is the stall limit's to judge (curl ends a stalled transfer after the stall
+    // time); the pace is judged only once that has had its say.
+    if (size <= 0 || received <= 0 || elapsedSeconds < 2.0 * static_cast<double>(limits.lowSpeedTime.count()))
         return std::nullopt;
     const double rate = static_cast<double>(received) / elapsedSeconds;
     const double needed = static_cast<double>(size) / rate;

@@ -20,7 +20,7 @@ struct DownloadLimits
     // Slower than this many bytes a second for `lowSpeedTime` ends the transfer.
     qint64 lowSpeedBytesPerSecond = 1024;
     std::chrono::seconds lowSpeedTime{30};
-    // The whole download must end within this; none means no bound. From `lowSpeedTime` on,
+    // The whole download must end within this; none means no bound. From twice `lowSpeedTime` on,
     // a download of known size (the declared length, else `expectedBytes`) whose average rate
     // so far would need longer than this in all is given up at once: a server that trickles
     // just above the stall rate must not keep the program for hours.

@@ -86,6 +86,8 @@ int main(int argc, char *argv[])
     if (!files.isEmpty())
         root.mainWindow()->openFiles(files);
     QObject::connect(&instance, &SingleInstance::filesReceived, root.mainWindow(), &WindowsMainWindow::openFiles);
+    // exit(), not quit(): it also ends the loop of a message box that may be open then.
+    QObject::connect(&root, &QuorvelApp::sessionEnded, &application, [](int status) { QCoreApplication::exit(status); });
 
     // Not awaited: the window is usable while the services finish initialising.
     fireAndForget(context.initialize(), "main");

@@ -49,7 +49,6 @@ void QuorvelApp::onInterrupt(int count)
     // Asked again while the work stops: the user means now.
     if (count > 1) {
         Q_EMIT sessionEnded(status);
-        QCoreApplication::exit(status);
         return;
     }
     fireAndForget(
@@ -58,7 +57,6 @@ void QuorvelApp::onInterrupt(int count)
             if (!self)
                 co_return;
             Q_EMIT self->sessionEnded(exitStatus);
-            QCoreApplication::exit(exitStatus);
         }(this, &m_context.providers().get<QuitProvider>(), status),
         "QuorvelApp.onInterrupt");
 }

@@ -33,8 +33,9 @@ public:
     WindowsApp *windowsApp() const { return m_windowsApp.get(); }
 
 Q_SIGNALS:
-    // A terminate request, Ctrl-C or a hang-up has stopped the running work; the application
-    // is told to exit with this status (128 plus the signal's number) right after.
+    // A terminate request, Ctrl-C or a hang-up has stopped the running work: the program
+    // should end with this status (128 plus the signal's number). A second request comes
+    // without waiting for the work.
     void sessionEnded(int exitStatus);
 
 private:

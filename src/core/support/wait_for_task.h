@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QCoreApplication>
 #include <QEventLoop>
 
 #include <exception>
@@ -35,6 +36,19 @@ inline QCoro::Task<> captureVoidTask(QCoro::Task<> task, std::exception_ptr *err
 }
 } // namespace detail
 
+namespace detail {
+// The task writes its outcome into this frame, so it is never left before the task is done:
+// a loop ended from outside (QCoreApplication::exit ends every loop, and every later one at
+// once) would otherwise leave the task to write into a frame that is gone.
+inline void runUntil(const bool &done, QEventLoop &loop)
+{
+    if (!done)
+        loop.exec();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+} // namespace detail
+
 template<typename T>
 T waitForTask(QCoro::Task<T> task)
 {
@@ -43,15 +57,13 @@ T waitForTask(QCoro::Task<T> task)
     std::exception_ptr error;
     if constexpr (std::is_void_v<T>) {
         detail::captureVoidTask(std::move(task), &error, &done, &loop);
-        if (!done)
-            loop.exec();
+        detail::runUntil(done, loop);
         if (error)
             std::rethrow_exception(error);
     } else {
         std::optional<T> result;
         detail::captureTask(std::move(task), &result, &error, &done, &loop);
-        if (!done)
-            loop.exec();
+        detail::runUntil(done, loop);
         if (error)
             std::rethrow_exception(error);
         return std::move(*result);

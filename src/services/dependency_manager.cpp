@@ -63,7 +63,7 @@ QString stage(const QString &source, const QString &workFolder)
 }
 
 // A tool that cannot tell its version is not installed in place of one that can.
-QCoro::Task<> checkRuns(QString program)
+QCoro::Task<> checkRuns(QString program, QString name)
 {
     QProcess process;
     prepareChildProcess(process);
@@ -77,7 +77,7 @@ QCoro::Task<> checkRuns(QString program)
         killProcessTree(process);
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw InstallerException(QStringLiteral("압축 파일의 %1 를 실행할 수 없습니다: %2")
-                                     .arg(QFileInfo(program).fileName().mid(7),
+                                     .arg(name,
                                           started ? (finished ? QStringLiteral("종료 코드 %1").arg(process.exitCode())
                                                               : QStringLiteral("응답 없음"))
                                                   : process.errorString()));
@@ -242,8 +242,8 @@ QCoro::Task<> DependencyManager::downloadFFmpeg()
         throw InstallerException(QStringLiteral("압축 파일에서 %1 를 찾을 수 없습니다.").arg(ffprobeName));
     const QString stagedFFmpeg = stage(*ffmpeg, work.path());
     const QString stagedFFprobe = stage(*ffprobe, work.path());
-    co_await checkRuns(stagedFFmpeg);
-    co_await checkRuns(stagedFFprobe);
+    co_await checkRuns(stagedFFmpeg, ffmpegName);
+    co_await checkRuns(stagedFFprobe, ffprobeName);
     if (!guard || m_cancelled)
         throw InstallerException(QString::fromUtf8(kCancelled));
 

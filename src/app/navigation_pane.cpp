@@ -1,5 +1,6 @@
 #include "app/navigation_pane.h"
 
+#include "widgets/common/choice_accessibility.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/theme.h"
 
@@ -17,6 +18,7 @@ public:
         : QAbstractButton(parent)
         , m_iconName(iconName)
     {
+        choiceaccessibility::mark(this, choiceaccessibility::Kind::pageTab);
         setText(text);
         setAccessibleName(text);
         setCheckable(true);

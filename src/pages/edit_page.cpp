@@ -14,6 +14,7 @@
 #include "widgets/common/edit/trim_panel.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/option_chip.h"
+#include "widgets/common/choice_accessibility.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -125,6 +126,7 @@ QWidget *EditPage::makeFileView()
         auto *chip = new OptionChip(kTabTitles[i], view);
         chip->setObjectName(kTabNames[i]);
         chip->setIconName(kTabIcons[i]);
+        choiceaccessibility::mark(chip, choiceaccessibility::Kind::pageTab);
         tabBar->addWidget(chip);
         m_tabChips << chip;
         connect(chip, &QAbstractButton::clicked, this, [this, i] { setSelectedTab(i); });

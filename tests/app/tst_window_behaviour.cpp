@@ -26,12 +26,17 @@
 #include "services/dependency_manager.h"
 #include "tool_environment.h"
 #include "widgets/common/notice.h"
+#include "widgets/common/option_chip.h"
+#include "widgets/common/segmented_control.h"
 #include "widgets/common/settings/dependency_settings_panel.h"
 #include "widgets/common/progress_bar.h"
 #include "widgets/common/theme.h"
 #include "widgets/common/toolbar_button.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+
+#include <nlohmann/json.hpp>
 #include <QSignalSpy>
 #include <QDir>
 #include <QApplication>
@@ -445,6 +450,70 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QVERIFY(!dialog.isVisible());
+    }
+
+    // A screen reader's action on a choice control does what a click does: the page changes,
+    // the recipe changes, and exactly one choice of each group shows as chosen. Navigation
+    // items are page tabs; chips and segments are radio buttons.
+    void choicesWorkThroughTheirAccessibleActions()
+    {
+        GuiEnvironment env;
+        AppContext context;
+        WindowsMainWindow window(context);
+        window.show();
+        const auto act = [](QAbstractButton *control, const QString &action) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+            QVERIFY(face && face->actionInterface());
+            QVERIFY(face->actionInterface()->actionNames().contains(action));
+            face->actionInterface()->doAction(action);
+        };
+        const auto checked = [](QAbstractButton *control) {
+            return QAccessible::queryAccessibleInterface(control)->state().checked;
+        };
+
+        auto *navConvert = find<QAbstractButton>(window, "navConvert");
+        auto *navEdit = find<QAbstractButton>(window, "navEdit");
+        QCOMPARE(QAccessible::queryAccessibleInterface(navEdit)->role(), QAccessible::PageTab);
+        act(navEdit, QAccessibleActionInterface::toggleAction());
+        QCOMPARE(window.pageIndex(), 1);
+        QVERIFY(checked(navEdit) && !checked(navConvert));
+        act(navConvert, QAccessibleActionInterface::pressAction());
+        QCOMPARE(window.pageIndex(), 0);
+        QVERIFY(checked(navConvert) && !checked(navEdit));
+
+        auto &convert = context.providers().get<ConvertProvider>();
+        QAbstractButton *mp4 = nullptr;
+        QAbstractButton *mkv = nullptr;
+        for (auto *chip : window.convertPage().findChildren<OptionChip *>()) {
+            if (chip->text() == QLatin1String("MP4"))
+                mp4 = chip;
+            if (chip->text() == QLatin1String("MKV"))
+                mkv = chip;
+        }
+        QVERIFY(mp4 && mkv);
+        QCOMPARE(QAccessible::queryAccessibleInterface(mkv)->role(), QAccessible::RadioButton);
+        QCOMPARE(QAccessible::queryAccessibleInterface(mkv)->text(QAccessible::Name), QStringLiteral("MKV"));
+        act(mkv, QAccessibleActionInterface::toggleAction());
+        QCOMPARE(convert.settings().outputFormat, ContainerFormat::mkv);
+        QVERIFY(checked(mkv) && !checked(mp4));
+        act(mkv, QAccessibleActionInterface::toggleAction()); // a chosen choice stays chosen
+        QCOMPARE(convert.settings().outputFormat, ContainerFormat::mkv);
+        QVERIFY(checked(mkv));
+
+        auto *codec = window.convertPage().findChildren<SegmentedControl *>().value(0);
+        QVERIFY(codec);
+        const auto segments = codec->findChildren<QAbstractButton *>();
+        QAbstractButton *other = nullptr;
+        for (auto *segment : segments) {
+            if (!segment->isChecked() && segment->isEnabled())
+                other = segment;
+        }
+        QVERIFY(other);
+        const std::string before = convert.settings().toJson().dump();
+        act(other, QAccessibleActionInterface::toggleAction());
+        QVERIFY(convert.settings().toJson().dump() != before);
+        QCOMPARE(std::count_if(segments.cbegin(), segments.cend(), [&](QAbstractButton *s) { return checked(s); }), 1);
+        QVERIFY(checked(other));
     }
 
     void everyControlHasAnAccessibleName()

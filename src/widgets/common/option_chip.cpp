@@ -1,5 +1,7 @@
 #include "widgets/common/option_chip.h"
 
+#include "widgets/common/choice_accessibility.h"
+
 #include "widgets/common/icons.h"
 #include "widgets/common/theme.h"
 
@@ -17,6 +19,7 @@ constexpr int kHeight = 32;
 OptionChip::OptionChip(const QString &text, QWidget *parent)
     : QAbstractButton(parent)
 {
+    choiceaccessibility::mark(this, choiceaccessibility::Kind::radio);
     setText(text);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,6 @@
 #include "widgets/common/segmented_control.h"
 
+#include "widgets/common/choice_accessibility.h"
 #include "widgets/common/theme.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,7 @@ public:
     explicit SegmentButton(const QString &text, QWidget *parent)
         : QAbstractButton(parent)
     {
+        choiceaccessibility::mark(this, choiceaccessibility::Kind::radio);
         setText(text);
         setAccessibleName(text);
         setCheckable(true);

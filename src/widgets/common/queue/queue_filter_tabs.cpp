@@ -1,6 +1,7 @@
 #include "widgets/common/queue/queue_filter_tabs.h"
 
 #include "widgets/common/option_chip.h"
+#include "widgets/common/choice_accessibility.h"
 
 #include <QHBoxLayout>
 
@@ -22,6 +23,7 @@ QueueFilterTabs::QueueFilterTabs(QWidget *parent)
         auto *chip = new OptionChip(label, this);
         chip->setObjectName(QString::fromLatin1(names[i++]));
         chip->setAccessibleName(label);
+        choiceaccessibility::mark(chip, choiceaccessibility::Kind::pageTab);
         row->addWidget(chip);
         m_tabs.append({chip, status});
         connect(chip, &QAbstractButton::clicked, this, [this, status = status] {

@@ -17,7 +17,9 @@
 #include "providers/settings_provider.h"
 #include "providers/tool_install_provider.h"
 #include "widgets/common/dialogs.h"
+#include "widgets/common/wheel_guard.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -38,6 +40,7 @@ WindowsMainWindow::WindowsMainWindow(AppContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Quorvel Pro"));
+    qApp->installEventFilter(new WheelGuard(this));
     setMinimumSize(kMinimumSize);
     resize(1280, 800);
 

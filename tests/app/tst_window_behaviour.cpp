@@ -49,6 +49,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <csignal>
 
@@ -514,6 +515,36 @@ private Q_SLOTS:
         QVERIFY(convert.settings().toJson().dump() != before);
         QCOMPARE(std::count_if(segments.cbegin(), segments.cend(), [&](QAbstractButton *s) { return checked(s); }), 1);
         QVERIFY(checked(other));
+    }
+
+    // The wheel over a slider the user has not clicked into scrolls the recipe, not the CRF;
+    // once the slider has the focus, the wheel changes it.
+    void wheelOverAnUnfocusedSliderScrollsThePage()
+    {
+        GuiEnvironment env;
+        AppContext context;
+        WindowsMainWindow window(context);
+        window.resize(980, 640);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *slider = window.convertPage().findChild<QSlider *>(QStringLiteral("crfSlider"));
+        QVERIFY(slider);
+        auto &convert = context.providers().get<ConvertProvider>();
+        const std::string recipe = convert.settings().toJson().dump();
+        const int value = slider->value();
+        const auto wheel = [slider] {
+            const QPointF at = QRectF(slider->rect()).center();
+            QWheelEvent event(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120 * 3), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(slider, &event);
+        };
+        slider->clearFocus();
+        wheel();
+        QCOMPARE(slider->value(), value);
+        QCOMPARE(convert.settings().toJson().dump(), recipe);
+        slider->setFocus();
+        wheel();
+        QVERIFY(slider->value() != value);
     }
 
     void everyControlHasAnAccessibleName()

@@ -148,6 +148,8 @@ std::optional<QString> EditProvider::refusal(EditOperation operation) const
     case EditOperation::flip:
         return info ? editrules::videoRefusal(*info, QStringLiteral("뒤집을")) : std::nullopt;
     case EditOperation::resize:
+        if (const auto size = editrules::sizeRefusal(m_targetWidth, m_targetHeight))
+            return size;
         return info ? editrules::videoRefusal(*info, QStringLiteral("해상도를 바꿀")) : std::nullopt;
     case EditOperation::speed:
     case EditOperation::merge:

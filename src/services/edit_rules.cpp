@@ -54,6 +54,19 @@ std::optional<QString> videoRefusal(const MediaInfo &input, const QString &canno
     return QStringLiteral("오디오만 있는 파일은 %1 수 없습니다. 영상이 있는 파일을 고르세요.").arg(cannot);
 }
 
+std::optional<QString> sizeRefusal(int width, int height)
+{
+    constexpr int kSmallest = 2;
+    constexpr int kLargest = 16384;
+    if (width >= kSmallest && width <= kLargest && height >= kSmallest && height <= kLargest)
+        return std::nullopt;
+    return QStringLiteral("너비와 높이는 %1에서 %2 사이의 픽셀 수여야 합니다 (지금 %3×%4).")
+        .arg(kSmallest)
+        .arg(kLargest)
+        .arg(width)
+        .arg(height);
+}
+
 std::optional<QString> mergeKindsRefusal(const QList<MediaInfo> &inputs)
 {
     if (inputs.isEmpty())

@@ -20,6 +20,9 @@ std::optional<QString> trimRefusal(const MediaInfo &input, std::chrono::microsec
 // Rotating, flipping and resizing need a picture; `cannot` says what cannot be done to the
 // file, ending where "수 없습니다" follows ("회전할", "뒤집을").
 std::optional<QString> videoRefusal(const MediaInfo &input, const QString &cannot);
+// A picture size FFmpeg can make: each side from 2 to 16384 pixels. (A negative side would
+// ask the scaler to derive it, which is not what "-640×1080" says.)
+std::optional<QString> sizeRefusal(int width, int height);
 // Files joined into one must carry the same kinds of streams: all with a picture or none,
 // all with sound or none.
 std::optional<QString> mergeKindsRefusal(const QList<MediaInfo> &inputs);

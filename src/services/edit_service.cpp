@@ -402,7 +402,9 @@ QCoro::Task<EditService::TaskPtr> EditService::resize(QString inputPath, QString
                          const QString &, const QString &out, const Infos &) {
         return editargs::resize(in, out, width, height, maintainAspectRatio);
     };
-    plan.refusal = [](const Infos &inputs) {
+    plan.refusal = [width, height](const Infos &inputs) {
+        if (const auto size = editrules::sizeRefusal(width, height))
+            return size;
         return editrules::videoRefusal(inputs.first(), QStringLiteral("해상도를 바꿀"));
     };
     plan.expected = sameAsInput;

@@ -747,6 +747,8 @@ private Q_SLOTS:
                                          << "오디오만 있는 파일은 뒤집을 수 없습니다. 영상이 있는 파일을 고르세요.";
         QTest::newRow("resize sound only")
             << "resize" << "오디오만 있는 파일은 해상도를 바꿀 수 없습니다. 영상이 있는 파일을 고르세요.";
+        QTest::newRow("resize to a negative width")
+            << "resize negative" << "너비와 높이는 2에서 16384 사이의 픽셀 수여야 합니다 (지금 -640×1080).";
         const QString kinds = QStringLiteral("영상이 있는 파일과 오디오만 있는 파일은 함께 병합할 수 없습니다. "
                                              "같은 종류의 파일끼리 병합하세요.");
         QTest::newRow("merge video with sound") << "merge" << kinds;
@@ -774,6 +776,8 @@ private Q_SLOTS:
             task = run(m_service->flip(sound, output, FlipDirection::horizontal));
         else if (operation == QLatin1String("resize"))
             task = run(m_service->resize(sound, output, 640, 360, true));
+        else if (operation == QLatin1String("resize negative"))
+            task = run(m_service->resize(wide, output, -640, 1080, false));
         else if (operation == QLatin1String("merge"))
             task = run(m_service->merge({m_quoted, sound}, output));
         else if (operation == QLatin1String("merge again"))

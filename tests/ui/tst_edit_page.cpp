@@ -532,6 +532,9 @@ private Q_SLOTS:
         QTest::newRow("resize sound only")
             << 2 << "resizeApplyButton" << "resizeRefusal"
             << "오디오만 있는 파일은 해상도를 바꿀 수 없습니다. 영상이 있는 파일을 고르세요.";
+        QTest::newRow("resize to a negative width")
+            << 3 << "resizeApplyButton" << "resizeRefusal"
+            << "너비와 높이는 2에서 16384 사이의 픽셀 수여야 합니다 (지금 -640×1080).";
     }
     void editsThatCannotApplySayWhy()
     {
@@ -545,6 +548,10 @@ private Q_SLOTS:
             f.edit.setCurrentFile(media.videoWithAudio(QStringLiteral("clip.mp4"), 2.0));
             f.edit.setTrimStart(30s);
             f.edit.setTrimEnd(40s);
+        } else if (tab == 3) { // the resize tab, with a size no picture can have
+            f.edit.setCurrentFile(media.videoWithAudio(QStringLiteral("clip.mp4"), 2.0));
+            f.edit.setTargetResolution(-640, 1080);
+            tab = 2;
         } else {
             f.edit.setCurrentFile(media.audioOnly(QStringLiteral("sound.m4a"), 2.0));
         }
@@ -554,7 +561,7 @@ private Q_SLOTS:
         QCOMPARE(shown->text(), reason);
         QVERIFY(!find<ToolbarButton>(f.page, button)->isEnabled());
         QCOMPARE(find<ToolbarButton>(f.page, button)->toolTip(), reason);
-        QVERIFY(f.get<CurrentFileCard>("currentFileCard")->details().startsWith(QStringLiteral("길이 0:00:02.0")));
+        QTRY_VERIFY(f.get<CurrentFileCard>("currentFileCard")->details().startsWith(QStringLiteral("길이 0:00:02.0")));
     }
 
     // Files unlike in size and rate: the rows say what each holds, the plain merge is refused

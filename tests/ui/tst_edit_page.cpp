@@ -144,6 +144,21 @@ private Q_SLOTS:
         QCOMPARE(input->text(), shown);
     }
 
+    // A field left with text it cannot read shows the time in force again.
+    void unreadableFieldShowsTheTimeInForceWhenLeft()
+    {
+        Fixture f;
+        f.edit.setTrimStart(7507s);
+        auto *minutes = f.get<QLineEdit>("trimStartMinutes");
+        minutes->setFocus();
+        minutes->selectAll();
+        QTest::keyClicks(minutes, QStringLiteral("x"));
+        QCOMPARE(minutes->text(), QStringLiteral("x"));
+        QTest::keyClick(minutes, Qt::Key_Return);
+        QCOMPARE(minutes->text(), QStringLiteral("05"));
+        QCOMPARE(f.edit.trimStart(), std::chrono::microseconds(7507s));
+    }
+
     void emptiedFieldSurvivesAnotherChange()
     {
         Fixture f;

@@ -41,6 +41,14 @@ TimeInput::TimeInput(const QString &label, const QString &objectPrefix, QWidget 
         field->setFixedWidth(50);
         field->setText(QStringLiteral("00"));
         connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { onEdited(i, text); });
+        // Left with text it cannot read (emptied, a letter), the field shows the time in force
+        // again rather than pretending something else was taken.
+        connect(field, &QLineEdit::editingFinished, this, [this, i] {
+            bool parses = false;
+            m_fields[i]->text().trimmed().toLongLong(&parses);
+            if (!parses)
+                m_fields[i]->setText(twoDigits(m_shown[i]));
+        });
         m_fields[i] = field;
         row->addWidget(field);
     }

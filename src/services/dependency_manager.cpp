@@ -95,14 +95,10 @@ void swapIn(const QString &staged, const QString &destination)
                                      .arg(destination, QString::fromLocal8Bit(error.message().c_str())));
 }
 
+// An install may take many minutes; only one whose process has ended gives way.
 std::unique_ptr<QLockFile> lockInstalls(const QString &toolsDir)
 {
-    auto lock = std::make_unique<QLockFile>(QDir(toolsDir).filePath(QStringLiteral(".install.lock")));
-    // An install may take many minutes; only one whose process has ended gives way.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return nullptr;
-    return lock;
+    return lockWhileAlive(QDir(toolsDir).filePath(QStringLiteral(".install.lock")));
 }
 
 // What installs that ended early left: working folders, and the fixed names earlier versions

@@ -1,26 +1,17 @@
 #include "core/platform/desktop_notifier.h"
 
+#include "core/platform/session_bus_call.h"
 #include "core/support/debug_log.h"
 
-#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QStringList>
 #include <QVariantMap>
 
-#include <thread>
-
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 constexpr int kCallTimeoutMs = 5000;
-
-// The debug log belongs to the application's thread.
-void logFromThread(const QString &line)
-{
-    if (QCoreApplication *application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, [line] { debugLog(line); }, Qt::QueuedConnection);
-}
 } // namespace
 
 FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus)
@@ -49,16 +40,7 @@ void FreedesktopNotifier::notify(const QString &summary, const QString &body)
         });
         return;
     }
-    // Connecting to the session bus waits for the bus to answer; that wait, and the call, happen
-    // on a thread of their own.
-    std::thread([call, summary] {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) {
-            logFromThread(QStringLiteral("[DesktopNotifier] No session bus: ") + summary);
-            return;
-        }
-        const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
-        if (reply.type() == QDBusMessage::ErrorMessage)
-            logFromThread(QStringLiteral("[DesktopNotifier] Not shown: ") + reply.errorMessage());
-    }).detach();
+    callSessionBusAside(call, kCallTimeoutMs, [summary](const QString &why) {
+        debugLog(QStringLiteral("[DesktopNotifier] Not shown (%1): ").arg(why) + summary);
+    });
 }

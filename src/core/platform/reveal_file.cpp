@@ -2,19 +2,15 @@
 
 #include "core/platform/helper_process.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
 #ifndef Q_OS_WIN
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include "core/platform/session_bus_call.h"
 
-#include <thread>
+#include <QDBusMessage>
 #endif
 
 namespace platform {
@@ -63,17 +59,8 @@ void revealFile(const QString &path)
                                                        QStringLiteral("org.freedesktop.FileManager1"), method);
     call << QStringList{QUrl::fromLocalFile(target.path).toString()} << QString();
     const QString folder = target.selectFile ? QFileInfo(target.path).absolutePath() : target.path;
-    // Reaching the session bus waits for it to answer, and a file manager may be slow to
-    // start: both happen off the window's thread, which only hears whether to open the
-    // folder another way.
-    std::thread([call, folder] {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        const bool shown = bus.isConnected()
-            && bus.call(call, QDBus::Block, kFileManagerTimeoutMs).type() != QDBusMessage::ErrorMessage;
-        if (!shown && QCoreApplication::instance())
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [folder] { openFolder(folder); },
-                                      Qt::QueuedConnection);
-    }).detach();
+    // A file manager may be slow to start; without one on the bus the folder opens another way.
+    callSessionBusAside(call, kFileManagerTimeoutMs, [folder](const QString &) { openFolder(folder); });
 }
 
 #endif

@@ -17,16 +17,21 @@ QString randomNameSuffix()
     return suffix;
 }
 
+std::unique_ptr<QLockFile> lockWhileAlive(const QString &path)
+{
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
 namespace {
 
 // An owner may work for many minutes; only a lock whose process has ended is free.
 std::unique_ptr<QLockFile> claim(const QString &folder)
 {
-    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral(".lock"));
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return nullptr;
-    return lock;
+    return lockWhileAlive(folder + QStringLiteral(".lock"));
 }
 
 void removeEntry(const QString &path)

@@ -8,6 +8,10 @@ class QLockFile;
 
 // Eight random lower-case letters and digits, for names that must not collide.
 QString randomNameSuffix();
+// Takes the lock file at `path` now or not at all. It stays held for as long as this process
+// lives, however long that is: only the end of its holder frees it for another. Null when
+// another live process holds it.
+std::unique_ptr<QLockFile> lockWhileAlive(const QString &path);
 
 // A hidden working folder "<parent>/.<purpose>-XXXXXXXX" that a download is unpacked in before
 // it is swapped into place, claimed by the lock file "<folder>.lock" for as long as the object

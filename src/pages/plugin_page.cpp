@@ -5,7 +5,7 @@
 #include "providers/plugin_provider.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/notice.h"
-#include "widgets/common/plugins/plugin_card.h"
+#include "widgets/plugins/plugin_card.h"
 #include "widgets/common/spinner.h"
 
 #include <QAction>

@@ -11,7 +11,7 @@
 #include "widgets/common/dialogs.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/section_header.h"
-#include "widgets/common/settings/dependency_settings_panel.h"
+#include "widgets/settings/dependency_settings_panel.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/toggle_switch.h"
 

@@ -28,7 +28,7 @@
 #include "widgets/common/notice.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/segmented_control.h"
-#include "widgets/common/settings/dependency_settings_panel.h"
+#include "widgets/settings/dependency_settings_panel.h"
 #include "widgets/common/progress_bar.h"
 #include "widgets/common/theme.h"
 #include "widgets/common/toolbar_button.h"

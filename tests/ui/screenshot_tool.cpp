@@ -28,7 +28,7 @@
 #include "providers/tool_install_provider.h"
 #include "queue_test_rig.h"
 #include "services/dependency_manager.h"
-#include "widgets/common/edit/edit_outcome_bar.h"
+#include "widgets/edit/edit_outcome_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>

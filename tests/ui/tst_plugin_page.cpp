@@ -4,7 +4,7 @@
 #include "providers/plugin_provider.h"
 #include "widgets/common/notice.h"
 #include "widgets/common/pill.h"
-#include "widgets/common/plugins/plugin_card.h"
+#include "widgets/plugins/plugin_card.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "providers/tool_install_provider.h"
 #include "scripted_dialogs.h"
 #include "widgets/common/icon_button.h"
-#include "widgets/common/settings/dependency_settings_panel.h"
+#include "widgets/settings/dependency_settings_panel.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/toggle_switch.h"
 

@@ -1,4 +1,4 @@
-#include "widgets/common/queue/queue_filter_tabs.h"
+#include "widgets/queue/queue_filter_tabs.h"
 
 #include "widgets/common/option_chip.h"
 #include "widgets/common/choice_accessibility.h"

@@ -1,4 +1,4 @@
-#include "widgets/common/queue/task_list_model.h"
+#include "widgets/common/tasks/task_list_model.h"
 
 #include "models/convert_task.h"
 #include "widgets/common/rows/display_file_name.h"

@@ -1,4 +1,4 @@
-#include "widgets/common/queue/task_status_icon.h"
+#include "widgets/common/tasks/task_status_icon.h"
 
 #include "widgets/common/icons.h"
 #include "widgets/common/theme.h"

@@ -1,4 +1,4 @@
-#include "widgets/common/edit/time_input.h"
+#include "widgets/edit/time_input.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

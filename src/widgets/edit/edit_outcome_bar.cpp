@@ -1,4 +1,4 @@
-#include "widgets/common/edit/edit_outcome_bar.h"
+#include "widgets/edit/edit_outcome_bar.h"
 
 #include "widgets/common/notice.h"
 #include "widgets/common/progress_bar.h"

@@ -1,4 +1,4 @@
-#include "widgets/common/edit/merge_list_model.h"
+#include "widgets/edit/merge_list_model.h"
 
 #include "widgets/common/rows/display_file_name.h"
 

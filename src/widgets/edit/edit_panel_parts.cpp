@@ -1,4 +1,4 @@
-#include "widgets/common/edit/edit_panel_parts.h"
+#include "widgets/edit/edit_panel_parts.h"
 
 #include "widgets/common/notice.h"
 #include "widgets/common/toolbar_button.h"

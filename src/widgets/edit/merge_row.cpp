@@ -1,6 +1,6 @@
-#include "widgets/common/edit/merge_row.h"
+#include "widgets/edit/merge_row.h"
 
-#include "widgets/common/edit/merge_list_model.h"
+#include "widgets/edit/merge_list_model.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/rows/elided_label.h"

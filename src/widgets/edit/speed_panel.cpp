@@ -1,8 +1,8 @@
-#include "widgets/common/edit/speed_panel.h"
+#include "widgets/edit/speed_panel.h"
 
 #include "providers/edit_provider.h"
-#include "widgets/common/edit/current_file_card.h"
-#include "widgets/common/edit/edit_panel_parts.h"
+#include "widgets/edit/current_file_card.h"
+#include "widgets/edit/edit_panel_parts.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/section_header.h"
 #include "widgets/common/settings_card.h"

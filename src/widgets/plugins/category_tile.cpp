@@ -1,4 +1,4 @@
-#include "widgets/common/plugins/category_tile.h"
+#include "widgets/plugins/category_tile.h"
 
 #include "widgets/common/icons.h"
 #include "widgets/common/theme.h"

@@ -1,4 +1,4 @@
-#include "widgets/common/edit/edit_drop_zone.h"
+#include "widgets/edit/edit_drop_zone.h"
 
 #include "widgets/common/dialogs.h"
 #include "widgets/common/icons.h"

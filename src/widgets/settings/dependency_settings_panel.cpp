@@ -1,4 +1,4 @@
-#include "widgets/common/settings/dependency_settings_panel.h"
+#include "widgets/settings/dependency_settings_panel.h"
 
 #include "core/support/fire_and_forget.h"
 #include "core/support/precise_sleep.h"

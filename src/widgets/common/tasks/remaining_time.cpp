@@ -1,4 +1,4 @@
-#include "widgets/common/queue/remaining_time.h"
+#include "widgets/common/tasks/remaining_time.h"
 
 QString formatRemainingTime(std::chrono::microseconds remaining)
 {

@@ -1,9 +1,9 @@
-#include "widgets/common/queue/queue_header.h"
+#include "widgets/queue/queue_header.h"
 
 #include "providers/queue_provider.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/progress_bar.h"
-#include "widgets/common/queue/queue_badge.h"
+#include "widgets/queue/queue_badge.h"
 #include "widgets/common/theme.h"
 
 #include <QHBoxLayout>

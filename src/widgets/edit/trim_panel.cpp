@@ -1,9 +1,9 @@
-#include "widgets/common/edit/trim_panel.h"
+#include "widgets/edit/trim_panel.h"
 
 #include "providers/edit_provider.h"
-#include "widgets/common/edit/current_file_card.h"
-#include "widgets/common/edit/edit_panel_parts.h"
-#include "widgets/common/edit/time_input.h"
+#include "widgets/edit/current_file_card.h"
+#include "widgets/edit/edit_panel_parts.h"
+#include "widgets/edit/time_input.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/section_header.h"
 #include "widgets/common/segmented_control.h"

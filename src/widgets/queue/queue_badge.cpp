@@ -1,4 +1,4 @@
-#include "widgets/common/queue/queue_badge.h"
+#include "widgets/queue/queue_badge.h"
 
 #include "widgets/common/icons.h"
 #include "widgets/common/spinner.h"

@@ -1,4 +1,4 @@
-#include "widgets/common/plugins/plugin_card.h"
+#include "widgets/plugins/plugin_card.h"
 
 #include "core/support/fire_and_forget.h"
 #include "models/enum_attributes.h"
@@ -6,7 +6,7 @@
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/pill.h"
-#include "widgets/common/plugins/category_tile.h"
+#include "widgets/plugins/category_tile.h"
 #include "widgets/common/progress_bar.h"
 #include "widgets/common/theme.h"
 

@@ -1,10 +1,10 @@
-#include "widgets/common/edit/rotate_flip_panel.h"
+#include "widgets/edit/rotate_flip_panel.h"
 
 #include "core/support/enum_traits.h"
 #include "models/enum_attributes.h"
 #include "providers/edit_provider.h"
-#include "widgets/common/edit/current_file_card.h"
-#include "widgets/common/edit/edit_panel_parts.h"
+#include "widgets/edit/current_file_card.h"
+#include "widgets/edit/edit_panel_parts.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/section_header.h"
 #include "widgets/common/toolbar_button.h"

@@ -1,4 +1,4 @@
-#include "widgets/common/edit/current_file_card.h"
+#include "widgets/edit/current_file_card.h"
 
 #include "models/media_info.h"
 #include "widgets/common/icons.h"

@@ -1,11 +1,11 @@
-#include "widgets/common/queue/task_card.h"
+#include "widgets/common/tasks/task_card.h"
 
 #include "models/enum_attributes.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_bar.h"
-#include "widgets/common/queue/remaining_time.h"
-#include "widgets/common/queue/task_list_model.h"
-#include "widgets/common/queue/task_status_icon.h"
+#include "widgets/common/tasks/remaining_time.h"
+#include "widgets/common/tasks/task_list_model.h"
+#include "widgets/common/tasks/task_status_icon.h"
 #include "widgets/common/rows/elided_label.h"
 #include "widgets/common/theme.h"
 

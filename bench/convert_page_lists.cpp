@@ -1,7 +1,9 @@
 // The convert page's two long lists, drawn for real on the offscreen platform:
 //  1. 10,000 files with media information in the file list: the time to show them, to apply a
 //     search and to re-sort them (goal: each under 100 ms, painting included);
-//  2. 100 running tasks each ticking twice a second through the conversion state, as FFmpeg's
+//  2. 1,000 tasks in the conversion list: the time to show them and the mean time of one scroll
+//     step, painting included (goal: show under 1 s, a step under 16 ms, one frame);
+//  3. 100 running tasks each ticking twice a second through the conversion state, as FFmpeg's
 //     progress does: the share of one core the GUI thread spends on the updates (goal: under 5 %).
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_convert_page_lists [SECONDS]
@@ -12,10 +14,13 @@
 #include "pages/convert_page.h"
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
+#include "widgets/convert/task_list_progress.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -96,6 +101,36 @@ int main(int argc, char *argv[])
     std::printf("10000 files: show %.1f ms, search %.1f ms, clear search %.1f ms, sort by size %.1f ms, "
                 "re-sort by length %.1f ms (goal < 100 ms each)\n",
                 show, search, clear, sort, resort);
+
+    {
+        TaskListProgress list;
+        list.resize(520, 760);
+        list.show();
+        QList<std::shared_ptr<ConvertTask>> many;
+        for (int i = 0; i < 1000; ++i) {
+            auto task = std::make_shared<ConvertTask>(QStringLiteral("/home/user/Videos/clip_%1.mp4").arg(i),
+                                                      QStringLiteral("/home/user/Videos/clip_%1_converted.mp4").arg(i),
+                                                      ConvertSettings{}, MediaInfo{});
+            task->status = i % 7 == 0 ? TaskStatus::failed : i % 3 == 0 ? TaskStatus::completed : TaskStatus::pending;
+            if (task->status == TaskStatus::failed)
+                task->errorMessage = QStringLiteral("변환 실패: 입력 파일을 읽을 수 없습니다 (Invalid data found)");
+            many.append(task);
+        }
+        const double shown = timed(list, [&] { list.setTasks(many); });
+        auto *scroll = list.findChild<QScrollArea *>(QStringLiteral("taskScroll"));
+        QScrollBar *bar = scroll->verticalScrollBar();
+        const int steps = 40;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 1; i <= steps; ++i) {
+            bar->setValue(bar->maximum() * i / steps);
+            QCoreApplication::processEvents();
+            list.grab();
+        }
+        std::printf("1000 tasks in the conversion list: show %.1f ms (goal < 1000 ms), one scroll step %.2f ms "
+                    "(goal < 16 ms)\n",
+                    shown, clock.nsecsElapsed() / 1e6 / steps);
+    }
 
     // Real tasks of one generated clip, made through the conversion state (each is probed
     // once), then set running by hand and ticked the way FFmpeg's progress ticks them.

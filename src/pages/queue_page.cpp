@@ -67,7 +67,7 @@ QueuePage::QueuePage(AppContext &context, QWidget *parent)
     column->addWidget(m_tabs);
     m_list = new RowListView(
         [this](QWidget *rowParent) {
-            auto *card = new TaskCard(rowParent);
+            auto *card = new TaskCard(TaskCard::Kind::batchList, rowParent);
             connect(card, &TaskCard::actionRequested, this, [this](const QString &id, TaskCard::Action action) {
                 switch (action) {
                 case TaskCard::Action::pause:
@@ -82,6 +82,9 @@ QueuePage::QueuePage(AppContext &context, QWidget *parent)
                 case TaskCard::Action::cancel:
                     fireAndForget(m_queue.cancelTask(id), "QueuePage.cancelTask");
                     break;
+                case TaskCard::Action::remove:
+                case TaskCard::Action::reveal:
+                    break; // the batch list offers neither
                 }
             });
             return card;

@@ -24,7 +24,7 @@
 #include "widgets/convert/input_panel.h"
 #include "widgets/convert/summary_tile.h"
 #include "widgets/convert/video_settings_panel.h"
-#include "widgets/convert/convert_task_card.h"
+#include "widgets/common/tasks/task_card.h"
 
 #include <QFile>
 #include <QLabel>
@@ -471,13 +471,14 @@ private Q_SLOTS:
         QCOMPARE(find<Pill>(p.page, "completedChip")->text(), QStringLiteral("2 완료"));
         QCOMPARE(p.label("overallCount"), QStringLiteral("2 / 2 완료"));
         QVERIFY(shown(p.page, "newConversionButton"));
-        const QList<ConvertTaskCard *> cards = p.page.findChildren<ConvertTaskCard *>();
+        const QList<TaskCard *> cards = p.page.findChildren<TaskCard *>();
         QCOMPARE(cards.size(), 2);
-        for (ConvertTaskCard *card : cards) {
-            QCOMPARE(card->task()->status, TaskStatus::completed);
-            QVERIFY(card->findChild<IconButton *>(QStringLiteral("taskReveal"))->isVisibleTo(card));
-            QVERIFY2(probedSeconds(card->task()->outputPath) > 0.5, qPrintable(card->task()->outputPath));
+        for (TaskCard *card : cards) {
+            QCOMPARE(card->status(), TaskStatus::completed);
+            QVERIFY(card->findChild<IconButton *>(QStringLiteral("revealTaskButton"))->isVisibleTo(card));
         }
+        for (const auto &task : p.convert().tasks())
+            QVERIFY2(probedSeconds(task->outputPath) > 0.5, qPrintable(task->outputPath));
         QTRY_VERIFY(!log.linesStartingWith(QStringLiteral("[Convert] Conversion finished")).isEmpty());
         const QStringList expected{
             QStringLiteral("[Convert] Selected paths: "), QStringLiteral("[Convert] Adding tasks..."),

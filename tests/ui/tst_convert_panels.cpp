@@ -6,7 +6,9 @@
 #include "widgets/common/pill.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/convert/audio_settings_panel.h"
-#include "widgets/convert/convert_task_card.h"
+#include "widgets/common/rows/display_file_name.h"
+#include "widgets/common/tasks/task_card.h"
+#include "widgets/common/tasks/task_list_model.h"
 #include "widgets/convert/task_list_progress.h"
 #include "widgets/convert/video_settings_panel.h"
 
@@ -332,17 +334,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<bool>("bar");
         QTest::addColumn<bool>("errorLine");
-        QTest::newRow("running") << int(TaskStatus::running) << QString() << QStringList{"taskCancel"} << true << false;
-        QTest::newRow("paused") << int(TaskStatus::paused) << QString() << QStringList{"taskRemove"} << false << false;
-        QTest::newRow("completed") << int(TaskStatus::completed) << QString() << QStringList{"taskRemove", "taskReveal"}
+        QTest::newRow("running") << int(TaskStatus::running) << QString() << QStringList{"cancel"} << true << false;
+        QTest::newRow("paused") << int(TaskStatus::paused) << QString() << QStringList{"remove"} << false << false;
+        QTest::newRow("completed") << int(TaskStatus::completed) << QString() << QStringList{"remove", "reveal"}
                                    << false << false;
         QTest::newRow("failed with a message") << int(TaskStatus::failed) << "FFmpegException: boom"
-                                               << QStringList{"taskRetry", "taskRemove"} << false << true;
+                                               << QStringList{"retry", "remove"} << false << true;
         QTest::newRow("failed without a message")
-            << int(TaskStatus::failed) << QString() << QStringList{"taskRetry", "taskRemove"} << false << false;
-        QTest::newRow("cancelled") << int(TaskStatus::cancelled) << QString() << QStringList{"taskRetry", "taskRemove"}
+            << int(TaskStatus::failed) << QString() << QStringList{"retry", "remove"} << false << false;
+        QTest::newRow("cancelled") << int(TaskStatus::cancelled) << QString() << QStringList{"retry", "remove"}
                                    << false << false;
-        QTest::newRow("queued") << int(TaskStatus::queued) << QString() << QStringList{"taskRemove"} << false << false;
+        QTest::newRow("queued") << int(TaskStatus::queued) << QString() << QStringList{"remove"} << false << false;
     }
     void taskCards()
     {
@@ -351,30 +353,38 @@ private Q_SLOTS:
         QFETCH(QStringList, buttons);
         QFETCH(bool, bar);
         QFETCH(bool, errorLine);
-        ConvertTaskCard card;
-        card.setTask(task(TaskStatus(status), QStringLiteral("/in/clip.mp4"),
-                          error.isEmpty() ? std::nullopt : std::optional<QString>(error)));
+        TaskListModel model;
+        model.setTasks({task(TaskStatus(status), QStringLiteral("/in/clip.mp4"),
+                             error.isEmpty() ? std::nullopt : std::optional<QString>(error))});
+        TaskCard card(TaskCard::Kind::progressList);
+        card.bind(model.index(0));
         QStringList visible;
-        for (const char *name : {"taskCancel", "taskRetry", "taskRemove", "taskReveal"})
-            if (shown(card, QString::fromLatin1(name)))
+        for (const char *name : {"cancel", "retry", "remove", "reveal"})
+            if (shown(card, QString::fromLatin1(name) + QStringLiteral("TaskButton")))
                 visible << QString::fromLatin1(name);
         QCOMPARE(visible, buttons);
+        // Pausing belongs to the batch dialog; this list does not offer it at all.
+        QVERIFY(!card.findChild<QWidget *>(QStringLiteral("pauseTaskButton")));
         QCOMPARE(shown(card, "taskBar"), bar);
         QCOMPARE(shown(card, "taskError"), errorLine);
-        QCOMPARE(find<IconButton>(card, "taskReveal")->toolTip(), QStringLiteral("Finder에서 보기"));
+        QVERIFY(!shown(card, "taskStatusText"));
+        QCOMPARE(find<IconButton>(card, "revealTaskButton")->toolTip(), QStringLiteral("Finder에서 보기"));
     }
 
     void runningCardShowsPercentAndRemainingTime()
     {
-        ConvertTaskCard card;
         TaskPtr running = task(TaskStatus::running);
         running->progress = 0.4237;
         running->eta = std::chrono::seconds(123);
-        card.setTask(running);
+        TaskListModel model;
+        model.setTasks({running});
+        TaskCard card(TaskCard::Kind::progressList);
+        card.bind(model.index(0));
         QCOMPARE(find<QLabel>(card, "taskPercent")->text(), QStringLiteral("42.4%"));
         QCOMPARE(find<QLabel>(card, "taskRemaining")->text(), QStringLiteral("남은 시간: 2분 3초"));
         running->eta.reset();
-        card.setTask(running);
+        model.setTasks({running});
+        card.bind(model.index(0));
         QVERIFY(!shown(card, "taskRemaining"));
     }
 
@@ -395,7 +405,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(QString, name);
-        QCOMPARE(ConvertTaskCard::nameOf(path), name);
+        QCOMPARE(displayFileName(path), name);
     }
 
     void queuedOnlyListHasNoChips()
@@ -434,7 +444,7 @@ private Q_SLOTS:
         list.setTasks(tasks);
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QTest::qWait(50);
-        const QList<ConvertTaskCard *> before = list.cards();
+        const QList<TaskCard *> before = list.cards();
         struct PaintCounter : QObject
         {
             QHash<QObject *, int> paints;
@@ -461,13 +471,14 @@ private Q_SLOTS:
         const TaskPtr done = task(TaskStatus::completed);
         const TaskPtr failed = task(TaskStatus::failed);
         list.setTasks({done, failed});
-        QSignalSpy reveal(&list, &TaskListProgress::revealRequested);
-        QSignalSpy retry(&list, &TaskListProgress::retryRequested);
-        list.cards().at(0)->findChild<IconButton *>(QStringLiteral("taskReveal"))->click();
-        list.cards().at(1)->findChild<IconButton *>(QStringLiteral("taskRetry"))->click();
-        QCOMPARE(reveal.size(), 1);
-        QCOMPARE(reveal.at(0).at(0).value<TaskPtr>(), done);
-        QCOMPARE(retry.at(0).at(0).value<TaskPtr>(), failed);
+        QSignalSpy actions(&list, &TaskListProgress::actionRequested);
+        list.cards().at(0)->findChild<IconButton *>(QStringLiteral("revealTaskButton"))->click();
+        list.cards().at(1)->findChild<IconButton *>(QStringLiteral("retryTaskButton"))->click();
+        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.at(0).at(0).toString(), done->id);
+        QCOMPARE(actions.at(0).at(1).value<TaskCard::Action>(), TaskCard::Action::reveal);
+        QCOMPARE(actions.at(1).at(0).toString(), failed->id);
+        QCOMPARE(actions.at(1).at(1).value<TaskCard::Action>(), TaskCard::Action::retry);
     }
 };
 

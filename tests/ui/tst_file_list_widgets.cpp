@@ -11,6 +11,7 @@
 #include "widgets/convert/file_list_item.h"
 #include "widgets/convert/file_list_model.h"
 #include "widgets/convert/file_list_widget.h"
+#include "widgets/common/tasks/remaining_time.h"
 #include "widgets/convert/media_text.h"
 
 #include <QAction>
@@ -127,7 +128,7 @@ private Q_SLOTS:
         else if (kind == QLatin1String("clock"))
             QCOMPARE(mediatext::clock(microseconds(value)), text);
         else if (kind == QLatin1String("remaining"))
-            QCOMPARE(mediatext::remaining(microseconds(value)), text);
+            QCOMPARE(formatRemainingTime(microseconds(value), TimeUnits::words), text);
         else
             QCOMPARE(mediatext::estimate(value), text);
     }

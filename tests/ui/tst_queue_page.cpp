@@ -121,7 +121,7 @@ private Q_SLOTS:
     {
         QFETCH(qint64, microseconds);
         QFETCH(QString, text);
-        QCOMPARE(formatRemainingTime(std::chrono::microseconds{microseconds}), text);
+        QCOMPARE(formatRemainingTime(std::chrono::microseconds{microseconds}, TimeUnits::letters), text);
     }
 
     void cardShowsWhatItsStatusAllows_data()
@@ -149,7 +149,7 @@ private Q_SLOTS:
         task->eta = 123s;
         TaskListModel model;
         model.setTasks({task});
-        TaskCard card;
+        TaskCard card(TaskCard::Kind::batchList);
         card.bind(model.index(0));
         QCOMPARE(visibleButtons(card), buttons);
         QCOMPARE(find<QLabel>(card, QStringLiteral("taskName"))->toolTip(), QStringLiteral("휴가.mp4"));

@@ -5,8 +5,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 SettingsRow::SettingsRow(const QString &iconName, const QString &title, QWidget *parent)
@@ -61,7 +59,7 @@ void SettingsRow::addControl(QWidget *control)
 }
 
 SettingsCard::SettingsCard(QWidget *parent)
-    : QFrame(parent)
+    : Card(parent)
     , m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 4, 0, 4);
@@ -107,16 +105,4 @@ void SettingsCard::refreshDividers()
             m_dividers[i - 1]->setVisible(visible && seenVisible);
         seenVisible = seenVisible || visible;
     }
-}
-
-void SettingsCard::paintEvent(QPaintEvent *)
-{
-    const theme::Colors &c = theme::colors(palette());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, c.card);
-    painter.setPen(QPen(c.divider, 1));
-    painter.drawPath(shape);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QFrame>
+#include "widgets/common/card.h"
 
 class IconLabel;
 class QHBoxLayout;
@@ -31,7 +31,7 @@ private:
 
 // A rounded card of rows with a thin divider between rows (none after the last). White in
 // the light theme, dark grey in the dark one.
-class SettingsCard final : public QFrame
+class SettingsCard final : public Card
 {
     Q_OBJECT
 
@@ -45,7 +45,6 @@ public:
     void setRowVisible(QWidget *row, bool visible);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refreshDividers();

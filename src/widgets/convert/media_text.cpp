@@ -44,17 +44,4 @@ QString clock(std::chrono::microseconds duration)
         .arg(seconds, 2, 10, QLatin1Char('0'));
 }
 
-QString remaining(std::chrono::microseconds duration)
-{
-    const qint64 total = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
-    const qint64 hours = total / 3600;
-    const qint64 minutes = total / 60 % 60;
-    const qint64 seconds = total % 60;
-    if (hours > 0)
-        return QStringLiteral("%1시간 %2분").arg(hours).arg(minutes);
-    if (minutes > 0)
-        return QStringLiteral("%1분 %2초").arg(minutes).arg(seconds);
-    return QStringLiteral("%1초").arg(seconds);
-}
-
 } // namespace mediatext

@@ -15,7 +15,5 @@ QString fileSize(qint64 bytes);
 QString estimate(qint64 bytes);
 // 3:07 under an hour, 1:03:07 from one on; fractions of a second are cut off.
 QString clock(std::chrono::microseconds duration);
-// 1시간 5분, 2분 3초, 45초: the two largest units, fractions cut off.
-QString remaining(std::chrono::microseconds duration);
 
 } // namespace mediatext

@@ -4,7 +4,6 @@
 #include "widgets/common/flow_layout.h"
 
 #include <QLabel>
-#include <QTextLayout>
 
 namespace panelparts {
 
@@ -38,26 +37,6 @@ QLabel *title(const QString &text, QWidget *parent)
     font.setPointSizeF(font.pointSizeF() * 1.1);
     label->setFont(font);
     return label;
-}
-
-QString fitLines(const QString &text, const QFont &font, int width, int lines)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QStringList kept;
-    int end = 0;
-    for (int i = 0; i < lines - 1; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        kept << text.mid(line.textStart(), line.textLength()).trimmed();
-        end = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
-    if (end < text.size())
-        kept << QFontMetrics(font).elidedText(text.mid(end).trimmed(), Qt::ElideRight, width);
-    return kept.join(QLatin1Char('\n'));
 }
 
 } // namespace panelparts

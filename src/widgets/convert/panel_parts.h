@@ -17,9 +17,6 @@ QLabel *caption(const QString &text, QWidget *parent);
 QLabel *muted(QWidget *parent, const QString &objectName = {});
 // A panel's title: bold.
 QLabel *title(const QString &text, QWidget *parent);
-// The text broken into at most `lines` lines of the given width, the last one cut with an
-// ellipsis when the text goes on.
-QString fitLines(const QString &text, const QFont &font, int width, int lines = 2);
 
 } // namespace panelparts
 

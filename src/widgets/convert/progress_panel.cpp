@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -71,14 +70,8 @@ ProgressPanel::ProgressPanel(ConvertProvider &convert, QWidget *parent)
     back->setAccessibleName(back->text());
     header->addWidget(back);
     column->addLayout(header);
-    auto *scroll = new QScrollArea(running);
-    scroll->setObjectName(QStringLiteral("taskScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setContentsMargins(0, 0, 0, 16);
-    scroll->setWidget(m_list);
-    column->addWidget(scroll, 1);
+    m_list->setParent(running);
+    column->addWidget(m_list, 1);
     m_stack->addWidget(running);
 
     connect(back, &QPushButton::clicked, this, &ProgressPanel::settingsRequested);
@@ -86,17 +79,7 @@ ProgressPanel::ProgressPanel(ConvertProvider &convert, QWidget *parent)
         m_convert.clearCompletedTasks();
         Q_EMIT newConversionStarted();
     });
-    connect(m_list, &TaskListProgress::cancelRequested, this, [this](const ConvertProvider::TaskPtr &task) {
-        fireAndForget(m_convert.cancelTask(task), "ProgressPanel.cancelTask");
-    });
-    connect(m_list, &TaskListProgress::removeRequested, this,
-            [this](const ConvertProvider::TaskPtr &task) { m_convert.removeTask(task); });
-    connect(m_list, &TaskListProgress::retryRequested, this, [this](const ConvertProvider::TaskPtr &task) {
-        fireAndForget(m_convert.retryTask(task), "ProgressPanel.retryTask");
-    });
-    connect(m_list, &TaskListProgress::revealRequested, this,
-            [](const ConvertProvider::TaskPtr &task) { platform::revealFile(task->outputPath); });
-
+    connect(m_list, &TaskListProgress::actionRequested, this, &ProgressPanel::act);
     connect(&m_convert, &ConvertProvider::changed, this, &ProgressPanel::refresh);
     m_tray->setColor(theme::colors(palette()).outline);
     refresh();
@@ -107,6 +90,32 @@ void ProgressPanel::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         m_tray->setColor(theme::colors(palette()).outline);
+}
+
+void ProgressPanel::act(const QString &taskId, TaskCard::Action action)
+{
+    const QList<ConvertProvider::TaskPtr> tasks = m_convert.tasks();
+    const auto found = std::find_if(tasks.cbegin(), tasks.cend(), [&](const auto &task) { return task->id == taskId; });
+    if (found == tasks.cend())
+        return;
+    const ConvertProvider::TaskPtr task = *found;
+    switch (action) {
+    case TaskCard::Action::cancel:
+        fireAndForget(m_convert.cancelTask(task), "ProgressPanel.cancelTask");
+        break;
+    case TaskCard::Action::retry:
+        fireAndForget(m_convert.retryTask(task), "ProgressPanel.retryTask");
+        break;
+    case TaskCard::Action::remove:
+        m_convert.removeTask(task);
+        break;
+    case TaskCard::Action::reveal:
+        platform::revealFile(task->outputPath);
+        break;
+    case TaskCard::Action::pause:
+    case TaskCard::Action::resume:
+        break; // the conversion list offers neither
+    }
 }
 
 void ProgressPanel::refresh()

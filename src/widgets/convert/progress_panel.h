@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/common/tasks/task_card.h"
+
 #include <QWidget>
 
 class ConvertProvider;
@@ -29,6 +31,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void act(const QString &taskId, TaskCard::Action action);
     void refresh();
 
     ConvertProvider &m_convert;

@@ -1,8 +1,8 @@
 #include "widgets/convert/summary_tile.h"
 
 #include "widgets/common/icons.h"
+#include "widgets/common/rows/fit_lines.h"
 #include "widgets/common/theme.h"
-#include "widgets/convert/panel_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,7 +62,7 @@ void SummaryTile::resizeEvent(QResizeEvent *event)
 
 void SummaryTile::fit()
 {
-    m_value->setText(panelparts::fitLines(m_full, m_value->font(), kWidth - 24));
+    m_value->setText(fitLines(m_full, m_value->font(), kWidth - 24));
 }
 
 void SummaryTile::paintEvent(QPaintEvent *)

@@ -5,7 +5,8 @@
 #include "widgets/common/pill.h"
 #include "widgets/common/progress_bar.h"
 #include "widgets/common/theme.h"
-#include "widgets/convert/convert_task_card.h"
+#include "widgets/common/rows/row_list_view.h"
+#include "widgets/common/tasks/task_list_model.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@ TaskListProgress::TaskListProgress(QWidget *parent)
     , m_failed(new Pill({}, m_content))
     , m_overall(new QLabel(m_content))
     , m_overallBar(new ProgressBar(m_content))
+    , m_model(new TaskListModel(this))
 {
     setObjectName(QStringLiteral("taskListProgress"));
     auto *outer = new QVBoxLayout(this);
@@ -72,10 +74,20 @@ TaskListProgress::TaskListProgress(QWidget *parent)
     m_overallBar->setAccessibleName(QStringLiteral("전체 진행률"));
     column->addWidget(m_overallBar);
     column->addSpacing(4);
-    m_cardColumn = new QVBoxLayout;
-    m_cardColumn->setSpacing(8);
-    column->addLayout(m_cardColumn);
-    column->addStretch(1);
+    // The conversion list keeps the order the files were given.
+    m_model->setReorderable(false);
+    m_list = new RowListView(
+        [this](QWidget *rowParent) {
+            auto *card = new TaskCard(TaskCard::Kind::progressList, rowParent);
+            connect(card, &TaskCard::actionRequested, this, &TaskListProgress::actionRequested);
+            return card;
+        },
+        m_content);
+    m_list->setObjectName(QStringLiteral("taskScroll"));
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setRowMargins(QMargins(0, 0, 0, 16));
+    m_list->setModel(m_model);
+    column->addWidget(m_list, 1);
     outer->addWidget(m_content, 1);
 
     // One timer for every running card's spinner, turning only those in sight: a hundred
@@ -89,84 +101,25 @@ TaskListProgress::TaskListProgress(QWidget *parent)
 
 void TaskListProgress::turnSpinners()
 {
-    const QRect seen = visibleRegion().boundingRect();
-    if (seen.isEmpty())
-        return;
-    for (ConvertTaskCard *card : std::as_const(m_cards))
-        if (card->task() && card->task()->status == TaskStatus::running
-            && QRect(card->mapTo(this, QPoint(0, 0)), card->size()).intersects(seen))
+    for (TaskCard *card : cards()) {
+        if (!card->visibleRegion().isEmpty())
             card->advanceSpinner();
+    }
 }
 
-QList<ConvertTaskCard *> TaskListProgress::cards() const
+QList<TaskCard *> TaskListProgress::cards() const
 {
-    QList<ConvertTaskCard *> list;
-    for (int i = 0; i < m_cardColumn->count(); ++i)
-        if (auto *card = qobject_cast<ConvertTaskCard *>(m_cardColumn->itemAt(i)->widget()))
-            list << card;
+    QList<TaskCard *> list;
+    for (int i = 0; i < m_list->rowCount(); ++i)
+        list.append(static_cast<TaskCard *>(m_list->row(i)));
     return list;
-}
-
-ConvertTaskCard *TaskListProgress::cardFor(const TaskPtr &task)
-{
-    if (ConvertTaskCard *card = m_cards.value(task->id))
-        return card;
-    auto *card = new ConvertTaskCard(m_content);
-    // The card, not the task, is captured: the list may hand a new pointer for the same task.
-    connect(card, &ConvertTaskCard::cancelRequested, this, [this, card] { Q_EMIT cancelRequested(card->task()); });
-    connect(card, &ConvertTaskCard::removeRequested, this, [this, card] { Q_EMIT removeRequested(card->task()); });
-    connect(card, &ConvertTaskCard::retryRequested, this, [this, card] { Q_EMIT retryRequested(card->task()); });
-    connect(card, &ConvertTaskCard::revealRequested, this, [this, card] { Q_EMIT revealRequested(card->task()); });
-    m_cards.insert(task->id, card);
-    return card;
-}
-
-void TaskListProgress::placeCards(const QList<TaskPtr> &tasks)
-{
-    QHash<QString, ConvertTaskCard *> keep;
-    const QList<ConvertTaskCard *> shown = cards();
-    bool sameOrder = shown.size() == tasks.size();
-    for (qsizetype i = 0; i < tasks.size(); ++i) {
-        ConvertTaskCard *card = cardFor(tasks.at(i));
-        keep.insert(tasks.at(i)->id, card);
-        sameOrder = sameOrder && shown.at(i) == card;
-        card->setTask(tasks.at(i));
-    }
-    for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (!keep.contains(it.key())) {
-            it.value()->hide();
-            it.value()->deleteLater();
-            it = m_cards.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // The layout is rebuilt only when tasks came, went or moved.
-    if (!sameOrder) {
-        for (ConvertTaskCard *card : shown)
-            m_cardColumn->removeWidget(card);
-        for (const TaskPtr &task : tasks) {
-            ConvertTaskCard *card = m_cards.value(task->id);
-            m_cardColumn->addWidget(card);
-            card->show();
-        }
-    }
 }
 
 void TaskListProgress::setTasks(const QList<TaskPtr> &tasks)
 {
-    // A progress tick hands the same tasks in the same order: the cards stay as they are and
-    // each only compares what it shows.
-    const bool sameTasks = tasks == m_tasks && m_cards.size() == tasks.size();
-    m_tasks = tasks;
     m_empty->setVisible(tasks.isEmpty());
     m_content->setVisible(!tasks.isEmpty());
-    if (sameTasks) {
-        for (const TaskPtr &task : tasks)
-            m_cards.value(task->id)->setTask(task);
-    } else {
-        placeCards(tasks);
-    }
+    m_model->setTasks(tasks);
 
     int running = 0, pending = 0, completed = 0, failed = 0;
     for (const TaskPtr &task : tasks) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "widgets/common/tasks/task_card.h"
+
 #include <QList>
 #include <QTimer>
 #include <QWidget>
@@ -12,12 +13,12 @@ class IconLabel;
 class Pill;
 class ProgressBar;
 class QLabel;
-class QVBoxLayout;
-class ConvertTaskCard;
+class RowListView;
+class TaskListModel;
 
 // The tasks of the current batch: a summary by status, the share finished, and one card per
-// task. Cards are kept per task and updated in place, so a progress tick of one task repaints
-// that card and nothing else.
+// task in a list of its own that scrolls. The cards follow a task list model, so a progress
+// tick of one task rebinds that card and nothing else.
 class TaskListProgress final : public QWidget
 {
     Q_OBJECT
@@ -28,20 +29,16 @@ public:
     explicit TaskListProgress(QWidget *parent = nullptr);
 
     void setTasks(const QList<TaskPtr> &tasks);
-    QList<ConvertTaskCard *> cards() const;
+    // The cards in list order.
+    QList<TaskCard *> cards() const;
 
 Q_SIGNALS:
-    void cancelRequested(const TaskPtr &task);
-    void removeRequested(const TaskPtr &task);
-    void retryRequested(const TaskPtr &task);
-    void revealRequested(const TaskPtr &task);
+    void actionRequested(const QString &taskId, TaskCard::Action action);
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    ConvertTaskCard *cardFor(const TaskPtr &task);
-    void placeCards(const QList<TaskPtr> &tasks);
     void recolor();
     void turnSpinners();
 
@@ -55,8 +52,7 @@ private:
     Pill *m_failed;
     QLabel *m_overall;
     ProgressBar *m_overallBar;
-    QVBoxLayout *m_cardColumn;
-    QHash<QString, ConvertTaskCard *> m_cards;
-    QList<TaskPtr> m_tasks;
+    TaskListModel *m_model;
+    RowListView *m_list;
     QTimer m_spinnerTimer;
 };

@@ -9,13 +9,11 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 CurrentFileCard::CurrentFileCard(QWidget *parent)
-    : QFrame(parent)
+    : Card(parent)
     , m_name(new ElidedLabel(this))
     , m_path(new ElidedLabel(this))
     , m_details(new QLabel(this))
@@ -62,7 +60,7 @@ void CurrentFileCard::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange)
         recolor();
-    QFrame::changeEvent(event);
+    Card::changeEvent(event);
 }
 
 void CurrentFileCard::recolor()
@@ -117,16 +115,4 @@ QString CurrentFileCard::fileName() const
 QString CurrentFileCard::path() const
 {
     return m_path->fullText();
-}
-
-void CurrentFileCard::paintEvent(QPaintEvent *)
-{
-    const theme::Colors &c = theme::colors(palette());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, c.card);
-    painter.setPen(QPen(c.divider, 1));
-    painter.drawPath(shape);
 }

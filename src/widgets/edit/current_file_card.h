@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QFrame>
+#include "widgets/common/card.h"
 
 #include <optional>
 
@@ -13,7 +13,7 @@ struct MediaInfo;
 // The file being edited, at the top of the single-file tabs: a film symbol, the file name with
 // the full path and then its length and streams under it, and "변경", which lets the user
 // choose another file.
-class CurrentFileCard final : public QFrame
+class CurrentFileCard final : public Card
 {
     Q_OBJECT
 
@@ -31,7 +31,6 @@ Q_SIGNALS:
     void changeRequested();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

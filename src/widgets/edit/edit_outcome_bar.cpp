@@ -9,13 +9,11 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 EditOutcomeBar::EditOutcomeBar(QWidget *parent)
-    : QWidget(parent)
+    : Card(parent)
     , m_running(new QWidget(this))
     , m_spinner(new Spinner(18, m_running))
     , m_runningText(new QLabel(m_running))
@@ -58,6 +56,8 @@ EditOutcomeBar::EditOutcomeBar(QWidget *parent)
 void EditOutcomeBar::setState(State state)
 {
     m_state = state;
+    // The running line sits on a card like the tabs' panels; an outcome brings its own box.
+    setBoxShown(state == State::running);
     m_running->setVisible(state == State::running);
     m_outcome->setVisible(state != State::running && state != State::hidden);
     m_reveal->setVisible(state == State::succeeded);
@@ -117,19 +117,4 @@ QString EditOutcomeBar::text() const
     if (m_state == State::hidden)
         return {};
     return m_outcome->title() + QLatin1Char('\n') + m_outcome->text();
-}
-
-void EditOutcomeBar::paintEvent(QPaintEvent *)
-{
-    // The running line sits on a card like the tabs' panels; an outcome brings its own box.
-    if (m_state != State::running)
-        return;
-    const theme::Colors &c = theme::colors(palette());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, c.card);
-    painter.setPen(QPen(c.divider, 1));
-    painter.drawPath(shape);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "widgets/common/card.h"
 
 #include <optional>
 
@@ -13,7 +13,7 @@ class Spinner;
 // The line under the edit tabs that tells how the latest edit went: while one runs, what runs
 // and how far it has come, with a way to stop it; afterwards, the file it wrote and a way to
 // find it, or why it failed. Hidden before the first edit.
-class EditOutcomeBar final : public QWidget
+class EditOutcomeBar final : public Card
 {
     Q_OBJECT
 
@@ -38,7 +38,6 @@ Q_SIGNALS:
     void revealRequested(const QString &outputPath);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void setState(State state);

@@ -9,8 +9,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 MergeRow::MergeRow(QWidget *parent)
@@ -79,16 +77,4 @@ void MergeRow::bind(const QModelIndex &index)
 QWidget *MergeRow::dragHandle()
 {
     return m_handle;
-}
-
-void MergeRow::paintEvent(QPaintEvent *)
-{
-    const theme::Colors &c = theme::colors(palette());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, c.card);
-    painter.setPen(QPen(c.divider, 1));
-    painter.drawPath(shape);
 }

@@ -25,7 +25,6 @@ Q_SIGNALS:
     void removeRequested(const QString &path);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -13,8 +13,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -45,7 +43,7 @@ QWidget *sizeItem(const QString &iconName, const QString &text, const QString &a
 } // namespace
 
 PluginCard::PluginCard(const PluginManifest &manifest, PluginProvider &provider, QWidget *parent)
-    : QFrame(parent)
+    : Card(parent)
     , m_manifest(manifest)
     , m_provider(provider)
 {
@@ -235,7 +233,7 @@ void PluginCard::recolor()
 
 void PluginCard::changeEvent(QEvent *event)
 {
-    QFrame::changeEvent(event);
+    Card::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         recolor();
 }
@@ -254,16 +252,4 @@ void PluginCard::act()
         fireAndForget(m_provider.uninstallPlugin(id), "PluginCard.uninstall");
         break;
     }
-}
-
-void PluginCard::paintEvent(QPaintEvent *)
-{
-    const theme::Colors &c = theme::colors(palette());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, c.card);
-    painter.setPen(QPen(c.divider, 1));
-    painter.drawPath(shape);
 }

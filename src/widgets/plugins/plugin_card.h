@@ -2,7 +2,7 @@
 
 #include "models/plugin_manifest.h"
 
-#include <QFrame>
+#include "widgets/common/card.h"
 
 class IconLabel;
 class Pill;
@@ -14,7 +14,7 @@ class QPushButton;
 // One plugin of the list: what it is and does, its sizes, and the one action that fits its
 // state now (a progress bar while an operation runs on it). Reads everything from the plugin
 // state; refresh() brings it up to date.
-class PluginCard final : public QFrame
+class PluginCard final : public Card
 {
     Q_OBJECT
 
@@ -25,7 +25,6 @@ public:
     void refresh();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -13,8 +13,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -49,7 +47,7 @@ private:
 } // namespace
 
 DependencySettingsPanel::DependencySettingsPanel(ToolInstallProvider &installs, QWidget *parent)
-    : QFrame(parent)
+    : Card(parent)
     , m_installs(installs)
     , m_busyArea(new QWidget(this))
     , m_busyMessage(new QLabel(m_busyArea))
@@ -99,7 +97,7 @@ DependencySettingsPanel::DependencySettingsPanel(ToolInstallProvider &installs, 
 
 void DependencySettingsPanel::showEvent(QShowEvent *event)
 {
-    QFrame::showEvent(event);
+    Card::showEvent(event);
     // The window searches once its first frame is up; a panel shown before any search has
     // run (or on its own) asks for one, so its rows never stay unknown.
     if (!m_installs.availability() && !m_searchAsked) {
@@ -230,17 +228,5 @@ void DependencySettingsPanel::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange)
         refresh(); // the found/missing colours follow the theme
-    QFrame::changeEvent(event);
-}
-
-void DependencySettingsPanel::paintEvent(QPaintEvent *)
-{
-    const theme::Colors &c = theme::colors(palette());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, c.card);
-    painter.setPen(QPen(c.divider, 1));
-    painter.drawPath(shape);
+    Card::changeEvent(event);
 }

@@ -3,7 +3,7 @@
 #include "providers/tool_install_provider.h"
 
 #include <QCoro/QCoroTask>
-#include <QFrame>
+#include "widgets/common/card.h"
 
 #include <optional>
 
@@ -17,7 +17,7 @@ class Spinner;
 // button per tool that downloads (or re-installs) it. It searches for the tools itself, and
 // again after every install; it shows the window's one install while it runs, wherever it
 // was started, and its buttons wait meanwhile.
-class DependencySettingsPanel final : public QFrame
+class DependencySettingsPanel final : public Card
 {
     Q_OBJECT
 
@@ -36,7 +36,6 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -27,8 +27,9 @@ ElidedLabel::ElidedLabel(QWidget *parent)
 
 void ElidedLabel::setFullText(const QString &text)
 {
-    if (text == m_fullText && !this->text().isEmpty())
+    if (m_textSet && text == m_fullText)
         return;
+    m_textSet = true;
     m_fullText = text;
     setToolTip(text);
     setAccessibleName(text);

@@ -29,4 +29,5 @@ private:
 
     QString m_fullText;
     Qt::TextElideMode m_mode = Qt::ElideRight;
+    bool m_textSet = false; // an empty text is a text too: set it once, then only changes
 };

@@ -4,6 +4,10 @@
 
 #include <chrono>
 
-// A task's remaining time as the batch list shows it, from whole units: "1h 5m" from an hour
-// on, "2m 3s" from a minute on, else "45s".
-QString formatRemainingTime(std::chrono::microseconds remaining);
+// The units a remaining time is written in: the conversion list spells them out in Korean,
+// the batch list keeps them short.
+enum class TimeUnits { words, letters };
+
+// A task's remaining time from whole units: "1시간 5분" / "1h 5m" from an hour on, "2분 3초" /
+// "2m 3s" from a minute on, else "45초" / "45s".
+QString formatRemainingTime(std::chrono::microseconds remaining, TimeUnits units);

@@ -13,7 +13,8 @@ void TaskListModel::setTasks(const QList<std::shared_ptr<ConvertTask>> &tasks)
     QList<Row> rows;
     rows.reserve(tasks.size());
     for (const auto &task : tasks)
-        rows.append({task->id, task->inputPath, task->status, task->progress, task->eta, task->errorMessage});
+        rows.append({task->id, task->inputPath, task->status, task->progress, task->eta, task->errorMessage,
+                     task->outputPath, task->stage, task->notes});
     bool sameTasks = rows.size() == m_rows.size();
     for (qsizetype i = 0; sameTasks && i < rows.size(); ++i)
         sameTasks = rows[i].id == m_rows[i].id;
@@ -66,6 +67,12 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         return row.remaining ? QVariant(static_cast<qint64>(row.remaining->count())) : QVariant();
     case ErrorRole:
         return row.error ? QVariant(*row.error) : QVariant();
+    case OutputPathRole:
+        return row.outputPath;
+    case StageRole:
+        return row.stage;
+    case NotesRole:
+        return row.notes;
     default:
         return {};
     }
@@ -76,7 +83,7 @@ Qt::ItemFlags TaskListModel::flags(const QModelIndex &index) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled;
-    if (m_rows[index.row()].status == TaskStatus::queued)
+    if (m_reorderable && m_rows[index.row()].status == TaskStatus::queued)
         flags |= Qt::ItemIsDragEnabled;
     return flags;
 }

@@ -5,10 +5,10 @@
 
 #include <QPainter>
 
-TaskStatusIcon::TaskStatusIcon(QWidget *parent)
+TaskStatusIcon::TaskStatusIcon(QWidget *parent, int size)
     : QWidget(parent)
 {
-    setFixedSize(24, 24);
+    setFixedSize(size, size);
 }
 
 QString TaskStatusIcon::iconName(TaskStatus status)

@@ -4,18 +4,17 @@
 
 #include <QWidget>
 
-// A task's status as a 24-unit symbol: a clock while it waits, a ring filled to its progress
+// A task's status as a symbol (24 units unless told): a clock while it waits, a ring filled to its progress
 // while it runs, then pause, check, exclamation mark or a crossed circle, each in its colour.
 class TaskStatusIcon final : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TaskStatusIcon(QWidget *parent = nullptr);
+    explicit TaskStatusIcon(QWidget *parent = nullptr, int size = 24);
 
     void setStatus(TaskStatus status, double progress);
     TaskStatus status() const { return m_status; }
-    QSize sizeHint() const override { return {24, 24}; }
 
     // The Material Icons name drawn for a status; empty for the progress ring of a running task.
     static QString iconName(TaskStatus status);

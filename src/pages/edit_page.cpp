@@ -3,6 +3,7 @@
 #include "context/app_context.h"
 #include "core/platform/reveal_file.h"
 #include "core/support/fire_and_forget.h"
+#include "widgets/common/chip_row.h"
 #include "widgets/common/dialogs.h"
 #include "widgets/edit/edit_drop_zone.h"
 #include "widgets/edit/edit_outcome_bar.h"
@@ -119,20 +120,13 @@ QWidget *EditPage::makeFileView()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *tabBar = new QHBoxLayout;
-    tabBar->setContentsMargins(28, 14, 28, 12);
-    tabBar->setSpacing(8);
-    for (int i = 0; i < kTabTitles.size(); ++i) {
-        auto *chip = new OptionChip(kTabTitles[i], view);
-        chip->setObjectName(kTabNames[i]);
-        chip->setIconName(kTabIcons[i]);
-        choiceaccessibility::mark(chip, choiceaccessibility::Kind::pageTab);
-        tabBar->addWidget(chip);
-        m_tabChips << chip;
-        connect(chip, &QAbstractButton::clicked, this, [this, i] { setSelectedTab(i); });
-    }
-    tabBar->addStretch(1);
-    column->addLayout(tabBar);
+    m_tabChips = new ChipRow(view, choiceaccessibility::Kind::pageTab, ChipRow::Flow::line);
+    m_tabChips->setObjectName(QStringLiteral("editTabBar"));
+    m_tabChips->setContentsMargins(28, 14, 28, 12);
+    for (int i = 0; i < kTabTitles.size(); ++i)
+        m_tabChips->addChip(kTabTitles[i], kTabNames[i])->setIconName(kTabIcons[i]);
+    connect(m_tabChips, &ChipRow::chosen, this, &EditPage::setSelectedTab);
+    column->addWidget(m_tabChips);
     auto *divider = new QFrame(view);
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
@@ -221,8 +215,7 @@ void EditPage::refresh()
 {
     const bool hasFile = m_edit.currentFile().has_value();
     m_views->setCurrentIndex(hasFile ? 1 : 0);
-    for (int i = 0; i < m_tabChips.size(); ++i)
-        m_tabChips[i]->setChecked(i == m_selectedTab);
+    m_tabChips->setCurrentIndex(m_selectedTab);
     m_tabs->setCurrentIndex(m_selectedTab);
     m_trim->refresh();
     m_rotateFlip->refresh();

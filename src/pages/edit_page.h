@@ -10,7 +10,7 @@
 class AppContext;
 class EditOutcomeBar;
 class MergePanel;
-class OptionChip;
+class ChipRow;
 class QStackedWidget;
 class ResizePanel;
 class RotateFlipPanel;
@@ -48,7 +48,7 @@ private:
     EditProvider &m_edit;
     int m_selectedTab = 0;
     QStackedWidget *m_views = nullptr;
-    QList<OptionChip *> m_tabChips;
+    ChipRow *m_tabChips;
     QStackedWidget *m_tabs = nullptr;
     TrimPanel *m_trim = nullptr;
     RotateFlipPanel *m_rotateFlip = nullptr;

@@ -16,9 +16,11 @@
 #include "widgets/common/rows/row_list_view.h"
 #include "media_fixtures.h"
 #include "pages/convert_page.h"
+#include "pages/edit_page.h"
 #include "pages/queue_page.h"
 #include "pages/settings_page.h"
 #include "providers/convert_provider.h"
+#include "providers/edit_provider.h"
 #include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"
 #include "providers/tool_install_provider.h"
@@ -32,6 +34,7 @@
 #include "widgets/common/progress_bar.h"
 #include "widgets/common/theme.h"
 #include "widgets/common/toolbar_button.h"
+#include "widget_actions.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -60,9 +63,9 @@ class TestWindowBehaviour : public QObject
     Q_OBJECT
 
     template<class T>
-    static T *find(QWidget &root, const char *name)
+    static T *find(QWidget &root, const QString &name)
     {
-        return root.findChild<T *>(QString::fromLatin1(name));
+        return widgetactions::find<T>(root, name);
     }
 
     // Serves an FFmpeg build archive (of working tools, or of ones that only print a version)
@@ -515,6 +518,22 @@ private Q_SLOTS:
         QVERIFY(convert.settings().toJson().dump() != before);
         QCOMPARE(std::count_if(segments.cbegin(), segments.cend(), [&](QAbstractButton *s) { return checked(s); }), 1);
         QVERIFY(checked(other));
+
+        // The edit page's tab bar and its panels' chips go through the same row of chips.
+        auto &edit = context.providers().get<EditProvider>();
+        auto *speedTab = find<QAbstractButton>(window, "speedTab");
+        QCOMPARE(QAccessible::queryAccessibleInterface(speedTab)->role(), QAccessible::PageTab);
+        act(speedTab, QAccessibleActionInterface::pressAction());
+        QCOMPARE(window.findChild<EditPage *>()->selectedTab(), 3);
+        QVERIFY(checked(speedTab) && !checked(find<QAbstractButton>(window, "trimTab")));
+        auto *twice = find<QAbstractButton>(window, "speedChip_2×");
+        act(twice, QAccessibleActionInterface::toggleAction());
+        QCOMPARE(edit.speedMultiplier(), 2.0);
+        QVERIFY(checked(twice) && !checked(find<QAbstractButton>(window, "speedChip_1×")));
+        auto *rotate = find<QAbstractButton>(window, "rotateChip_cw180");
+        act(rotate, QAccessibleActionInterface::pressAction());
+        QCOMPARE(edit.rotateAngle(), RotateAngle::cw180);
+        QVERIFY(checked(rotate));
     }
 
     // The wheel over a slider the user has not clicked into scrolls the recipe, not the CRF;

@@ -18,6 +18,7 @@
 #include "widgets/convert/audio_settings_panel.h"
 #include "widgets/common/flow_layout.h"
 #include "widgets/convert/media_text.h"
+#include "widgets/common/chip_row.h"
 #include "widgets/convert/panel_parts.h"
 #include "widgets/convert/recipe_text.h"
 #include "widgets/convert/summary_tile.h"

@@ -3,6 +3,7 @@
 #include "models/enum_attributes.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/theme.h"
+#include "widgets/common/chip_row.h"
 #include "widgets/convert/panel_parts.h"
 
 #include <QComboBox>

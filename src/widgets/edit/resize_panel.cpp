@@ -3,6 +3,7 @@
 #include "providers/edit_provider.h"
 #include "widgets/edit/current_file_card.h"
 #include "widgets/edit/edit_panel_parts.h"
+#include "widgets/common/chip_row.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/section_header.h"
 #include "widgets/common/settings_card.h"
@@ -49,17 +50,16 @@ ResizePanel::ResizePanel(EditProvider &edit, QWidget *parent)
     column->addWidget(m_file);
 
     column->addWidget(new SectionHeader(QStringLiteral("aspect_ratio"), QStringLiteral("해상도 프리셋"), content));
-    QBoxLayout *chips = edit_parts::row(column);
+    m_presets = new ChipRow(content);
+    column->addWidget(m_presets);
     for (const Preset &preset : presets()) {
-        auto *chip = new OptionChip(preset.label, content);
-        chip->setObjectName(QStringLiteral("resolutionChip_") + preset.label);
+        OptionChip *chip = m_presets->addChip(preset.label, QStringLiteral("resolutionChip_") + preset.label);
         chip->setTag(QStringLiteral("%1×%2").arg(preset.width).arg(preset.height));
-        chips->addWidget(chip);
-        m_presets << chip;
-        connect(chip, &QAbstractButton::clicked, this,
-                [this, preset] { m_edit.setTargetResolution(preset.width, preset.height); });
     }
-    chips->addStretch(1);
+    connect(m_presets, &ChipRow::chosen, this, [this](int index) {
+        const Preset &preset = presets()[index];
+        m_edit.setTargetResolution(preset.width, preset.height);
+    });
 
     column->addWidget(new SectionHeader(QStringLiteral("edit"), QStringLiteral("사용자 정의"), content));
     QBoxLayout *fields = edit_parts::row(column);
@@ -126,8 +126,10 @@ void ResizePanel::refresh()
     m_file->setPath(m_edit.currentFile());
     const int width = m_edit.targetWidth();
     const int height = m_edit.targetHeight();
-    for (int i = 0; i < m_presets.size(); ++i)
-        m_presets[i]->setChecked(presets()[i].width == width && presets()[i].height == height);
+    const auto &all = presets();
+    const auto chosen = std::find_if(all.begin(), all.end(),
+                                     [&](const Preset &preset) { return preset.width == width && preset.height == height; });
+    m_presets->setCurrentIndex(chosen == all.end() ? -1 : static_cast<int>(chosen - all.begin()));
     showNumber(m_width, width);
     showNumber(m_height, height);
     m_keepAspect->setChecked(m_edit.maintainAspectRatio());

@@ -6,7 +6,7 @@
 class CurrentFileCard;
 class EditProvider;
 class Notice;
-class OptionChip;
+class ChipRow;
 class QLineEdit;
 class ToggleSwitch;
 class ToolbarButton;
@@ -40,7 +40,7 @@ private:
     EditProvider &m_edit;
     CurrentFileCard *m_file;
     Notice *m_refusal = nullptr;
-    QList<OptionChip *> m_presets;
+    ChipRow *m_presets;
     QLineEdit *m_width;
     QLineEdit *m_height;
     ToggleSwitch *m_keepAspect;

@@ -5,6 +5,7 @@
 #include "providers/edit_provider.h"
 #include "widgets/edit/current_file_card.h"
 #include "widgets/edit/edit_panel_parts.h"
+#include "widgets/common/chip_row.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/section_header.h"
 #include "widgets/common/toolbar_button.h"
@@ -54,32 +55,26 @@ RotateFlipPanel::RotateFlipPanel(EditProvider &edit, QWidget *parent)
     column->addWidget(m_file);
 
     column->addWidget(new SectionHeader(QStringLiteral("rotate_90_degrees_cw"), QStringLiteral("회전"), content));
-    QBoxLayout *angles = edit_parts::row(column);
-    for (const RotateAngle angle : enumValues<RotateAngle>()) {
-        auto *chip = new OptionChip(quorvel::label(angle), content);
-        chip->setObjectName(QStringLiteral("rotateChip_") + enumName(angle));
-        chip->setIconName(angleIcon(angle));
-        angles->addWidget(chip);
-        m_angles << chip;
-        connect(chip, &QAbstractButton::clicked, this, [this, angle] { m_edit.setRotateAngle(angle); });
-    }
-    angles->addStretch(1);
+    m_angles = new ChipRow(content);
+    column->addWidget(m_angles);
+    for (const RotateAngle angle : enumValues<RotateAngle>())
+        m_angles->addChip(quorvel::label(angle), QStringLiteral("rotateChip_") + enumName(angle))
+            ->setIconName(angleIcon(angle));
+    connect(m_angles, &ChipRow::chosen, this,
+            [this](int index) { m_edit.setRotateAngle(enumValues<RotateAngle>()[index]); });
     m_rotate = edit_parts::applyButton(QStringLiteral("rotate_right"), QStringLiteral("회전 적용"),
                                        QStringLiteral("rotateApplyButton"), column);
     m_rotateRefusal = edit_parts::refusalNotice(QStringLiteral("rotateRefusal"), column);
 
     column->addSpacing(8);
     column->addWidget(new SectionHeader(QStringLiteral("flip"), QStringLiteral("뒤집기"), content));
-    QBoxLayout *directions = edit_parts::row(column);
-    for (const FlipDirection direction : enumValues<FlipDirection>()) {
-        auto *chip = new OptionChip(quorvel::label(direction), content);
-        chip->setObjectName(QStringLiteral("flipChip_") + enumName(direction));
-        chip->setIconName(directionIcon(direction));
-        directions->addWidget(chip);
-        m_directions << chip;
-        connect(chip, &QAbstractButton::clicked, this, [this, direction] { m_edit.setFlipDirection(direction); });
-    }
-    directions->addStretch(1);
+    m_directions = new ChipRow(content);
+    column->addWidget(m_directions);
+    for (const FlipDirection direction : enumValues<FlipDirection>())
+        m_directions->addChip(quorvel::label(direction), QStringLiteral("flipChip_") + enumName(direction))
+            ->setIconName(directionIcon(direction));
+    connect(m_directions, &ChipRow::chosen, this,
+            [this](int index) { m_edit.setFlipDirection(enumValues<FlipDirection>()[index]); });
     m_flip = edit_parts::applyButton(QStringLiteral("flip"), QStringLiteral("뒤집기 적용"),
                                      QStringLiteral("flipApplyButton"), column);
     m_flipRefusal = edit_parts::refusalNotice(QStringLiteral("flipRefusal"), column);
@@ -96,8 +91,6 @@ void RotateFlipPanel::refresh()
     m_file->setMedia(m_edit.currentFile() ? m_edit.mediaInfo(*m_edit.currentFile()) : std::nullopt);
     edit_parts::showRefusal(m_rotate, m_rotateRefusal, m_edit.refusal(EditOperation::rotate));
     edit_parts::showRefusal(m_flip, m_flipRefusal, m_edit.refusal(EditOperation::flip));
-    for (int i = 0; i < m_angles.size(); ++i)
-        m_angles[i]->setChecked(i == enumIndex(m_edit.rotateAngle()));
-    for (int i = 0; i < m_directions.size(); ++i)
-        m_directions[i]->setChecked(i == enumIndex(m_edit.flipDirection()));
+    m_angles->setCurrentIndex(enumIndex(m_edit.rotateAngle()));
+    m_directions->setCurrentIndex(enumIndex(m_edit.flipDirection()));
 }

@@ -7,7 +7,7 @@ class CurrentFileCard;
 class EditProvider;
 class Notice;
 class ToolbarButton;
-class OptionChip;
+class ChipRow;
 
 // The "회전/뒤집기" tab: a rotation and a mirroring, each chosen from four chips and applied
 // by its own button.
@@ -31,6 +31,6 @@ private:
     ToolbarButton *m_flip = nullptr;
     Notice *m_rotateRefusal = nullptr;
     Notice *m_flipRefusal = nullptr;
-    QList<OptionChip *> m_angles; // in the order of RotateAngle
-    QList<OptionChip *> m_directions; // in the order of FlipDirection
+    ChipRow *m_angles; // in the order of RotateAngle
+    ChipRow *m_directions; // in the order of FlipDirection
 };

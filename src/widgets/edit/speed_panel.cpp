@@ -3,6 +3,7 @@
 #include "providers/edit_provider.h"
 #include "widgets/edit/current_file_card.h"
 #include "widgets/edit/edit_panel_parts.h"
+#include "widgets/common/chip_row.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/section_header.h"
 #include "widgets/common/settings_card.h"
@@ -52,15 +53,12 @@ SpeedPanel::SpeedPanel(EditProvider &edit, QWidget *parent)
     column->addWidget(m_file);
 
     column->addWidget(new SectionHeader(QStringLiteral("speed"), QStringLiteral("재생 속도"), content));
-    QBoxLayout *chips = edit_parts::row(column);
-    for (const auto &[label, value] : speedChips()) {
-        auto *chip = new OptionChip(label, content);
-        chip->setObjectName(QStringLiteral("speedChip_") + label);
-        chips->addWidget(chip);
-        m_chips << chip;
-        connect(chip, &QAbstractButton::clicked, this, [this, value = value] { m_edit.setSpeedMultiplier(value); });
-    }
-    chips->addStretch(1);
+    m_chips = new ChipRow(content);
+    column->addWidget(m_chips);
+    for (const auto &[label, value] : speedChips())
+        m_chips->addChip(label, QStringLiteral("speedChip_") + label);
+    connect(m_chips, &ChipRow::chosen, this,
+            [this](int index) { m_edit.setSpeedMultiplier(speedChips()[index].second); });
 
     column->addSpacing(8);
     auto *card = new SettingsCard(content);
@@ -108,8 +106,11 @@ void SpeedPanel::refresh()
     m_file->setPath(m_edit.currentFile());
     m_file->setMedia(m_edit.currentFile() ? m_edit.mediaInfo(*m_edit.currentFile()) : std::nullopt);
     const double speed = m_edit.speedMultiplier();
-    for (int i = 0; i < m_chips.size(); ++i)
-        m_chips[i]->setChecked(std::abs(speedChips()[i].second - speed) < 0.01);
+    int chosen = -1;
+    for (int i = 0; i < m_chips->count(); ++i)
+        if (std::abs(speedChips()[i].second - speed) < 0.01)
+            chosen = i;
+    m_chips->setCurrentIndex(chosen);
     {
         const QSignalBlocker block(m_slider);
         m_slider->setValue(sliderPosition(speed));

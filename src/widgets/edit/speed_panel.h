@@ -5,7 +5,7 @@
 
 class CurrentFileCard;
 class EditProvider;
-class OptionChip;
+class ChipRow;
 class QLabel;
 class QSlider;
 
@@ -30,7 +30,7 @@ Q_SIGNALS:
 private:
     EditProvider &m_edit;
     CurrentFileCard *m_file;
-    QList<OptionChip *> m_chips;
+    ChipRow *m_chips;
     QSlider *m_slider;
     QLabel *m_value;
 };

@@ -1,17 +1,17 @@
 #include "widgets/queue/queue_filter_tabs.h"
 
-#include "widgets/common/option_chip.h"
-#include "widgets/common/choice_accessibility.h"
+#include "widgets/common/chip_row.h"
 
 #include <QHBoxLayout>
 
 QueueFilterTabs::QueueFilterTabs(QWidget *parent)
     : QWidget(parent)
+    , m_row(new ChipRow(this, choiceaccessibility::Kind::pageTab, ChipRow::Flow::line))
 {
     setObjectName(QStringLiteral("queueFilterTabs"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(24, 12, 24, 8);
-    row->setSpacing(8);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(24, 12, 24, 8);
+    layout->addWidget(m_row);
     const std::pair<QString, std::optional<TaskStatus>> tabs[] = {
         {QStringLiteral("전체"), std::nullopt},        {QStringLiteral("대기"), TaskStatus::queued},
         {QStringLiteral("진행"), TaskStatus::running}, {QStringLiteral("완료"), TaskStatus::completed},
@@ -20,25 +20,18 @@ QueueFilterTabs::QueueFilterTabs(QWidget *parent)
     const char *names[] = {"filterAll", "filterQueued", "filterRunning", "filterCompleted", "filterFailed"};
     int i = 0;
     for (const auto &[label, status] : tabs) {
-        auto *chip = new OptionChip(label, this);
-        chip->setObjectName(QString::fromLatin1(names[i++]));
-        chip->setAccessibleName(label);
-        choiceaccessibility::mark(chip, choiceaccessibility::Kind::pageTab);
-        row->addWidget(chip);
-        m_tabs.append({chip, status});
-        connect(chip, &QAbstractButton::clicked, this, [this, status = status] {
-            // The chip toggled itself; what it shows is the owner's to decide.
-            setSelected(m_selected);
-            Q_EMIT filterRequested(status == m_selected ? std::nullopt : status);
-        });
+        m_row->addChip(label, QString::fromLatin1(names[i++]));
+        m_statuses.append(status);
     }
-    row->addStretch(1);
+    connect(m_row, &ChipRow::chosen, this, [this](int index) {
+        const std::optional<TaskStatus> status = m_statuses[index];
+        Q_EMIT filterRequested(status == m_selected ? std::nullopt : status);
+    });
     setSelected(std::nullopt);
 }
 
 void QueueFilterTabs::setSelected(std::optional<TaskStatus> filter)
 {
     m_selected = filter;
-    for (const auto &[chip, status] : std::as_const(m_tabs))
-        chip->setChecked(status == filter);
+    m_row->setCurrentIndex(static_cast<int>(m_statuses.indexOf(filter)));
 }

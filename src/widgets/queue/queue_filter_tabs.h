@@ -7,7 +7,7 @@
 
 #include <optional>
 
-class OptionChip;
+class ChipRow;
 
 // The status filter of the batch overview: "전체" and four statuses. Tapping the chosen tab
 // again goes back to "전체". The tabs show only what they are told: the owner decides what is
@@ -27,6 +27,7 @@ Q_SIGNALS:
     void filterRequested(std::optional<TaskStatus> filter);
 
 private:
-    QList<std::pair<OptionChip *, std::optional<TaskStatus>>> m_tabs;
+    ChipRow *m_row;
+    QList<std::optional<TaskStatus>> m_statuses; // one a tab, in the row's order
     std::optional<TaskStatus> m_selected;
 };

@@ -2,6 +2,7 @@
 
 #include "app/windows_main_window.h"
 #include "widgets/common/theme.h"
+#include "widgets/common/theme_style.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -33,9 +34,10 @@ const std::vector<QLocale> &WindowsApp::supportedLocales()
 void WindowsApp::apply(QApplication &application)
 {
     QApplication::setApplicationDisplayName(QString::fromLatin1(kTitle));
-    // Fusion draws every control from the palette, so both themes look alike on every desktop.
+    // Fusion draws every control from the palette, so both themes look alike on every desktop;
+    // the window's own style draws what Fusion would leave unseen in the dark theme.
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+        QApplication::setStyle(new ThemeStyle(fusion));
     static const QPalette systemPalette = QApplication::palette();
     QApplication::setPalette(theme::palette(theme::isDark(m_themeMode, systemPalette)));
 

@@ -6,8 +6,9 @@
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"
+#include "widgets/common/media_files.h"
 #include "widgets/common/dialogs.h"
-#include "widgets/convert/file_drop_zone.h"
+#include "widgets/common/drop_zone.h"
 #include "widgets/convert/input_panel.h"
 #include "widgets/convert/progress_panel.h"
 #include "widgets/convert/recipe_panel.h"
@@ -18,15 +19,6 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-// The picker offers fewer kinds than a drop accepts: the common ones, so its filter stays
-// readable.
-const QString kPickerFilter = QStringLiteral(
-    "미디어 파일 (*.mp4 *.mkv *.avi *.mov *.webm *.mp3 *.aac *.flac *.wav *.ogg *.m4a)");
-
-} // namespace
 
 ConvertPage::ConvertPage(AppContext &context, QWidget *parent)
     : QWidget(parent)
@@ -86,7 +78,7 @@ ConvertPage::ConvertPage(AppContext &context, QWidget *parent)
 
 void ConvertPage::addFiles()
 {
-    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 추가"), kPickerFilter, true);
+    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 추가"), mediafiles::commonPickerFilter(), true);
     if (picked.failure || picked.paths.isEmpty())
         return;
     fireAndForget(m_context.providers().get<FileListProvider>().addFiles(picked.paths), "ConvertPage.addFiles");

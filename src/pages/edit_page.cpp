@@ -3,9 +3,10 @@
 #include "context/app_context.h"
 #include "core/platform/reveal_file.h"
 #include "core/support/fire_and_forget.h"
+#include "widgets/common/media_files.h"
 #include "widgets/common/chip_row.h"
 #include "widgets/common/dialogs.h"
-#include "widgets/edit/edit_drop_zone.h"
+#include "widgets/common/drop_zone.h"
 #include "widgets/edit/edit_outcome_bar.h"
 #include "widgets/edit/edit_panel_parts.h"
 #include "widgets/edit/merge_panel.h"
@@ -100,14 +101,14 @@ QWidget *EditPage::makeNoFileView()
     prompt->setFont(large);
     column->addWidget(prompt, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    auto *zone = new EditDropZone(false, view);
+    auto *zone = new DropZone(DropZone::Picker::single, view);
     zone->setObjectName(QStringLiteral("openDropZone"));
     zone->setFixedWidth(400);
     zone->setMinimumHeight(200);
     column->addWidget(zone, 0, Qt::AlignHCenter);
     column->addStretch(1);
     // Several files may arrive; the first is the one to edit.
-    connect(zone, &EditDropZone::filesChosen, this,
+    connect(zone, &DropZone::filesChosen, this,
             [this](const QStringList &paths) { m_edit.setCurrentFile(paths.first()); });
     return view;
 }
@@ -122,6 +123,7 @@ QWidget *EditPage::makeFileView()
 
     m_tabChips = new ChipRow(view, choiceaccessibility::Kind::pageTab, ChipRow::Flow::line);
     m_tabChips->setObjectName(QStringLiteral("editTabBar"));
+    m_tabChips->setFilled(true);
     m_tabChips->setContentsMargins(28, 14, 28, 12);
     for (int i = 0; i < kTabTitles.size(); ++i)
         m_tabChips->addChip(kTabTitles[i], kTabNames[i])->setIconName(kTabIcons[i]);
@@ -157,7 +159,7 @@ QWidget *EditPage::makeFileView()
 void EditPage::openFile()
 {
     const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 열기"),
-                                                           edit_parts::editableFilesFilter(), false);
+                                                           mediafiles::commonPickerFilter(), false);
     if (picked.failure) {
         Dialogs::current().alert(this, QStringLiteral("description"), QStringLiteral("파일 선택 실패"),
                                  QStringLiteral("파일을 선택하는 중 오류가 발생했습니다.\n") + *picked.failure);

@@ -5,7 +5,7 @@
 #include "media_fixtures.h"
 #include "pages/convert_page.h"
 #include "providers/file_list_provider.h"
-#include "widgets/convert/file_drop_zone.h"
+#include "widgets/common/drop_zone.h"
 #include "widgets/convert/input_panel.h"
 
 #include <QApplication>

@@ -34,6 +34,7 @@
 #include "widgets/common/progress_bar.h"
 #include "widgets/common/theme.h"
 #include "widgets/common/toolbar_button.h"
+#include "widgets/convert/file_list_item.h"
 #include "widget_actions.h"
 
 #include <QAbstractButton>
@@ -46,6 +47,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -266,6 +268,39 @@ private Q_SLOTS:
             QCOMPARE(task->status, TaskStatus::cancelled);
         QCOMPARE(QDir(outDir).entryList(QDir::Files), QStringList());
         QCOMPARE(dialogs.shown.size(), 0);
+    }
+
+    // The smallest window with the FFmpeg banner on top still shows four whole files, and the
+    // footer with its buttons stays inside the window.
+    void theSmallestWindowKeepsFourFilesInSight()
+    {
+        GuiEnvironment env; // no FFmpeg: the banner shows
+        AppContext context;
+        WindowsMainWindow window(context);
+        window.resize(WindowsMainWindow::kMinimumSize);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        waitForTask(context.providers().get<SettingsProvider>().checkAvailability());
+        QStringList paths;
+        for (int i = 0; i < 6; ++i) {
+            QFile file(env.home(QStringLiteral("clip_%1.mp4").arg(i)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not probed here");
+            paths << file.fileName();
+        }
+        waitForTask(context.providers().get<FileListProvider>().addFiles(paths));
+        QCoreApplication::processEvents();
+        QVERIFY(find<FfmpegWarningBanner>(window, "ffmpegBanner")->isVisible());
+        auto *list = find<QListView>(window, "fileListView");
+        QVERIFY(list->isVisible());
+        QVERIFY2(list->viewport()->height() >= 4 * FileListItemDelegate::kRowHeight,
+                 qPrintable(QString::number(list->viewport()->height())));
+        const QRect inside = window.rect();
+        for (const char *name : {"recipeFooter", "startButton", "showResultsButton", "inputInvertButton"}) {
+            QWidget *part = find<QWidget>(window, name);
+            const QRect where(part->mapTo(&window, QPoint(0, 0)), part->size());
+            QVERIFY2(part->isVisible() && inside.contains(where), name);
+        }
     }
 
     void bannerWaitsForTheFirstSearch()

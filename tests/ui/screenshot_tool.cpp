@@ -28,6 +28,8 @@
 #include "providers/tool_install_provider.h"
 #include "queue_test_rig.h"
 #include "services/dependency_manager.h"
+#include "widgets/common/drop_zone.h"
+#include "widgets/convert/input_panel.h"
 #include "widgets/edit/edit_outcome_bar.h"
 
 #include <QAbstractButton>
@@ -388,6 +390,21 @@ void shootConvertPage(WindowsMainWindow &window, AppContext &context, const QStr
         convert.setOutputFormat(ContainerFormat::webm);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
         save(window, QStringLiteral("convert-target-size-mismatch") + suffix);
+    }
+    // The smallest window with the FFmpeg banner on top and more files than fit: the list must
+    // still show four rows.
+    if (files.files().size() < 6) {
+        waitForTask(files.addFiles({media.tiny(QStringLiteral("clip_a.mp4"), 1.0), media.tiny(QStringLiteral("clip_b.mp4"), 1.0),
+                                    media.tiny(QStringLiteral("clip_c.mp4"), 1.0)}));
+    }
+    if (auto *banner = window.findChild<QWidget *>(QStringLiteral("ffmpegBanner"))) {
+        window.resize(WindowsMainWindow::kMinimumSize);
+        scroll->verticalScrollBar()->setValue(0);
+        banner->show();
+        save(window, QStringLiteral("convert-files-banner-980x640-") + theme);
+        banner->hide();
+        page.inputPanel()->dropZone()->offer({QStringLiteral("/home/user/notes.txt")});
+        save(window, QStringLiteral("convert-drop-refused-980x640-") + theme);
     }
     window.resize(1280, 800);
     convert.applySettings(ConvertSettings{});

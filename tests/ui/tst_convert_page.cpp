@@ -14,13 +14,14 @@
 #include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"
 #include "scripted_dialogs.h"
+#include "widgets/common/rows/elided_label.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/notice.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/pill.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/toolbar_button.h"
-#include "widgets/convert/file_drop_zone.h"
+#include "widgets/common/drop_zone.h"
 #include "widgets/convert/input_panel.h"
 #include "widgets/convert/summary_tile.h"
 #include "widgets/convert/video_settings_panel.h"
@@ -103,7 +104,14 @@ struct Page
     FileListProvider &files() { return context.providers().get<FileListProvider>(); }
     ConvertProvider &convert() { return context.providers().get<ConvertProvider>(); }
     QString tile(const char *name) { return find<SummaryTile>(page, QString::fromLatin1(name))->value(); }
-    QString label(const char *name) { return find<QLabel>(page, QString::fromLatin1(name))->text(); }
+    // The whole text of a label, also of one that cuts what it shows to its width.
+    QString label(const char *name)
+    {
+        auto *found = find<QLabel>(page, QString::fromLatin1(name));
+        if (auto *elided = qobject_cast<ElidedLabel *>(found))
+            return elided->fullText();
+        return found->text();
+    }
 
     GuiEnvironment env;
     AppContext context;
@@ -370,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(!dialogs.shown.at(0).message.contains(QLatin1String("*.opus")));
         QTRY_COMPARE(p.files().files().size(), 1);
 
-        FileDropZone *zone = p.page.inputPanel()->dropZone();
+        DropZone *zone = p.page.inputPanel()->dropZone();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(dropped), QUrl::fromLocalFile(p.env.home(QStringLiteral("notes.txt")))});
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

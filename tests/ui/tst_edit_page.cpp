@@ -360,7 +360,7 @@ private Q_SLOTS:
         f.dialogs.picks.enqueue(
             PickResult{{QStringLiteral("/m/1.mp4"), QStringLiteral("/m/1.mp4"), QStringLiteral("/m/2.mp4")},
                        std::nullopt});
-        find<QPushButton>(*f.get<QWidget>("mergeDropZone"), QStringLiteral("dropZoneBrowseButton"))->click();
+        find<QPushButton>(*f.get<QWidget>("mergeDropZone"), QStringLiteral("dropZoneBrowse"))->click();
         QVERIFY(!f.get<QWidget>("mergeDropZone")->isVisible());
         QCOMPARE(button->text(), QStringLiteral("2개 파일 병합")); // the duplicate is skipped
         QVERIFY(button->isEnabled());
@@ -480,7 +480,7 @@ private Q_SLOTS:
         f.edit.setCurrentFile(a);
         f.page.setSelectedTab(4);
         f.dialogs.picks.enqueue(PickResult{{a, b}, std::nullopt});
-        find<QPushButton>(*f.get<QWidget>("mergeDropZone"), QStringLiteral("dropZoneBrowseButton"))->click();
+        find<QPushButton>(*f.get<QWidget>("mergeDropZone"), QStringLiteral("dropZoneBrowse"))->click();
         f.get<ToolbarButton>("mergeApplyButton")->click();
         auto *outcome = f.get<EditOutcomeBar>("editOutcome");
         QTRY_VERIFY_WITH_TIMEOUT(outcome->state() != EditOutcomeBar::State::running

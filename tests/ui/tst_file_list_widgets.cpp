@@ -7,7 +7,7 @@
 #include "providers/file_list_provider.h"
 #include "scripted_dialogs.h"
 #include "widgets/common/icon_button.h"
-#include "widgets/convert/file_drop_zone.h"
+#include "widgets/common/drop_zone.h"
 #include "widgets/convert/file_list_item.h"
 #include "widgets/convert/file_list_model.h"
 #include "widgets/convert/file_list_widget.h"
@@ -158,10 +158,10 @@ private Q_SLOTS:
         QFETCH(QList<QUrl>, urls);
         QFETCH(QStringList, accepted);
         QFETCH(QString, error);
-        FileDropZone zone;
+        DropZone zone(DropZone::Picker::multiple);
         zone.resize(300, 180);
         zone.show();
-        QSignalSpy chosen(&zone, &FileDropZone::filesChosen);
+        QSignalSpy chosen(&zone, &DropZone::filesChosen);
         QVERIFY(dragAndDrop(zone, urls));
         QVERIFY(!zone.isDragging());
         QCOMPARE(chosen.size(), accepted.isEmpty() ? 0 : 1);
@@ -173,9 +173,9 @@ private Q_SLOTS:
     // A web address is no file here: the drag is refused outright, nothing is added.
     void dropZoneRefusesRemoteDrags()
     {
-        FileDropZone zone;
+        DropZone zone(DropZone::Picker::multiple);
         zone.show();
-        QSignalSpy chosen(&zone, &FileDropZone::filesChosen);
+        QSignalSpy chosen(&zone, &DropZone::filesChosen);
         QVERIFY(!dragAndDrop(zone, {QUrl(QStringLiteral("https://example.org/clip.mp4"))}));
         QVERIFY(!zone.isDragging());
         QCOMPARE(chosen.size(), 0);
@@ -183,7 +183,7 @@ private Q_SLOTS:
 
     void dropZoneShowsTheDraggingLookUntilLeft()
     {
-        FileDropZone zone;
+        DropZone zone(DropZone::Picker::multiple);
         zone.show();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QStringLiteral("/v/a.mp4"))});
@@ -204,7 +204,7 @@ private Q_SLOTS:
     {
         ScriptedDialogs dialogs;
         dialogs.picks.enqueue(PickResult{{}, QStringLiteral("portal unavailable")});
-        FileDropZone zone;
+        DropZone zone(DropZone::Picker::multiple);
         zone.show();
         find<QPushButton>(zone, "dropZoneBrowse")->click();
         QCOMPARE(zone.errorText(), QStringLiteral("파일 선택 중 오류: portal unavailable"));

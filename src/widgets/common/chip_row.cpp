@@ -24,6 +24,7 @@ OptionChip *ChipRow::addChip(const QString &text, const QString &objectName)
     choiceaccessibility::mark(chip, m_kind);
     chip->setObjectName(objectName);
     chip->setAccessibleName(text);
+    chip->setFilled(m_filled);
     const int index = static_cast<int>(m_chips.size());
     m_chips.append(chip);
     if (auto *line = qobject_cast<QHBoxLayout *>(layout())) {
@@ -39,6 +40,13 @@ OptionChip *ChipRow::addChip(const QString &text, const QString &objectName)
         Q_EMIT chosen(index);
     });
     return chip;
+}
+
+void ChipRow::setFilled(bool filled)
+{
+    m_filled = filled;
+    for (OptionChip *chip : std::as_const(m_chips))
+        chip->setFilled(filled);
 }
 
 void ChipRow::setCurrentIndex(int index)

@@ -25,6 +25,8 @@ public:
                      Flow flow = Flow::wrap);
 
     OptionChip *addChip(const QString &text, const QString &objectName = {});
+    // Filled chips: the chosen one solid accent, the others light grey (tabs, edit choices).
+    void setFilled(bool filled);
     OptionChip *chip(int index) const { return m_chips.value(index); }
     int count() const { return static_cast<int>(m_chips.size()); }
     // -1 turns every chip off.
@@ -36,5 +38,6 @@ Q_SIGNALS:
 
 private:
     choiceaccessibility::Kind m_kind;
+    bool m_filled = false;
     QList<OptionChip *> m_chips;
 };

@@ -24,12 +24,28 @@ bool isAccepted(const QString &path)
     return false;
 }
 
-QString pickerFilter()
+namespace {
+QString filterOf(const QStringList &extensions)
 {
     QStringList patterns;
-    for (const QString &extension : extensions())
+    for (const QString &extension : extensions)
         patterns << QLatin1Char('*') + extension;
     return QStringLiteral("미디어 파일 (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+} // namespace
+
+QString pickerFilter()
+{
+    return filterOf(extensions());
+}
+
+QString commonPickerFilter()
+{
+    static const QStringList common{QStringLiteral(".mp4"), QStringLiteral(".mkv"), QStringLiteral(".avi"),
+                                    QStringLiteral(".mov"), QStringLiteral(".webm"), QStringLiteral(".mp3"),
+                                    QStringLiteral(".aac"), QStringLiteral(".flac"), QStringLiteral(".wav"),
+                                    QStringLiteral(".ogg"), QStringLiteral(".m4a")};
+    return filterOf(common);
 }
 
 } // namespace mediafiles

@@ -11,7 +11,9 @@ namespace mediafiles {
 const QStringList &extensions();
 // Whether a path ends in one of them, in any case.
 bool isAccepted(const QString &path);
-// The file picker's filter: "미디어 파일 (*.mp4 *.mkv …)".
+// The drop zone's picker filter, every extension: "미디어 파일 (*.mp4 *.mkv …)".
 QString pickerFilter();
+// The add-files buttons' picker filter: only the common kinds, so the filter stays readable.
+QString commonPickerFilter();
 
 } // namespace mediafiles

@@ -96,11 +96,13 @@ void OptionChip::paintEvent(QPaintEvent *)
     shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
     const bool on = isChecked();
     const bool solid = on && m_filled;
-    QColor fill = solid ? c.accent : on ? theme::Colors::tint(c.accent, 0.15) : c.card;
-    if (!on && (m_hovered || isDown()))
-        fill = c.subtleFill;
+    // A filled chip is a choice among a few (a tab, a preset): chosen, it is solid accent;
+    // not chosen, light grey. Other chips are tinted when chosen and white otherwise.
+    QColor fill = solid ? c.accentFill : on ? theme::Colors::tint(c.accent, 0.15) : m_filled ? c.subtleFill : c.card;
     painter.fillPath(shape, fill);
-    painter.setPen(QPen(on ? c.accent : c.outline, on ? 1.5 : 1.0));
+    if (!on && (m_hovered || isDown()))
+        painter.fillPath(shape, c.hover);
+    painter.setPen(QPen(solid ? c.accentFill : on ? c.accent : c.outline, on ? 1.5 : 1.0));
     painter.drawPath(shape);
     if (theme::showsFocusRing(this)) {
         painter.setPen(QPen(solid ? c.onAccent : c.accent, 2.0));

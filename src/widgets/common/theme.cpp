@@ -68,6 +68,7 @@ QColor Colors::tint(const QColor &color, double opacity)
 const Colors &colors(const QPalette &palette)
 {
     static const Colors light{QColor::fromRgba(kAccentBlue),
+                              QColor::fromRgba(kAccentBlue),
                               QColor(Qt::white),
                               QColor(0xC4, 0x2B, 0x1C),
                               QColor(0x10, 0x7C, 0x10),
@@ -80,8 +81,11 @@ const Colors &colors(const QPalette &palette)
                               QColor::fromRgba(kLightPageBackground),
                               QColor(0, 0, 0, 14),
                               QColor(0xF7, 0xF7, 0xF7)};
+    // Dark: the light blue reads as ink on dark grey, but white text needs the deeper blue
+    // behind it.
     static const Colors dark{QColor(0x4C, 0xA3, 0xE8),
-                             QColor(0x10, 0x10, 0x10),
+                             QColor::fromRgba(kAccentBlue),
+                             QColor(Qt::white),
                              QColor(0xFF, 0x99, 0xA4),
                              QColor(0x6C, 0xCB, 0x5F),
                              QColor(0xFC, 0xC4, 0x4B),

@@ -25,8 +25,9 @@ QPalette palette(bool dark);
 
 struct Colors
 {
-    QColor accent;
-    QColor onAccent;
+    QColor accent; // accent ink: text, icons and lines drawn on the page
+    QColor accentFill; // what a primary button or a chosen chip is filled with
+    QColor onAccent; // text and icons on accentFill
     QColor error;
     QColor success;
     QColor warning;

@@ -23,7 +23,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     const qreal radius = track.height() / 2;
     const bool on = isChecked();
     painter.setPen(on ? Qt::NoPen : QPen(c.muted, 1.2));
-    painter.setBrush(on ? (isEnabled() ? c.accent : c.outline) : Qt::transparent);
+    painter.setBrush(on ? (isEnabled() ? c.accentFill : c.outline) : Qt::transparent);
     painter.drawRoundedRect(track, radius, radius);
     const qreal knob = track.height() - (on ? 6 : 8);
     const qreal x = on ? track.right() - knob - 3 : track.left() + 4;

@@ -82,8 +82,15 @@ void ToolbarButton::paintEvent(QPaintEvent *)
     QColor ink = c.text;
     if (!isEnabled()) {
         ink = c.muted;
+        // A primary button that cannot act now keeps its shape, greyed, so the user still sees
+        // where the action is and reads why it waits.
+        if (m_look == Look::primary) {
+            painter.fillPath(shape, c.subtleFill);
+            painter.setPen(QPen(c.divider, 1.0));
+            painter.drawPath(shape);
+        }
     } else if (m_look == Look::primary) {
-        painter.fillPath(shape, isDown() ? c.accent.darker(115) : (m_hovered ? c.accent.lighter(110) : c.accent));
+        painter.fillPath(shape, isDown() ? c.accentFill.darker(115) : (m_hovered ? c.accentFill.lighter(110) : c.accentFill));
         ink = c.onAccent;
     } else if (m_look == Look::highlighted) {
         painter.fillPath(shape, theme::Colors::tint(c.accent, 0.15));

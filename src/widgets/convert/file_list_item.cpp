@@ -17,8 +17,8 @@ namespace {
 constexpr int kCardMargin = 3;
 constexpr int kPadding = 10;
 constexpr int kCheckSize = 22;
-constexpr int kTileWidth = 64;
-constexpr int kTileHeight = 48;
+constexpr int kTileWidth = 56;
+constexpr int kTileHeight = 42;
 constexpr int kButtonSize = 30;
 constexpr int kGap = 10;
 
@@ -154,7 +154,7 @@ void FileListItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     QPainterPath tileShape;
     tileShape.addRoundedRect(tile, 8, 8);
     painter->fillPath(tileShape, theme::Colors::tint(kind.color, 0.12));
-    icons::paint(*painter, tile.adjusted(20, 12, -20, -12), kind.icon, kind.color);
+    icons::paint(*painter, QRectF(tile.center() - QPointF(12, 12), QSizeF(24, 24)), kind.icon, kind.color);
 
     const QRect reanalyse = partRect(option.rect, Part::reanalyse, *file);
     const QRect remove = partRect(option.rect, Part::remove, *file);

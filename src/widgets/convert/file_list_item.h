@@ -17,7 +17,7 @@ public:
 
     explicit FileListItemDelegate(QObject *parent = nullptr);
 
-    static constexpr int kRowHeight = 72;
+    static constexpr int kRowHeight = 64;
     // Where a part sits in a row given the row's rectangle; empty for a part the row lacks.
     static QRect partRect(const QRect &row, Part part, const FileItem &file);
     static bool showsReanalyse(const FileItem &file);

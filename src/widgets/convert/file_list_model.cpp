@@ -44,8 +44,15 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return file.fileName();
-    case Qt::ToolTipRole:
-        return file.path();
+    case Qt::ToolTipRole: {
+        // The row cuts what does not fit; the tooltip keeps all of it, and the whole probe error.
+        QString tip = file.path();
+        if (file.error())
+            tip += QLatin1Char('\n') + *file.error();
+        else if (const QStringList details = FileListItemDelegate::detailItems(file); !details.isEmpty())
+            tip += QLatin1Char('\n') + details.join(QStringLiteral(" · "));
+        return tip;
+    }
     case Qt::AccessibleTextRole:
         return FileListItemDelegate::accessibleText(file);
     case Qt::CheckStateRole:

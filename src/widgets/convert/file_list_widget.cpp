@@ -7,7 +7,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/spinner.h"
 #include "widgets/common/theme.h"
-#include "widgets/convert/file_drop_zone.h"
+#include "widgets/common/drop_zone.h"
 #include "widgets/convert/file_list_item.h"
 #include "widgets/convert/file_list_model.h"
 #include "widgets/convert/media_text.h"
@@ -59,10 +59,8 @@ FileListWidget::FileListWidget(FileListProvider &files, QWidget *parent)
 {
     setObjectName(QStringLiteral("fileListWidget"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 8, 8, 6);
+    column->setContentsMargins(8, 6, 8, 6);
     column->setSpacing(6);
-    column->addWidget(buildToolbar());
-
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("fileSearch"));
     m_search->setPlaceholderText(QStringLiteral("파일 검색..."));
@@ -85,12 +83,14 @@ FileListWidget::FileListWidget(FileListProvider &files, QWidget *parent)
         m_search->clear();
         m_files.setSearchQuery(QString());
     });
-    column->addWidget(m_search);
+    // The search sits between the list's buttons: one row instead of two leaves room for a
+    // fourth file in the smallest window.
+    column->addWidget(buildToolbar());
 
     m_stack = new QStackedWidget(this);
-    m_dropZone = new FileDropZone(m_stack);
+    m_dropZone = new DropZone(DropZone::Picker::multiple, m_stack);
     m_dropZone->setObjectName(QStringLiteral("listDropZone"));
-    connect(m_dropZone, &FileDropZone::filesChosen, this,
+    connect(m_dropZone, &DropZone::filesChosen, this,
             [this](const QStringList &paths) { fireAndForget(m_files.addFiles(paths), "FileListWidget.addFiles"); });
     m_stack->addWidget(m_dropZone);
 
@@ -202,7 +202,9 @@ QWidget *FileListWidget::buildToolbar()
     connect(m_sort, &QAbstractButton::clicked, this,
             [this, menu] { menu->popup(m_sort->mapToGlobal(QPoint(0, m_sort->height()))); });
     row->addWidget(m_sort);
-    row->addStretch(1);
+    row->addSpacing(6);
+    row->addWidget(m_search, 1);
+    row->addSpacing(6);
 
     m_invert = new IconButton(QStringLiteral("flip"), QStringLiteral("선택 반전"), bar);
     m_invert->setObjectName(QStringLiteral("invertButton"));

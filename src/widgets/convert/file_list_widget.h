@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class FileDropZone;
+class DropZone;
 class FileListItemDelegate;
 class FileListModel;
 class FileListProvider;
@@ -58,7 +58,7 @@ private:
     QAction *m_clearSearch = nullptr;
     IconLabel *m_noResultIcon = nullptr;
     QStackedWidget *m_stack = nullptr;
-    FileDropZone *m_dropZone = nullptr;
+    DropZone *m_dropZone = nullptr;
     QListView *m_view = nullptr;
     QWidget *m_statusBar = nullptr;
     QLabel *m_count = nullptr;

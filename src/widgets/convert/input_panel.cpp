@@ -3,9 +3,10 @@
 #include "core/support/fire_and_forget.h"
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
+#include "widgets/common/drop_zone.h"
 #include "widgets/common/pill.h"
+#include "widgets/common/rows/elided_label.h"
 #include "widgets/common/settings_card.h"
-#include "widgets/convert/file_drop_zone.h"
 #include "widgets/convert/file_list_widget.h"
 #include "widgets/convert/panel_parts.h"
 #include "widgets/convert/recipe_text.h"
@@ -19,28 +20,39 @@ InputPanel::InputPanel(FileListProvider &files, ConvertProvider &convert, QWidge
     : QWidget(parent)
     , m_files(files)
     , m_convert(convert)
-    , m_dropZone(new FileDropZone(this))
+    , m_dropZone(new DropZone(DropZone::Picker::multiple, this))
+    , m_pills(new QWidget(this))
+    , m_card(new SettingsCard(this))
     , m_total(new Pill({}, this))
     , m_selected(new Pill({}, this))
     , m_list(new FileListWidget(files, this))
-    , m_presetDescription(panelparts::muted(this, QStringLiteral("presetDescription")))
+    , m_presetDescription(new ElidedLabel(this))
     , m_invert(new QPushButton(QStringLiteral("선택 반전"), this))
 {
     setObjectName(QStringLiteral("inputPanel"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14, 16, 12);
-    column->setSpacing(8);
+    column->setContentsMargins(16, 12, 16, 10);
+    column->setSpacing(6);
+    // One line, cut where the room ends (the whole text is its tooltip): in the smallest window
+    // every line here is a line less of the file list.
+    m_presetDescription->setObjectName(QStringLiteral("presetDescription"));
+    m_presetDescription->setForegroundRole(QPalette::PlaceholderText);
+    QFont small = m_presetDescription->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    m_presetDescription->setFont(small);
     column->addWidget(panelparts::title(QStringLiteral("입력"), this));
     auto *intro = panelparts::muted(this);
     intro->setText(QStringLiteral("파일을 넣고, 만들고 싶은 결과를 고른 뒤 바로 변환합니다."));
     column->addWidget(intro);
 
-    m_dropZone->setFixedHeight(180);
-    connect(m_dropZone, &FileDropZone::filesChosen, this,
+    m_dropZone->setObjectName(QStringLiteral("fileDropZone"));
+    m_dropZone->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    connect(m_dropZone, &DropZone::filesChosen, this,
             [this](const QStringList &paths) { fireAndForget(m_files.addFiles(paths), "InputPanel.addFiles"); });
     column->addWidget(m_dropZone);
 
-    auto *pills = new QHBoxLayout;
+    auto *pills = new QHBoxLayout(m_pills);
+    pills->setContentsMargins(0, 0, 0, 0);
     pills->setSpacing(6);
     m_total->setObjectName(QStringLiteral("totalPill"));
     m_total->setIconName(QStringLiteral("folder"));
@@ -50,11 +62,10 @@ InputPanel::InputPanel(FileListProvider &files, ConvertProvider &convert, QWidge
     pills->addWidget(m_total);
     pills->addWidget(m_selected);
     pills->addStretch(1);
-    column->addLayout(pills);
+    column->addWidget(m_pills);
 
-    auto *card = new SettingsCard(this);
-    card->addWidget(m_list);
-    column->addWidget(card, 1);
+    m_card->addWidget(m_list);
+    column->addWidget(m_card, 1);
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_presetDescription, 1);
@@ -73,12 +84,19 @@ InputPanel::InputPanel(FileListProvider &files, ConvertProvider &convert, QWidge
 void InputPanel::refreshPreset()
 {
     const auto &preset = m_convert.selectedPreset();
-    m_presetDescription->setText(preset ? recipetext::presetText(*preset).description
+    m_presetDescription->setFullText(preset ? recipetext::presetText(*preset).description
                                         : QStringLiteral("빠른 프리셋 또는 세부 옵션을 골라 작업 레시피를 만드세요."));
 }
 
 void InputPanel::refresh()
 {
+    // One drop zone at a time: a large one while nothing is listed (the empty list would only
+    // repeat it), then a one-line one above the list, which takes the room.
+    const bool empty = m_files.files().isEmpty();
+    m_dropZone->setCompact(!empty);
+    if (empty)
+        m_dropZone->setMinimumHeight(180);
+    m_card->setVisible(!empty);
     const int selected = m_files.selectedCount();
     m_total->setText(QStringLiteral("전체 %1개").arg(m_files.files().size()));
     m_selected->setText(QStringLiteral("선택 %1개").arg(selected));

@@ -3,7 +3,9 @@
 #include <QWidget>
 
 class ConvertProvider;
-class FileDropZone;
+class DropZone;
+class ElidedLabel;
+class SettingsCard;
 class FileListProvider;
 class FileListWidget;
 class Pill;
@@ -20,7 +22,7 @@ public:
     InputPanel(FileListProvider &files, ConvertProvider &convert, QWidget *parent = nullptr);
 
     FileListWidget *fileList() const { return m_list; }
-    FileDropZone *dropZone() const { return m_dropZone; }
+    DropZone *dropZone() const { return m_dropZone; }
 
 private:
     void refresh();
@@ -28,10 +30,12 @@ private:
 
     FileListProvider &m_files;
     ConvertProvider &m_convert;
-    FileDropZone *m_dropZone;
+    DropZone *m_dropZone;
+    QWidget *m_pills;
+    SettingsCard *m_card;
     Pill *m_total;
     Pill *m_selected;
     FileListWidget *m_list;
-    QLabel *m_presetDescription;
+    ElidedLabel *m_presetDescription;
     QPushButton *m_invert;
 };

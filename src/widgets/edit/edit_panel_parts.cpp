@@ -64,8 +64,4 @@ QBoxLayout *row(QBoxLayout *column)
     return line;
 }
 
-QString editableFilesFilter()
-{
-    return QStringLiteral("미디어 파일 (*.mp4 *.mkv *.avi *.mov *.webm *.mp3 *.aac *.flac *.wav *.ogg *.m4a)");
-}
 } // namespace edit_parts

@@ -28,6 +28,4 @@ Notice *refusalNotice(const QString &objectName, QBoxLayout *column);
 void showRefusal(ToolbarButton *apply, Notice *notice, const std::optional<QString> &reason);
 // A row for chips or fields, left-aligned, added to `column`.
 QBoxLayout *row(QBoxLayout *column);
-// The picker filter for files to edit or merge: the containers the edits are made for.
-QString editableFilesFilter();
 } // namespace edit_parts

@@ -1,8 +1,9 @@
 #include "widgets/edit/merge_panel.h"
 
 #include "providers/edit_provider.h"
+#include "widgets/common/media_files.h"
 #include "widgets/common/dialogs.h"
-#include "widgets/edit/edit_drop_zone.h"
+#include "widgets/common/drop_zone.h"
 #include "widgets/edit/edit_panel_parts.h"
 #include "widgets/edit/merge_list_model.h"
 #include "widgets/edit/merge_row.h"
@@ -53,7 +54,7 @@ MergePanel::MergePanel(EditProvider &edit, QWidget *parent)
     intro->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(intro);
 
-    m_dropZone = new EditDropZone(true, this);
+    m_dropZone = new DropZone(DropZone::Picker::multiple, this);
     m_dropZone->setObjectName(QStringLiteral("mergeDropZone"));
     m_dropZone->setMinimumHeight(200);
     column->addWidget(m_dropZone, 1);
@@ -93,7 +94,7 @@ MergePanel::MergePanel(EditProvider &edit, QWidget *parent)
     m_reencode->setAccessibleName(m_reencode->text());
     connect(m_reencode, &QPushButton::clicked, this, &MergePanel::reencodeRequested);
 
-    connect(m_dropZone, &EditDropZone::filesChosen, this, [this](const QStringList &paths) {
+    connect(m_dropZone, &DropZone::filesChosen, this, [this](const QStringList &paths) {
         for (const QString &path : paths)
             m_edit.addMergeFile(path);
     });
@@ -106,7 +107,7 @@ MergePanel::MergePanel(EditProvider &edit, QWidget *parent)
 void MergePanel::addFiles()
 {
     const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("병합할 파일 추가"),
-                                                           edit_parts::editableFilesFilter(), true);
+                                                           mediafiles::commonPickerFilter(), true);
     if (picked.failure) {
         Dialogs::current().alert(this, QStringLiteral("description"), QStringLiteral("파일 선택 실패"),
                                  QStringLiteral("파일을 선택하는 중 오류가 발생했습니다.\n") + *picked.failure);

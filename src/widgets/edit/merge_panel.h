@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class EditDropZone;
+class DropZone;
 class EditProvider;
 class Notice;
 class MergeListModel;
@@ -33,7 +33,7 @@ Q_SIGNALS:
 private:
     EditProvider &m_edit;
     MergeListModel *m_model;
-    EditDropZone *m_dropZone;
+    DropZone *m_dropZone;
     QWidget *m_listArea;
     RowListView *m_list;
     ToolbarButton *m_apply;

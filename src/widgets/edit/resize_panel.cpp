@@ -51,6 +51,7 @@ ResizePanel::ResizePanel(EditProvider &edit, QWidget *parent)
 
     column->addWidget(new SectionHeader(QStringLiteral("aspect_ratio"), QStringLiteral("해상도 프리셋"), content));
     m_presets = new ChipRow(content);
+    m_presets->setFilled(true);
     column->addWidget(m_presets);
     for (const Preset &preset : presets()) {
         OptionChip *chip = m_presets->addChip(preset.label, QStringLiteral("resolutionChip_") + preset.label);

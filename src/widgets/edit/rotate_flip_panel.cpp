@@ -56,6 +56,7 @@ RotateFlipPanel::RotateFlipPanel(EditProvider &edit, QWidget *parent)
 
     column->addWidget(new SectionHeader(QStringLiteral("rotate_90_degrees_cw"), QStringLiteral("회전"), content));
     m_angles = new ChipRow(content);
+    m_angles->setFilled(true);
     column->addWidget(m_angles);
     for (const RotateAngle angle : enumValues<RotateAngle>())
         m_angles->addChip(quorvel::label(angle), QStringLiteral("rotateChip_") + enumName(angle))
@@ -69,6 +70,7 @@ RotateFlipPanel::RotateFlipPanel(EditProvider &edit, QWidget *parent)
     column->addSpacing(8);
     column->addWidget(new SectionHeader(QStringLiteral("flip"), QStringLiteral("뒤집기"), content));
     m_directions = new ChipRow(content);
+    m_directions->setFilled(true);
     column->addWidget(m_directions);
     for (const FlipDirection direction : enumValues<FlipDirection>())
         m_directions->addChip(quorvel::label(direction), QStringLiteral("flipChip_") + enumName(direction))

@@ -54,6 +54,7 @@ SpeedPanel::SpeedPanel(EditProvider &edit, QWidget *parent)
 
     column->addWidget(new SectionHeader(QStringLiteral("speed"), QStringLiteral("재생 속도"), content));
     m_chips = new ChipRow(content);
+    m_chips->setFilled(true);
     column->addWidget(m_chips);
     for (const auto &[label, value] : speedChips())
         m_chips->addChip(label, QStringLiteral("speedChip_") + label);

@@ -225,7 +225,7 @@ void PluginCard::recolor()
     m_failure->setPalette(failurePalette);
     QPalette buttonPalette = palette();
     if (m_button->property("accented").toBool()) {
-        buttonPalette.setColor(QPalette::Button, c.accent);
+        buttonPalette.setColor(QPalette::Button, c.accentFill);
         buttonPalette.setColor(QPalette::ButtonText, c.onAccent);
     }
     m_button->setPalette(buttonPalette);

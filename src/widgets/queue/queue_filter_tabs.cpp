@@ -12,6 +12,7 @@ QueueFilterTabs::QueueFilterTabs(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(24, 12, 24, 8);
     layout->addWidget(m_row);
+    m_row->setFilled(true);
     const std::pair<QString, std::optional<TaskStatus>> tabs[] = {
         {QStringLiteral("전체"), std::nullopt},        {QStringLiteral("대기"), TaskStatus::queued},
         {QStringLiteral("진행"), TaskStatus::running}, {QStringLiteral("완료"), TaskStatus::completed},

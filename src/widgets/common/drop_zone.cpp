@@ -1,8 +1,9 @@
-#include "widgets/convert/file_drop_zone.h"
+#include "widgets/common/drop_zone.h"
 
 #include "widgets/common/dialogs.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/media_files.h"
+#include "widgets/common/notice.h"
 #include "widgets/common/theme.h"
 
 #include <QDragEnterEvent>
@@ -10,7 +11,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -18,7 +18,6 @@
 namespace {
 constexpr int kMargin = 16;
 constexpr qreal kRadius = 16;
-constexpr int kErrorMillis = 3000;
 
 // A drag is worth accepting when it carries at least one local file; the extension check
 // waits for the drop, so that a refused file gets its message instead of a silent "no".
@@ -33,26 +32,23 @@ bool carriesLocalFiles(const QMimeData *data)
 }
 } // namespace
 
-FileDropZone::FileDropZone(QWidget *parent)
+DropZone::DropZone(Picker picker, QWidget *parent)
     : QFrame(parent)
+    , m_picker(picker)
     , m_icon(new IconLabel(QStringLiteral("add"), 40, this))
-    , m_error(new QLabel(this))
+    , m_error(new Notice(Notice::Kind::error, this))
     , m_title(new QLabel(this))
     , m_browse(new QPushButton(QStringLiteral("파일 찾아보기"), this))
     , m_hint(new QLabel(QStringLiteral("지원: MP4, MKV, AVI, MOV, MP3, AAC, FLAC 등"), this))
 {
-    setObjectName(QStringLiteral("fileDropZone"));
+    setObjectName(QStringLiteral("dropZone"));
     setAccessibleName(QStringLiteral("파일 놓는 곳"));
+    setAccessibleDescription(QStringLiteral("Enter 또는 Space로 파일 선택"));
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumHeight(120);
 
     m_error->setObjectName(QStringLiteral("dropZoneError"));
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    m_error->setAutoFillBackground(true);
-    m_error->setContentsMargins(8, 4, 8, 4);
     m_error->hide();
     m_title->setObjectName(QStringLiteral("dropZoneTitle"));
     m_title->setAlignment(Qt::AlignCenter);
@@ -62,33 +58,70 @@ FileDropZone::FileDropZone(QWidget *parent)
     m_hint->setObjectName(QStringLiteral("dropZoneHint"));
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
+    QFont small = m_hint->font();
+    small.setPointSizeF(small.pointSizeF() * 0.92);
+    m_hint->setFont(small);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    column->setSpacing(6);
-    column->addStretch(1);
-    column->addWidget(m_icon, 0, Qt::AlignHCenter);
-    column->addWidget(m_error, 0, Qt::AlignHCenter);
-    column->addWidget(m_title);
-    column->addWidget(m_browse, 0, Qt::AlignHCenter);
-    column->addWidget(m_hint);
-    column->addStretch(1);
-
-    connect(m_browse, &QPushButton::clicked, this, &FileDropZone::browse);
+    connect(m_browse, &QPushButton::clicked, this, &DropZone::browse);
+    arrange();
     setDragging(false);
-    recolor();
 }
 
-QString FileDropZone::errorText() const
+void DropZone::setCompact(bool compact)
+{
+    if (m_compact == compact)
+        return;
+    m_compact = compact;
+    arrange();
+}
+
+// A full zone stacks its parts in the middle; a compact one puts them on one line, where an
+// error takes the place of the title and the button for its three seconds.
+void DropZone::arrange()
+{
+    delete layout();
+    const bool erring = !m_error->isHidden();
+    if (m_compact) {
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(14, 4, 14, 4);
+        line->setSpacing(10);
+        line->addWidget(m_icon);
+        line->addWidget(m_error, 1);
+        line->addWidget(m_title);
+        line->addWidget(m_browse);
+        line->addStretch(erring ? 0 : 1);
+        m_icon->setFixedSize(24, 24);
+        setFixedHeight(46);
+    } else {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+        column->setSpacing(6);
+        column->addStretch(1);
+        column->addWidget(m_icon, 0, Qt::AlignHCenter);
+        column->addWidget(m_error, 0, Qt::AlignHCenter);
+        column->addWidget(m_title);
+        column->addWidget(m_browse, 0, Qt::AlignHCenter);
+        column->addWidget(m_hint);
+        column->addStretch(1);
+        m_icon->setFixedSize(40, 40);
+        setMinimumHeight(120);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    m_hint->setVisible(!m_compact);
+    m_title->setVisible(!(m_compact && erring));
+    m_browse->setVisible(!m_dragging && !(m_compact && erring));
+}
+
+QString DropZone::errorText() const
 {
     return m_error->isHidden() ? QString() : m_error->text();
 }
 
-void FileDropZone::browse()
+void DropZone::browse()
 {
     clearError();
-    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 선택"),
-                                                           mediafiles::pickerFilter(), true);
+    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 선택"), mediafiles::pickerFilter(),
+                                                           m_picker == Picker::multiple);
     if (picked.failure) {
         showError(QStringLiteral("파일 선택 중 오류: ") + *picked.failure);
         return;
@@ -97,7 +130,7 @@ void FileDropZone::browse()
         Q_EMIT filesChosen(picked.paths);
 }
 
-void FileDropZone::dragEnterEvent(QDragEnterEvent *event)
+void DropZone::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!carriesLocalFiles(event->mimeData()))
         return;
@@ -105,19 +138,19 @@ void FileDropZone::dragEnterEvent(QDragEnterEvent *event)
     setDragging(true);
 }
 
-void FileDropZone::dragMoveEvent(QDragMoveEvent *event)
+void DropZone::dragMoveEvent(QDragMoveEvent *event)
 {
     if (carriesLocalFiles(event->mimeData()))
         event->acceptProposedAction();
 }
 
-void FileDropZone::dragLeaveEvent(QDragLeaveEvent *event)
+void DropZone::dragLeaveEvent(QDragLeaveEvent *event)
 {
     setDragging(false);
     QFrame::dragLeaveEvent(event);
 }
 
-void FileDropZone::dropEvent(QDropEvent *event)
+void DropZone::dropEvent(QDropEvent *event)
 {
     setDragging(false);
     QStringList local;
@@ -132,7 +165,7 @@ void FileDropZone::dropEvent(QDropEvent *event)
     offer(local);
 }
 
-void FileDropZone::offer(const QStringList &paths)
+void DropZone::offer(const QStringList &paths)
 {
     clearError();
     QStringList accepted;
@@ -147,14 +180,14 @@ void FileDropZone::offer(const QStringList &paths)
     Q_EMIT filesChosen(accepted);
 }
 
-void FileDropZone::mouseReleaseEvent(QMouseEvent *event)
+void DropZone::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         browse();
     QFrame::mouseReleaseEvent(event);
 }
 
-void FileDropZone::keyPressEvent(QKeyEvent *event)
+void DropZone::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
         browse();
@@ -163,63 +196,68 @@ void FileDropZone::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
-void FileDropZone::setDragging(bool dragging)
+void DropZone::setDragging(bool dragging)
 {
     m_dragging = dragging;
     m_icon->setIconName(dragging ? QStringLiteral("file_download") : QStringLiteral("add"));
     m_title->setText(dragging ? QStringLiteral("파일을 놓으세요") : QStringLiteral("파일을 여기에 드래그하거나"));
-    m_browse->setVisible(!dragging);
+    m_browse->setVisible(!dragging && !(m_compact && !m_error->isHidden()));
     recolor();
     update();
 }
 
-void FileDropZone::showError(const QString &text)
+void DropZone::showError(const QString &text)
 {
     m_error->setText(text);
     m_error->show();
-    // Each message has a timer of its own and none is cancelled: a second error shown soon
-    // after a first goes when the first one's time is up.
-    QTimer::singleShot(kErrorMillis, this, [this] { clearError(); });
+    arrange();
+    // Each error clears itself, and only itself: a newer one keeps its full time.
+    const quint64 serial = ++m_errorSerial;
+    QTimer::singleShot(m_errorDuration, this, [this, serial] {
+        if (serial == m_errorSerial)
+            clearError();
+    });
 }
 
-void FileDropZone::clearError()
+void DropZone::clearError()
 {
-    m_error->clear();
+    ++m_errorSerial;
+    if (m_error->isHidden())
+        return;
     m_error->hide();
+    m_error->setText({});
+    arrange();
 }
 
-void FileDropZone::changeEvent(QEvent *event)
+void DropZone::changeEvent(QEvent *event)
 {
     QFrame::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         recolor();
 }
 
-void FileDropZone::recolor()
+void DropZone::recolor()
 {
     const theme::Colors &c = theme::colors(palette());
     m_icon->setColor(m_dragging ? c.accent : c.muted);
     QPalette title = m_title->palette();
     title.setColor(QPalette::WindowText, m_dragging ? c.accent : c.text);
     m_title->setPalette(title);
-    QPalette error = m_error->palette();
-    error.setColor(QPalette::Window, theme::Colors::tint(c.error, 0.12));
-    error.setColor(QPalette::WindowText, c.error);
-    m_error->setPalette(error);
     QPalette hint = m_hint->palette();
     hint.setColor(QPalette::WindowText, c.muted);
     m_hint->setPalette(hint);
 }
 
-void FileDropZone::paintEvent(QPaintEvent *)
+void DropZone::paintEvent(QPaintEvent *)
 {
     const theme::Colors &c = theme::colors(palette());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal pen = m_dragging ? 2.0 : 1.0;
+    const qreal radius = m_compact ? 10 : kRadius;
     const QRectF box = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
     QPainterPath shape;
-    shape.addRoundedRect(box, kRadius, kRadius);
+    shape.addRoundedRect(box, radius, radius);
     painter.fillPath(shape, m_dragging ? theme::Colors::tint(c.accent, 0.06) : c.card);
     QPen frame(m_dragging ? c.accent : theme::Colors::tint(c.outline, 0.6), pen);
     if (!m_dragging)
@@ -228,6 +266,6 @@ void FileDropZone::paintEvent(QPaintEvent *)
     painter.drawPath(shape);
     if (theme::showsFocusRing(this)) {
         painter.setPen(QPen(c.accent, 2.0));
-        painter.drawRoundedRect(box.adjusted(3, 3, -3, -3), kRadius - 3, kRadius - 3);
+        painter.drawRoundedRect(box.adjusted(3, 3, -3, -3), radius - 3, radius - 3);
     }
 }

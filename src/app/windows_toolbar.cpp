@@ -160,7 +160,7 @@ void WindowsToolBar::refresh()
     m_settingsPanel->setLook(panel == 0 ? ToolbarButton::Look::highlighted : ToolbarButton::Look::plain);
     m_progressPanel->setLook(panel == 1 ? ToolbarButton::Look::highlighted : ToolbarButton::Look::plain);
     m_editHint->setVisible(m_context.providers().get<EditProvider>().currentFile().has_value());
-    const bool loading = !m_context.providers().get<PluginProvider>().isInitialized();
+    const bool loading = m_context.providers().get<PluginProvider>().isLoading();
     m_plugins->setIconName(loading ? QStringLiteral("hourglass_empty") : QStringLiteral("extension"));
 }
 

@@ -3,6 +3,7 @@
 #include "core/support/fire_and_forget.h"
 #include "models/enum_attributes.h"
 #include "providers/plugin_provider.h"
+#include "widgets/common/combo_accessibility.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/notice.h"
 #include "widgets/plugins/plugin_card.h"
@@ -80,6 +81,7 @@ PluginPage::PluginPage(PluginProvider &provider, QWidget *parent)
                         QLineEdit::LeadingPosition);
     m_search->setMinimumHeight(32);
     headerLayout->addWidget(m_search, 1);
+    comboaccessibility::install();
     m_category = new QComboBox(header);
     m_category->setObjectName(QStringLiteral("pluginCategory"));
     m_category->setAccessibleName(QStringLiteral("카테고리"));

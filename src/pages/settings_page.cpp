@@ -8,6 +8,7 @@
 #include "providers/ffmpeg_setup_provider.h"
 #include "providers/settings_provider.h"
 #include "providers/tool_install_provider.h"
+#include "widgets/common/combo_accessibility.h"
 #include "widgets/common/dialogs.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/section_header.h"
@@ -120,6 +121,7 @@ SettingsPage::SettingsPage(AppContext &context, QWidget *parent)
 
 QComboBox *SettingsPage::popup(const QString &objectName, const QStringList &items, SettingsRow *row)
 {
+    comboaccessibility::install();
     auto *combo = new QComboBox(row);
     combo->setObjectName(objectName);
     combo->addItems(items);

@@ -120,6 +120,7 @@ QCoro::Task<> PluginProvider::initialize()
 {
     if (m_initialized)
         co_return;
+    ++m_loading;
     Q_EMIT changed();
     QPointer guard(this);
     bool succeeded = true;
@@ -132,6 +133,7 @@ QCoro::Task<> PluginProvider::initialize()
     if (!guard)
         co_return;
     m_initialized = succeeded;
+    --m_loading;
     Q_EMIT changed();
 }
 

@@ -26,6 +26,9 @@ public:
     explicit PluginProvider(PluginManager &manager = PluginManagerSingleton::instance(), QObject *parent = nullptr);
 
     bool isInitialized() const { return m_initialized; }
+    // Only while the catalogue and the installed plugins are being read: before that there is
+    // nothing to wait for, and a failed read has ended.
+    bool isLoading() const { return m_loading > 0; }
     const std::optional<PluginCategory> &selectedCategory() const { return m_selectedCategory; }
     const QString &searchQuery() const { return m_searchQuery; }
 
@@ -86,6 +89,7 @@ private:
 
     PluginManager &m_manager;
     bool m_initialized = false;
+    int m_loading = 0; // readings under way
     QHash<QString, PluginProgress> m_progress;
     QHash<QString, QString> m_failures;
     QSet<QString> m_downloads; // plugins whose archive is coming in

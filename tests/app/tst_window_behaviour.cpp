@@ -569,6 +569,14 @@ private Q_SLOTS:
         act(rotate, QAccessibleActionInterface::pressAction());
         QCOMPARE(edit.rotateAngle(), RotateAngle::cw180);
         QVERIFY(checked(rotate));
+
+        // A drop-down is named by its row and tells its choice as its value.
+        auto *theme = find<QComboBox>(window, "themePopup");
+        QAccessibleInterface *combo = QAccessible::queryAccessibleInterface(theme);
+        QCOMPARE(combo->role(), QAccessible::ComboBox);
+        QCOMPARE(combo->text(QAccessible::Name), QStringLiteral("테마"));
+        QCOMPARE(combo->text(QAccessible::Value), theme->currentText());
+        QVERIFY(combo->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
     }
 
     // The wheel over a slider the user has not clicked into scrolls the recipe, not the CRF;

@@ -12,6 +12,8 @@
 #include "widgets/convert/task_list_progress.h"
 #include "widgets/convert/video_settings_panel.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -148,25 +150,41 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<std::optional<qint64>>("bitrate");
         QTest::addColumn<std::optional<double>>("targetSize");
+        QTest::addColumn<QString>("shownAfter");
         QTest::addColumn<QString>("chosenChip");
         QTest::newRow("2500 kbps") << QualityMode::bitrate << "bitrateField"
-                                   << "2500" << std::optional<qint64>(2'500'000) << std::optional<double>()
+                                   << "2500" << std::optional<qint64>(2'500'000) << std::optional<double>() << "2500"
                                    << QString();
-        QTest::newRow("2.5 kbps is no integer")
+        QTest::newRow("the default typed sets it") << QualityMode::bitrate << "bitrateField"
+                                                   << "5000" << std::optional<qint64>(5'000'000)
+                                                   << std::optional<double>() << "5000" << QString();
+        QTest::newRow("2.5 kbps is no bitrate")
             << QualityMode::bitrate << "bitrateField"
-            << "2.5" << std::optional<qint64>(2'000) << std::optional<double>() << QString();
+            << "2.5" << std::optional<qint64>() << std::optional<double>() << "5000" << QString();
         QTest::newRow("90000 kbps beyond the slider")
             << QualityMode::bitrate << "bitrateField"
-            << "90000" << std::optional<qint64>(90'000'000) << std::optional<double>() << QString();
+            << "90000" << std::optional<qint64>(90'000'000) << std::optional<double>() << "90000" << QString();
+        QTest::newRow("0 kbps refused") << QualityMode::bitrate << "bitrateField"
+                                        << "0" << std::optional<qint64>() << std::optional<double>() << "5000"
+                                        << QString();
+        QTest::newRow("negative kbps refused") << QualityMode::bitrate << "bitrateField"
+                                               << "-800" << std::optional<qint64>() << std::optional<double>()
+                                               << "5000" << QString();
         QTest::newRow("7.5 MB") << QualityMode::targetSize << "targetSizeField"
-                                << "7.5" << std::optional<qint64>() << std::optional<double>(7.5) << QString();
+                                << "7.5" << std::optional<qint64>() << std::optional<double>(7.5) << "7.5"
+                                << QString();
         QTest::newRow("25 MB selects its chip")
             << QualityMode::targetSize << "targetSizeField"
-            << "25" << std::optional<qint64>() << std::optional<double>(25.0) << "targetSize25";
+            << "25" << std::optional<qint64>() << std::optional<double>(25.0) << "25" << "targetSize25";
         QTest::newRow("letters ignored") << QualityMode::targetSize << "targetSizeField"
-                                         << "ab" << std::optional<qint64>() << std::optional<double>(2.0) << QString();
+                                         << "ab" << std::optional<qint64>() << std::optional<double>(2.0) << "2"
+                                         << QString();
+        QTest::newRow("no size refused") << QualityMode::targetSize << "targetSizeField"
+                                         << "0" << std::optional<qint64>() << std::optional<double>(2.0) << "2"
+                                         << QString();
     }
-    // What is typed stays in the field as typed; the record gets only what parses.
+    // A typed number counts when typing ends, and only when it can be one: until then the
+    // record keeps its value, and what cannot be one gives the field its value back.
     void typedNumbers()
     {
         QFETCH(QualityMode, mode);
@@ -174,11 +192,10 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(std::optional<qint64>, bitrate);
         QFETCH(std::optional<double>, targetSize);
+        QFETCH(QString, shownAfter);
         QFETCH(QString, chosenChip);
         VideoSettingsPanel panel;
         Owner<VideoSettingsPanel, VideoSettings> owner(panel);
-        // Typing "2.5" passes through "2", which is a number: the record keeps 2 kbps.
-        // Typing "ab" changes nothing, so the target size stays at the starting 2 MB.
         VideoSettings start = VideoSettings::standard().copyWith({.qualityMode = mode});
         if (mode == QualityMode::targetSize)
             start.targetSizeMb = 2.0;
@@ -189,15 +206,15 @@ private Q_SLOTS:
         edit->selectAll();
         QTest::keyClicks(edit, typed);
         QCOMPARE(edit->text(), typed);
+        QVERIFY(panel.settings().toJson() == start.toJson()); // nothing counts while typing
+        QTest::keyClick(edit, Qt::Key_Return);
         QVERIFY2(panel.settings().bitrate == bitrate,
                  qPrintable(QString::number(panel.settings().bitrate.value_or(-1))));
         QCOMPARE(panel.settings().targetSizeMb, targetSize);
+        QCOMPARE(edit->text(), shownAfter);
         for (const char *chip : {"targetSize10", "targetSize25", "targetSize50", "targetSize100"})
             QCOMPARE(find<OptionChip>(panel, QString::fromLatin1(chip))->isChecked(),
                      chosenChip == QLatin1String(chip));
-        // A redraw with the same record leaves the typing alone.
-        panel.setSettings(panel.settings());
-        QCOMPARE(edit->text(), typed);
     }
 
     void choiceOfNoneClearsOnlyThatField()

@@ -245,6 +245,10 @@ private Q_SLOTS:
                                       << "1080"
                                       << "1080p"
                                       << "1920×1080로 변경";
+        QTest::newRow("a negative width is refused by name") << "-640"
+                                                             << "1080"
+                                                             << ""
+                                                             << "-640×1080로 변경";
     }
     void typedSizeSelectsItsPreset()
     {
@@ -258,6 +262,7 @@ private Q_SLOTS:
             auto *field = f.get<QLineEdit>(name);
             field->selectAll();
             QTest::keyClicks(field, text);
+            QTest::keyClick(field, Qt::Key_Return); // a size counts once typing ends
         }
         QStringList checked;
         for (OptionChip *chip : f.page.findChildren<OptionChip *>()) {

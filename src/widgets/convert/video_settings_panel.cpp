@@ -1,6 +1,7 @@
 #include "widgets/convert/video_settings_panel.h"
 
 #include "models/enum_attributes.h"
+#include "widgets/common/combo_accessibility.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/theme.h"
 #include "widgets/common/chip_row.h"
@@ -30,6 +31,12 @@ const QList<int> kSizesMb{10, 25, 50, 100};
 constexpr int kDefaultKbps = 5000;
 constexpr int kDefaultSizeMb = 50;
 constexpr int kBitrateStep = 500;
+// What a typed number may be: below these a video is not worth making, above them no player
+// or disk wants it.
+constexpr int kMinBitrateKbps = 10;
+constexpr int kMaxBitrateKbps = 500000;
+constexpr double kMinSizeMb = 0.1;
+constexpr double kMaxSizeMb = 100000;
 
 QLineEdit *numberField(QWidget *parent, const QString &objectName, const QString &accessibleName)
 {
@@ -75,6 +82,7 @@ VideoSettingsPanel::VideoSettingsPanel(QWidget *parent)
     , m_hwCaption(panelparts::caption(QStringLiteral("하드웨어 가속"), this))
     , m_hw(new QComboBox(this))
 {
+    comboaccessibility::install();
     setObjectName(QStringLiteral("videoSettingsPanel"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -252,11 +260,16 @@ QWidget *VideoSettingsPanel::buildBitrate()
         const int kbps = qRound(value / double(kBitrateStep)) * kBitrateStep;
         hand(m_settings.copyWith({.bitrate = qint64(kbps) * 1000}));
     });
-    connect(m_bitrateField, &QLineEdit::textEdited, this, [this](const QString &text) {
+    // A typed number counts once typing ends (Enter, or leaving the field): "2.5" is not 2 kbps
+    // on its way to somewhere else. What cannot be a bitrate gives the field back its value.
+    m_bitrateField->setToolTip(QStringLiteral("%1–%2 kbps").arg(kMinBitrateKbps).arg(kMaxBitrateKbps));
+    connect(m_bitrateField, &QLineEdit::editingFinished, this, [this] {
         bool ok = false;
-        const int kbps = text.trimmed().toInt(&ok);
-        if (ok)
+        const int kbps = m_bitrateField->text().trimmed().toInt(&ok);
+        if (ok && kbps >= kMinBitrateKbps && kbps <= kMaxBitrateKbps && (kbps != bitrateKbps() || !m_settings.bitrate))
             hand(m_settings.copyWith({.bitrate = qint64(kbps) * 1000}));
+        else if (!ok || kbps != bitrateKbps())
+            m_bitrateField->setText(QString::number(bitrateKbps()));
     });
     return box;
 }
@@ -279,11 +292,15 @@ QWidget *VideoSettingsPanel::buildTargetSize()
     column->addLayout(row);
     connect(m_sizeChips, &ChipRow::chosen, this,
             [this](int index) { hand(m_settings.copyWith({.targetSizeMb = double(kSizesMb.at(index))})); });
-    connect(m_sizeField, &QLineEdit::textEdited, this, [this](const QString &text) {
+    m_sizeField->setToolTip(QStringLiteral("%1–%2 MB").arg(kMinSizeMb).arg(kMaxSizeMb));
+    connect(m_sizeField, &QLineEdit::editingFinished, this, [this] {
         bool ok = false;
-        const double mb = text.trimmed().toDouble(&ok);
-        if (ok && std::isfinite(mb))
+        const double mb = m_sizeField->text().trimmed().toDouble(&ok);
+        const double shown = m_settings.targetSizeMb.value_or(kDefaultSizeMb);
+        if (ok && std::isfinite(mb) && mb >= kMinSizeMb && mb <= kMaxSizeMb && (mb != shown || !m_settings.targetSizeMb))
             hand(m_settings.copyWith({.targetSizeMb = mb}));
+        else if (!ok || mb != shown)
+            m_sizeField->setText(QString::number(shown));
     });
     return box;
 }
@@ -362,7 +379,7 @@ void VideoSettingsPanel::refresh()
     if (!m_shownOnce || m_shownSize != size) {
         bool ok = false;
         if (m_sizeField->text().trimmed().toDouble(&ok) != size || !ok)
-            m_sizeField->setText(QString::number(static_cast<qint64>(size)));
+            m_sizeField->setText(QString::number(size));
         m_shownSize = size;
     }
     m_shownOnce = true;

@@ -90,8 +90,9 @@ ResizePanel::ResizePanel(EditProvider &edit, QWidget *parent)
     column->addStretch(1);
 
     connect(m_file, &CurrentFileCard::changeRequested, this, [this] { m_edit.setCurrentFile(std::nullopt); });
-    connect(m_width, &QLineEdit::textEdited, this, &ResizePanel::onFieldEdited);
-    connect(m_height, &QLineEdit::textEdited, this, &ResizePanel::onFieldEdited);
+    // A size counts once typing ends (Enter, or leaving the field), not at every digit.
+    connect(m_width, &QLineEdit::editingFinished, this, &ResizePanel::onFieldEdited);
+    connect(m_height, &QLineEdit::editingFinished, this, &ResizePanel::onFieldEdited);
     connect(m_keepAspect, &QAbstractButton::clicked, this, [this](bool on) { m_edit.setMaintainAspectRatio(on); });
     connect(m_apply, &QAbstractButton::clicked, this, &ResizePanel::applyRequested);
 }
@@ -110,12 +111,15 @@ QLineEdit *ResizePanel::sizeField(const QString &placeholder, const QString &obj
 void ResizePanel::onFieldEdited()
 {
     // Only the field that parses counts; the other dimension keeps the stored value, and text
-    // that is not a whole number changes nothing.
+    // that is not a whole number gives the field its value back. A size that parses but cannot
+    // be made is kept, so the refusal under the button can say why.
     auto *field = qobject_cast<QLineEdit *>(sender());
     bool parsed = false;
     const int value = field->text().trimmed().toInt(&parsed);
-    if (!parsed)
+    if (!parsed) {
+        field->setText(QString::number(field == m_width ? m_edit.targetWidth() : m_edit.targetHeight()));
         return;
+    }
     if (field == m_width)
         m_edit.setTargetResolution(value, m_edit.targetHeight());
     else

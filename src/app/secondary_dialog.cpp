@@ -46,9 +46,13 @@ WindowsSecondaryDialog::WindowsSecondaryDialog(const QString &title, QWidget *pa
     layout->addWidget(page, 1);
     connect(close, &QAbstractButton::clicked, this, &QDialog::accept);
 
-    // The body is 1060 × 680 where the screen allows it, never more than 1100 × 760 in all.
+    // The body is 1060 × 680 where the screen allows it, never more than 1100 × 760 in all, and
+    // it stays inside the window it belongs to (20 pixels of the window around it), so a small
+    // window is not covered beyond its edges by a dialog that hides what it came from.
     QSize wanted(1060, 680 + header->sizeHint().height() + 1);
     wanted = wanted.boundedTo(QSize(1100, 760));
+    if (parent)
+        wanted = wanted.boundedTo(parent->window()->size() - QSize(40, 40)).expandedTo(QSize(560, 400));
     if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         wanted = wanted.boundedTo(screen->availableSize() * 0.95);
     resize(wanted);

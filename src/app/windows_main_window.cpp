@@ -24,7 +24,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QSettings>
-#include <QShortcut>
+#include <QAction>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +32,8 @@
 WindowsMainWindow::WindowsMainWindow(AppContext &context, QWidget *parent)
     : QMainWindow(parent)
     , m_context(context)
+    , m_batch(new QAction(QStringLiteral("배치 작업"), this))
+    , m_plugins(new QAction(QStringLiteral("확장 기능"), this))
     , m_navigation(new NavigationPane(this))
     , m_pages(new QStackedWidget(this))
     , m_convertPage(new ConvertPage(context, m_pages))
@@ -67,16 +69,26 @@ WindowsMainWindow::WindowsMainWindow(AppContext &context, QWidget *parent)
     setCentralWidget(body);
 
     connect(m_navigation, &NavigationPane::currentIndexChanged, this, &WindowsMainWindow::setPageIndex);
-    connect(m_toolBar, &WindowsToolBar::batchRequested, this, &WindowsMainWindow::openBatchDialog);
-    connect(m_toolBar, &WindowsToolBar::pluginsRequested, this, &WindowsMainWindow::openPluginDialog);
+    m_batch->setObjectName(QStringLiteral("batchCommand"));
+    m_batch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    m_plugins->setObjectName(QStringLiteral("pluginsCommand"));
+    addActions({m_batch, m_plugins});
+    connect(m_batch, &QAction::triggered, this, &WindowsMainWindow::openBatchDialog);
+    connect(m_plugins, &QAction::triggered, this, &WindowsMainWindow::openPluginDialog);
+    m_toolBar->bindWindowCommands(m_batch, m_plugins);
     connect(m_banner, &FfmpegWarningBanner::installRequested, this, &WindowsMainWindow::openInstallDialog);
     connect(m_convertPage, &ConvertPage::installRequested, this, &WindowsMainWindow::openInstallDialog);
     connect(m_settingsPage, &SettingsPage::toolsInstalled, this, [this] {
         fireAndForget(m_context.providers().get<SettingsProvider>().checkAvailability(), "WindowsMainWindow.search");
     });
+    const QStringList pageNames{QStringLiteral("변환"), QStringLiteral("편집"), QStringLiteral("설정")};
     for (int index = 0; index < 3; ++index) {
-        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + index)), this);
-        connect(shortcut, &QShortcut::activated, this, [this, index] { setPageIndex(index); });
+        auto *page = new QAction(pageNames[index], this);
+        page->setObjectName(QStringLiteral("pageCommand%1").arg(index));
+        page->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + index)));
+        connect(page, &QAction::triggered, this, [this, index] { setPageIndex(index); });
+        addAction(page);
+        m_pageActions.append(page);
     }
     setPageIndex(0);
     restoreWindowState();

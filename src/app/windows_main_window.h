@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class AppContext;
+class QAction;
 class ConvertPage;
 class EditPage;
 class FfmpegWarningBanner;
@@ -33,6 +34,11 @@ public:
     EditPage &editPage() const { return *m_editPage; }
     SettingsPage &settingsPage() const { return *m_settingsPage; }
     WindowsToolBar &toolBar() const { return *m_toolBar; }
+    // The window's own commands: the batch dialog (Ctrl+B), the plugins, and the pages
+    // (Ctrl+1, Ctrl+2, Ctrl+3).
+    QAction *batchAction() const { return m_batch; }
+    QAction *pluginsAction() const { return m_plugins; }
+    QAction *pageAction(int index) const { return m_pageActions.value(index); }
 
     // Files handed to the program from outside: the window comes forward on the convert page
     // with them in its list. With no files it only comes forward.
@@ -55,6 +61,9 @@ private:
     void stopWorkThenClose();
 
     AppContext &m_context;
+    QAction *m_batch;
+    QAction *m_plugins;
+    QList<QAction *> m_pageActions;
     NavigationPane *m_navigation;
     WindowsToolBar *m_toolBar = nullptr;
     FfmpegWarningBanner *m_banner = nullptr;

@@ -1,7 +1,6 @@
 #include "app/windows_toolbar.h"
 
 #include "context/app_context.h"
-#include "core/support/fire_and_forget.h"
 #include "pages/convert_page.h"
 #include "pages/edit_page.h"
 #include "providers/convert_provider.h"
@@ -11,6 +10,7 @@
 #include "widgets/common/theme.h"
 #include "widgets/common/toolbar_button.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -61,6 +61,7 @@ WindowsToolBar::WindowsToolBar(AppContext &context, ConvertPage &convertPage, Ed
     connect(&m_context.providers().get<EditProvider>(), &EditProvider::changed, this, refreshLater);
     connect(&m_context.providers().get<PluginProvider>(), &PluginProvider::changed, this, refreshLater);
     connect(&m_convertPage, &ConvertPage::rightPanelIndexChanged, this, refreshLater);
+    connect(m_convertPage.startAction(), &QAction::changed, this, refreshLater);
     refresh();
 }
 
@@ -79,8 +80,7 @@ QWidget *WindowsToolBar::convertActions()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto *add = button(QStringLiteral("add"), QStringLiteral("파일 추가"), QStringLiteral("addFilesAction"), row);
-    auto *batch = button(QStringLiteral("playlist_play"), QStringLiteral("배치 작업"), QStringLiteral("batchAction"),
-                         row);
+    m_batch = button(QStringLiteral("playlist_play"), QStringLiteral("배치 작업"), QStringLiteral("batchAction"), row);
     m_settingsPanel = button(QStringLiteral("tune"), QStringLiteral("설정"), QStringLiteral("settingsPanelAction"),
                              row);
     m_progressPanel = button(QStringLiteral("insights"), QStringLiteral("진행률"),
@@ -88,7 +88,7 @@ QWidget *WindowsToolBar::convertActions()
     m_stop = button(QStringLiteral("stop"), QStringLiteral("중지"), QStringLiteral("stopAction"), row);
     m_start = button(QStringLiteral("play_arrow"), QStringLiteral("변환 시작"), QStringLiteral("startAction"), row);
     layout->addWidget(add);
-    layout->addWidget(batch);
+    layout->addWidget(m_batch);
     layout->addWidget(verticalDivider(row));
     layout->addWidget(m_settingsPanel);
     layout->addWidget(m_progressPanel);
@@ -96,14 +96,11 @@ QWidget *WindowsToolBar::convertActions()
     layout->addWidget(m_stop);
     layout->addWidget(m_start);
 
-    connect(add, &QAbstractButton::clicked, this, [this] { m_convertPage.addFiles(); });
-    connect(batch, &QAbstractButton::clicked, this, &WindowsToolBar::batchRequested);
+    add->setAction(m_convertPage.addFilesAction());
+    m_stop->setAction(m_convertPage.stopAction());
+    m_start->setAction(m_convertPage.startAction());
     connect(m_settingsPanel, &QAbstractButton::clicked, this, [this] { m_convertPage.setRightPanelIndex(0); });
     connect(m_progressPanel, &QAbstractButton::clicked, this, [this] { m_convertPage.setRightPanelIndex(1); });
-    connect(m_stop, &QAbstractButton::clicked, this, [this] {
-        fireAndForget(m_context.providers().get<ConvertProvider>().cancelAllTasks(), "WindowsToolBar.stop");
-    });
-    connect(m_start, &QAbstractButton::clicked, this, [this] { m_convertPage.startConversion(); });
     return row;
 }
 
@@ -120,7 +117,7 @@ QWidget *WindowsToolBar::editActions()
     layout->addWidget(open);
     layout->addStretch(1);
     layout->addWidget(m_editHint);
-    connect(open, &QAbstractButton::clicked, this, [this] { m_editPage.openFile(); });
+    open->setAction(m_editPage.openFileAction());
     return row;
 }
 
@@ -132,8 +129,13 @@ QWidget *WindowsToolBar::settingsActions()
     m_plugins = button(QStringLiteral("extension"), QStringLiteral("확장 기능"), QStringLiteral("pluginsAction"), row);
     layout->addWidget(m_plugins);
     layout->addStretch(1);
-    connect(m_plugins, &QAbstractButton::clicked, this, &WindowsToolBar::pluginsRequested);
     return row;
+}
+
+void WindowsToolBar::bindWindowCommands(QAction *batch, QAction *plugins)
+{
+    m_batch->setAction(batch);
+    m_plugins->setAction(plugins);
 }
 
 void WindowsToolBar::setPageIndex(int index)
@@ -144,18 +146,8 @@ void WindowsToolBar::setPageIndex(int index)
 
 void WindowsToolBar::refresh()
 {
-    const auto &files = m_context.providers().get<FileListProvider>();
-    const auto &convert = m_context.providers().get<ConvertProvider>();
-    const int selected = files.selectedCount();
-    const bool converting = convert.isConverting();
-    m_stop->setVisible(converting);
-    m_start->setVisible(!converting);
-    const StartRule rule = convert.startRule(selected);
-    m_start->setText(rule.label);
-    m_start->setAccessibleName(rule.label);
-    m_start->setToolTip(rule.reason);
-    m_start->setEnabled(rule.enabled);
-    m_start->setLook(rule.enabled ? ToolbarButton::Look::primary : ToolbarButton::Look::plain);
+    m_start->setLook(m_convertPage.startAction()->isEnabled() ? ToolbarButton::Look::primary
+                                                             : ToolbarButton::Look::plain);
     const int panel = m_convertPage.rightPanelIndex();
     m_settingsPanel->setLook(panel == 0 ? ToolbarButton::Look::highlighted : ToolbarButton::Look::plain);
     m_progressPanel->setLook(panel == 1 ? ToolbarButton::Look::highlighted : ToolbarButton::Look::plain);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AppContext;
+class QAction;
 class ConvertPage;
 class EditPage;
 class QLabel;
@@ -19,12 +20,11 @@ public:
     WindowsToolBar(AppContext &context, ConvertPage &convertPage, EditPage &editPage, QWidget *parent = nullptr);
 
     void setPageIndex(int index);
-    // Reads the state objects and the convert page and sets every action to match.
+    // The window's commands the toolbar shows beside the pages' own.
+    void bindWindowCommands(QAction *batch, QAction *plugins);
+    // Sets the looks the commands do not carry: the panel shown now, the start's emphasis, the
+    // plugins' hourglass while they load.
     void refresh();
-
-Q_SIGNALS:
-    void batchRequested();
-    void pluginsRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -42,6 +42,7 @@ private:
     QStackedWidget *m_actions;
     ToolbarButton *m_settingsPanel = nullptr;
     ToolbarButton *m_progressPanel = nullptr;
+    ToolbarButton *m_batch = nullptr;
     ToolbarButton *m_start = nullptr;
     ToolbarButton *m_stop = nullptr;
     ToolbarButton *m_plugins = nullptr;

@@ -16,13 +16,16 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QShortcut>
+#include <QAction>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 ConvertPage::ConvertPage(AppContext &context, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
+    , m_addFiles(new QAction(QStringLiteral("파일 추가"), this))
+    , m_start(new QAction(QStringLiteral("변환 시작"), this))
+    , m_stop(new QAction(QStringLiteral("중지"), this))
 {
     setObjectName(QStringLiteral("convertPage"));
     auto &files = context.providers().get<FileListProvider>();
@@ -69,11 +72,32 @@ ConvertPage::ConvertPage(AppContext &context, QWidget *parent)
     connect(m_progress, &ProgressPanel::settingsRequested, this, [this] { setRightPanelIndex(0); });
     connect(m_progress, &ProgressPanel::newConversionStarted, this, [this] { setRightPanelIndex(0); });
 
-    auto *open = new QShortcut(QKeySequence::Open, this);
-    connect(open, &QShortcut::activated, this, [this] {
-        if (isVisible())
-            addFiles();
-    });
+    // Added to the page, the commands' shortcuts work only while the page is shown.
+    m_addFiles->setObjectName(QStringLiteral("addFilesCommand"));
+    m_addFiles->setShortcut(QKeySequence::Open);
+    m_start->setObjectName(QStringLiteral("startCommand"));
+    m_start->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    m_stop->setObjectName(QStringLiteral("stopCommand"));
+    addActions({m_addFiles, m_start, m_stop});
+    connect(m_addFiles, &QAction::triggered, this, &ConvertPage::addFiles);
+    connect(m_start, &QAction::triggered, this, &ConvertPage::startConversion);
+    connect(m_stop, &QAction::triggered, this, [&convert] { fireAndForget(convert.cancelAllTasks(), "ConvertPage.stop"); });
+    connect(&m_context.providers().get<FileListProvider>(), &FileListProvider::changed, this,
+            &ConvertPage::refreshCommands);
+    connect(&convert, &ConvertProvider::changed, this, &ConvertPage::refreshCommands);
+    refreshCommands();
+}
+
+void ConvertPage::refreshCommands()
+{
+    const auto &convert = m_context.providers().get<ConvertProvider>();
+    const bool converting = convert.isConverting();
+    const StartRule rule = convert.startRule(m_context.providers().get<FileListProvider>().selectedCount());
+    m_start->setText(rule.label);
+    m_start->setToolTip(rule.reason);
+    m_start->setEnabled(rule.enabled);
+    m_start->setVisible(!converting);
+    m_stop->setVisible(converting);
 }
 
 void ConvertPage::addFiles()

@@ -12,6 +12,8 @@ class StartReportNotice;
 
 // The main page: input files on the left, the recipe on the right, or the progress of the
 // conversions. The toolbar drives it through addFiles, startConversion and setRightPanelIndex.
+class QAction;
+
 class ConvertPage final : public QWidget
 {
     Q_OBJECT
@@ -32,6 +34,13 @@ public:
     void setRightPanelIndex(int index);
     int rightPanelIndex() const { return m_rightPanelIndex; }
 
+    // The page's commands, for the toolbar's buttons and the keyboard: add files (Ctrl+O),
+    // start (Ctrl+Enter) and stop. Their text, tooltip, enabled and visible state follow the
+    // conversion state here and nowhere else.
+    QAction *addFilesAction() const { return m_addFiles; }
+    QAction *startAction() const { return m_start; }
+    QAction *stopAction() const { return m_stop; }
+
     InputPanel *inputPanel() const { return m_input; }
     RecipePanel *recipePanel() const { return m_recipe; }
     ProgressPanel *progressPanel() const { return m_progress; }
@@ -42,7 +51,12 @@ Q_SIGNALS:
     void installRequested();
 
 private:
+    void refreshCommands();
+
     AppContext &m_context;
+    QAction *m_addFiles;
+    QAction *m_start;
+    QAction *m_stop;
     int m_rightPanelIndex = 0;
     InputPanel *m_input;
     QStackedWidget *m_right;

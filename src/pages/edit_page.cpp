@@ -18,6 +18,7 @@
 #include "widgets/common/option_chip.h"
 #include "widgets/common/choice_accessibility.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -60,8 +61,13 @@ EditPage::EditPage(AppContext &context, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
     , m_edit(context.providers().get<EditProvider>())
+    , m_openFile(new QAction(QStringLiteral("파일 열기"), this))
 {
     setObjectName(QStringLiteral("editPage"));
+    m_openFile->setObjectName(QStringLiteral("openFileCommand"));
+    m_openFile->setShortcut(QKeySequence::Open);
+    addAction(m_openFile);
+    connect(m_openFile, &QAction::triggered, this, &EditPage::openFile);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -21,6 +21,8 @@ class TrimPanel;
 // several files. Without a file it shows only a place to choose one. Every control writes
 // through the edit state; the page keeps the tab shown and, for the outcome line, which
 // operation each of its edits was.
+class QAction;
+
 class EditPage final : public QWidget
 {
     Q_OBJECT
@@ -32,6 +34,8 @@ public:
 
     // Opens the file picker and makes the chosen file the current one.
     void openFile();
+    // The same as a command (Ctrl+O while the page is shown), for the toolbar and the keyboard.
+    QAction *openFileAction() const { return m_openFile; }
 
     int selectedTab() const { return m_selectedTab; }
     void setSelectedTab(int index);
@@ -46,6 +50,7 @@ private:
 
     AppContext &m_context;
     EditProvider &m_edit;
+    QAction *m_openFile;
     int m_selectedTab = 0;
     QStackedWidget *m_views = nullptr;
     ChipRow *m_tabChips;

@@ -38,6 +38,7 @@
 #include "widget_actions.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAccessible>
 
 #include <nlohmann/json.hpp>
@@ -54,6 +55,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <csignal>
@@ -301,6 +303,49 @@ private Q_SLOTS:
             const QRect where(part->mapTo(&window, QPoint(0, 0)), part->size());
             QVERIFY2(part->isVisible() && inside.contains(where), name);
         }
+    }
+
+    // Every window command answers its key, on the page it belongs to, and the batch dialog
+    // opens inside the smallest window.
+    void windowCommandsAnswerTheirKeys()
+    {
+        GuiEnvironment env;
+        AppContext context;
+        ScriptedDialogs dialogs;
+        WindowsMainWindow window(context);
+        window.resize(WindowsMainWindow::kMinimumSize);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(window.pageIndex(), 1);
+        QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(window.pageIndex(), 0);
+        QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(dialogs.shown.size(), 2);
+        QCOMPARE(dialogs.shown.at(0).title, QStringLiteral("파일 열기"));
+        QCOMPARE(dialogs.shown.at(1).title, QStringLiteral("파일 추가"));
+        // Nothing to convert: the start command and its button wait, and say so.
+        QAction *start = window.convertPage().startAction();
+        QVERIFY(!start->isEnabled());
+        QVERIFY(!find<ToolbarButton>(window, "startAction")->isEnabled());
+        QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(context.providers().get<ConvertProvider>().tasks().isEmpty());
+
+        QRect dialogBox;
+        QString dialogTitle;
+        QTimer::singleShot(0, &window, [&] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                dialogBox = dialog->frameGeometry();
+                dialogTitle = dialog->windowTitle();
+                dialog->close();
+            }
+        });
+        QTest::keyClick(&window, Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(dialogTitle, QStringLiteral("배치 작업"));
+        QVERIFY2(window.frameGeometry().contains(dialogBox),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(dialogBox.x()).arg(dialogBox.y()).arg(dialogBox.width()).arg(dialogBox.height())));
     }
 
     void bannerWaitsForTheFirstSearch()

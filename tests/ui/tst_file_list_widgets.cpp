@@ -462,6 +462,9 @@ private Q_SLOTS:
         FileListProviderTestAccess::setFiles(files, syntheticFiles(4)); // rows 0 and 2 selected
         FileListWidget widget(files);
         widget.show();
+        // The list's keys are shortcuts, which a window acts on only while it is the active one.
+        widget.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&widget));
         QListView *view = widget.view();
         view->setFocus();
         view->setCurrentIndex(widget.model()->index(1));
@@ -496,6 +499,9 @@ private Q_SLOTS:
         FileListProviderTestAccess::setFiles(files, rows);
         FileListWidget widget(files);
         widget.show();
+        // The list's keys are shortcuts, which a window acts on only while it is the active one.
+        widget.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&widget));
         QListView *view = widget.view();
         view->setFocus();
 

@@ -4,6 +4,7 @@
 #include "widgets/common/theme.h"
 
 #include <QEvent>
+#include <QAction>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -53,6 +54,24 @@ void ToolbarButton::enterEvent(QEnterEvent *event)
     m_hovered = true;
     update();
     QAbstractButton::enterEvent(event);
+}
+
+void ToolbarButton::setAction(QAction *action)
+{
+    m_action = action;
+    const auto follow = [this] {
+        if (!m_action)
+            return;
+        setText(m_action->text());
+        setAccessibleName(m_action->text());
+        // An action without a tooltip of its own reports its text; the button already says it.
+        setToolTip(m_action->toolTip() == m_action->iconText() ? QString() : m_action->toolTip());
+        setEnabled(m_action->isEnabled());
+        setVisible(m_action->isVisible());
+    };
+    connect(action, &QAction::changed, this, follow);
+    connect(this, &QAbstractButton::clicked, action, [action] { action->trigger(); });
+    follow();
 }
 
 void ToolbarButton::leaveEvent(QEvent *event)

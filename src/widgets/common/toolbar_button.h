@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPointer>
+
+class QAction;
 
 // A toolbar action: a small icon and a short label. Primary is filled with the accent (the one
 // action that starts work), highlighted is tinted (the panel shown now), plain is transparent.
@@ -17,6 +20,10 @@ public:
     void setLook(Look look);
     Look look() const { return m_look; }
     void setIconName(const QString &name);
+    // Shows `action` and triggers it when clicked: its text, tooltip, enabled and visible
+    // state are the button's, so a shortcut, a menu and the button always agree.
+    void setAction(QAction *action);
+    QAction *action() const { return m_action; }
     const QString &iconName() const { return m_iconName; }
 
     QSize sizeHint() const override;
@@ -31,4 +38,5 @@ private:
     QString m_iconName;
     Look m_look = Look::plain;
     bool m_hovered = false;
+    QPointer<QAction> m_action;
 };

@@ -122,6 +122,7 @@ FileListWidget::FileListWidget(FileListProvider &files, QWidget *parent)
     m_view->viewport()->setAutoFillBackground(false);
     m_view->installEventFilter(this);
     m_stack->addWidget(m_view);
+    addRowCommands();
     column->addWidget(m_stack, 1);
 
     column->addWidget(buildStatusBar());
@@ -331,31 +332,47 @@ void FileListWidget::toggleCurrent()
         m_files.toggleSelection(current.data(FileListModel::idRole).toString());
 }
 
+// The list's keys are commands of the list: Delete takes the row the cursor is on, as the row's
+// own remove button would (ticked rows elsewhere are not what the user is looking at); F5
+// probes that row again when it failed; Ctrl+A ticks every file. They act only while the list
+// has the focus, and say so to whoever lists the list's actions.
+void FileListWidget::addRowCommands()
+{
+    const auto currentId = [this] {
+        const QModelIndex current = m_view->currentIndex();
+        return current.isValid() ? current.data(FileListModel::idRole).toString() : QString();
+    };
+    auto *remove = new QAction(QStringLiteral("제거"), m_view);
+    remove->setObjectName(QStringLiteral("removeCurrentCommand"));
+    remove->setShortcut(QKeySequence::Delete);
+    connect(remove, &QAction::triggered, this, [this, currentId] {
+        if (const QString id = currentId(); !id.isEmpty())
+            m_files.removeFile(id);
+    });
+    auto *reanalyse = new QAction(QStringLiteral("다시 분석"), m_view);
+    reanalyse->setObjectName(QStringLiteral("reanalyseCurrentCommand"));
+    reanalyse->setShortcut(QKeySequence::Refresh);
+    connect(reanalyse, &QAction::triggered, this, [this, currentId] {
+        const QModelIndex current = m_view->currentIndex();
+        if (current.isValid() && FileListItemDelegate::showsReanalyse(m_model->item(current.row())))
+            fireAndForget(m_files.refreshMediaInfo(currentId()), "FileListWidget.refreshMediaInfo");
+    });
+    auto *selectAll = new QAction(QStringLiteral("전체 선택"), m_view);
+    selectAll->setObjectName(QStringLiteral("selectAllCommand"));
+    selectAll->setShortcut(QKeySequence::SelectAll);
+    connect(selectAll, &QAction::triggered, this, [this] { m_files.selectAll(); });
+    for (QAction *action : {remove, reanalyse, selectAll}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        m_view->addAction(action);
+    }
+}
+
 bool FileListWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
             toggleCurrent();
-            return true;
-        }
-        // Delete takes the row the cursor is on, as the row's own remove button would: ticked
-        // rows elsewhere are not what the user is looking at. F5 probes a failed row again.
-        if (key->key() == Qt::Key_Delete) {
-            const QModelIndex current = m_view->currentIndex();
-            if (current.isValid())
-                m_files.removeFile(current.data(FileListModel::idRole).toString());
-            return true;
-        }
-        if (key->matches(QKeySequence::Refresh)) {
-            const QModelIndex current = m_view->currentIndex();
-            if (current.isValid() && FileListItemDelegate::showsReanalyse(m_model->item(current.row())))
-                fireAndForget(m_files.refreshMediaInfo(current.data(FileListModel::idRole).toString()),
-                              "FileListWidget.refreshMediaInfo");
-            return true;
-        }
-        if (key->matches(QKeySequence::SelectAll)) {
-            m_files.selectAll();
             return true;
         }
     }

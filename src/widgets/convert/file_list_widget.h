@@ -42,6 +42,7 @@ private:
     void confirmClear();
     void confirmRemoveSelected();
     void toggleCurrent();
+    void addRowCommands();
     void recolor();
 
     FileListProvider &m_files;

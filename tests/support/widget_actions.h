@@ -8,6 +8,8 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <functional>
+
 namespace widgetactions {
 
 template<class T>
@@ -19,8 +21,9 @@ T *find(QWidget &root, const QString &name)
     return found;
 }
 
-// Presses `handle`, moves past the drag distance to `target` (global), and lets go there.
-inline void drag(QWidget *handle, QPoint target)
+// Presses `handle`, moves past the drag distance to `target` (global), and lets go there;
+// `whileHeld` runs just before letting go, to look at what the drag shows.
+inline void drag(QWidget *handle, QPoint target, const std::function<void()> &whileHeld = {})
 {
     const QPoint start = handle->rect().center();
     const auto send = [handle](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
@@ -30,6 +33,8 @@ inline void drag(QWidget *handle, QPoint target)
     send(QEvent::MouseButtonPress, start, Qt::LeftButton);
     send(QEvent::MouseMove, start + QPoint(0, QApplication::startDragDistance() + 2), Qt::LeftButton);
     send(QEvent::MouseMove, handle->mapFromGlobal(target), Qt::LeftButton);
+    if (whileHeld)
+        whileHeld();
     send(QEvent::MouseButtonRelease, handle->mapFromGlobal(target), Qt::NoButton);
 }
 

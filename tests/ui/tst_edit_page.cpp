@@ -401,7 +401,20 @@ private Q_SLOTS:
         QTest::qWait(20); // laid out
         const QWidget *target = list.row(std::max(onto, 0));
         const QPoint at = target->mapToGlobal(onto < 0 ? QPoint(20, 2) : QPoint(20, target->height() - 2));
-        drag(list.row(from)->dragHandle(), at);
+        // While held, a line shows where the row will land: in the gap the drop would take.
+        bool lineShown = false;
+        int lineY = 0;
+        auto *line = list.findChild<QWidget *>(QStringLiteral("dropIndicator"));
+        QVERIFY(line);
+        drag(list.row(from)->dragHandle(), at, [&] {
+            lineShown = line->isVisible();
+            lineY = line->geometry().center().y();
+        });
+        QCOMPARE(lineShown, from != onto);
+        if (lineShown) {
+            const int gap = onto < 0 ? target->geometry().top() : target->geometry().bottom();
+            QVERIFY2(std::abs(lineY - gap) <= 8, qPrintable(QStringLiteral("%1 vs %2").arg(lineY).arg(gap)));
+        }
         QStringList names;
         for (const QString &path : f.edit.mergeFiles())
             names << QFileInfo(path).baseName();

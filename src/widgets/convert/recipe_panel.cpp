@@ -6,6 +6,7 @@
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"
+#include "widgets/common/rows/elided_label.h"
 #include "widgets/common/dialogs.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/notice.h"
@@ -26,7 +27,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -34,40 +34,6 @@
 namespace {
 
 const QString kSameFolder = QStringLiteral("원본 파일과 같은 위치");
-
-// A label that shows one line of a long text and cuts it with an ellipsis (in the middle for
-// a path, whose end matters, at the end for a sentence).
-class OneLine final : public QLabel
-{
-public:
-    explicit OneLine(QWidget *parent, Qt::TextElideMode mode = Qt::ElideMiddle)
-        : QLabel(parent)
-        , m_mode(mode)
-    {
-    }
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        setText(text); // for text(); the painting below cuts it to the width
-        setToolTip(text);
-        setAccessibleName(text);
-        update();
-    }
-    const QString &fullText() const { return m_full; }
-    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_full, m_mode, width()));
-    }
-
-private:
-    QString m_full;
-    Qt::TextElideMode m_mode;
-};
 
 QWidget *cardOf(QWidget *content, QWidget *parent)
 {
@@ -247,7 +213,8 @@ QWidget *RecipePanel::buildOutputFolder(QWidget *parent)
     auto *rowBox = new QWidget(box);
     auto *row = new QHBoxLayout(rowBox);
     row->setContentsMargins(14, 8, 10, 8);
-    m_folder = new OneLine(rowBox);
+    m_folder = new ElidedLabel(rowBox);
+    static_cast<ElidedLabel *>(m_folder)->setElideMode(Qt::ElideMiddle);
     m_folder->setObjectName(QStringLiteral("outputFolder"));
     row->addWidget(m_folder, 1);
     auto *change = new QPushButton(QStringLiteral("변경"), rowBox);
@@ -314,13 +281,16 @@ QWidget *RecipePanel::buildFooter()
     row->setSpacing(10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    // One line each, cut when the window is narrow, so the footer keeps its height.
-    m_footerText = new OneLine(footer, Qt::ElideRight);
+    // What will happen is said whole, on two lines when the window is narrow; the hint under it
+    // keeps to one line, cut, with the whole of it in its tooltip.
+    m_footerText = new QLabel(footer);
+    m_footerText->setWordWrap(true);
+    m_footerText->setTextFormat(Qt::PlainText);
     m_footerText->setObjectName(QStringLiteral("footerText"));
     QFont semi = m_footerText->font();
     semi.setWeight(QFont::DemiBold);
     m_footerText->setFont(semi);
-    m_footerHint = new OneLine(footer, Qt::ElideRight);
+    m_footerHint = new ElidedLabel(footer);
     m_footerHint->setObjectName(QStringLiteral("footerHint"));
     m_footerHint->setForegroundRole(QPalette::PlaceholderText);
     QFont small = m_footerHint->font();
@@ -384,7 +354,7 @@ void RecipePanel::refresh()
                                                        : QStringLiteral("원본 유지"));
     m_audioTile->setValue(quorvel::displayName(settings.audioSettings.codec));
     refreshEstimate();
-    static_cast<OneLine *>(m_folder)->setFullText(folder);
+    static_cast<ElidedLabel *>(m_folder)->setFullText(folder);
     m_sameFolder->setVisible(m_convert.outputDirectory().has_value());
 
     m_videoFormats->setCurrentIndex(static_cast<int>(recipetext::videoContainers().indexOf(format)));
@@ -402,13 +372,16 @@ void RecipePanel::refresh()
     m_video->setSettings(settings.videoSettings.value_or(VideoSettings::standard()));
     m_audio->setSettings(settings.audioSettings);
 
-    auto *footerText = static_cast<OneLine *>(m_footerText);
-    auto *footerHint = static_cast<OneLine *>(m_footerHint);
+    const auto footerText = [this](const QString &text) {
+        m_footerText->setText(text);
+        m_footerText->setAccessibleName(text);
+    };
+    auto *footerHint = static_cast<ElidedLabel *>(m_footerHint);
     if (selected > 0) {
-        footerText->setFullText(QStringLiteral("%1개 파일을 %2로 변환합니다.").arg(selected).arg(container));
+        footerText(QStringLiteral("%1개 파일을 %2로 변환합니다.").arg(selected).arg(container));
         footerHint->setFullText(QStringLiteral("실행 후 결과 파일은 히스토리에서 바로 Finder로 열 수 있습니다."));
     } else {
-        footerText->setFullText(QStringLiteral("먼저 변환할 파일을 선택하세요."));
+        footerText(QStringLiteral("먼저 변환할 파일을 선택하세요."));
         footerHint->setFullText(QStringLiteral("파일 추가 후 빠른 작업 레시피 또는 세부 옵션을 조정하세요."));
     }
     // A recipe bound to fail does not start; the button says why instead.

@@ -104,7 +104,11 @@ private Q_SLOTS:
         QTest::newRow("ffprobe: subfolder before tools folder beside the program")
             << "ffprobe" << QStringList{"prog/tools", "prog/tools/ffmpeg"} << "prog/tools/ffmpeg";
         QTest::newRow("ffmpeg: data tools folder") << "ffmpeg" << rest << "appdata/tools";
-        QTest::newRow("ffmpeg: working folder tools") << "ffmpeg" << rest.mid(1) << "cwd/tools";
+        // A folder a terminal merely stands in never decides what runs.
+        QTest::newRow("ffmpeg: a tools folder in the working folder is passed over")
+            << "ffmpeg" << rest.mid(1) << "path";
+        QTest::newRow("ffmpeg: only in the working folder's tools is not found")
+            << "ffmpeg" << QStringList{"cwd/tools"} << "";
         QTest::newRow("ffmpeg: system path last") << "ffmpeg" << rest.mid(2) << "path";
         QTest::newRow("yt-dlp: ffmpeg subfolder before ytdlp subfolder")
             << "yt-dlp" << QStringList{"prog/tools/ytdlp", "prog/tools/ffmpeg", "prog/tools"} << "prog/tools/ffmpeg";
@@ -163,7 +167,7 @@ private Q_SLOTS:
 
     void foundToolIsCachedUntilCleared()
     {
-        const QString first = put(QStringLiteral("cwd/tools"), QStringLiteral("ffmpeg"));
+        const QString first = put(QStringLiteral("appdata/tools"), QStringLiteral("ffmpeg"));
         QCOMPARE(ffmpeg(), std::optional<QString>(first));
         QVERIFY(QFile::remove(first));
         const QString second = put(QStringLiteral("path"), QStringLiteral("ffmpeg"));
@@ -210,9 +214,8 @@ private Q_SLOTS:
         QCOMPARE(appData, dir(QStringLiteral("xdg/QuorvelPro")));
         QVERIFY(QFileInfo(appData).isDir());
         QVERIFY(!QFileInfo::exists(dir(QStringLiteral("cwd/QuorvelPro"))));
-        const QString installed = put(QStringLiteral("cwd/tools"), QStringLiteral("ffmpeg"));
+        const QString installed = put(QStringLiteral("xdg/QuorvelPro/tools"), QStringLiteral("ffmpeg"));
         QCOMPARE(ffmpeg(), std::optional<QString>(installed));
-        QVERIFY(QFileInfo(dir(QStringLiteral("xdg/QuorvelPro/tools"))).isDir());
     }
 
     void unusableDataFolderFailsFoldersButNotSearches()

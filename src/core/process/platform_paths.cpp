@@ -101,9 +101,8 @@ QCoro::Task<std::optional<QString>> PlatformPaths::localSearch(QString tool)
     } catch (const std::exception &) {
         // An unusable data folder only means the tool is not there.
     }
-    const QString inWorkingFolder = joinPath(joinPath(QDir::currentPath(), QStringLiteral("tools")), file);
-    if (platform::isUsableExecutable(inWorkingFolder))
-        co_return inWorkingFolder;
+    // No candidate in the working folder: a folder someone merely opened a terminal in (an
+    // unpacked download, a shared drive) must never decide which program runs.
     co_return std::nullopt;
 }
 

@@ -35,6 +35,8 @@ class TestPlatformPaths : public QObject
             return dir(QStringLiteral("prog/tools"));
         if (label == QLatin1String("appdata/tools"))
             return dir(QStringLiteral("appdata/QuorvelPro/tools"));
+        if (label == QLatin1String("xdg/tools"))
+            return dir(QStringLiteral("xdg/QuorvelPro/tools"));
         if (label == QLatin1String("cwd/tools"))
             return dir(QStringLiteral("cwd/tools"));
         if (label == QLatin1String("path"))
@@ -214,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(appData, dir(QStringLiteral("xdg/QuorvelPro")));
         QVERIFY(QFileInfo(appData).isDir());
         QVERIFY(!QFileInfo::exists(dir(QStringLiteral("cwd/QuorvelPro"))));
-        const QString installed = put(QStringLiteral("xdg/QuorvelPro/tools"), QStringLiteral("ffmpeg"));
+        const QString installed = put(QStringLiteral("xdg/tools"), QStringLiteral("ffmpeg"));
         QCOMPARE(ffmpeg(), std::optional<QString>(installed));
     }
 

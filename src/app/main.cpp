@@ -3,7 +3,9 @@
 #include "app/windows_main_window.h"
 #include "context/app_context.h"
 #include "core/platform/single_instance.h"
+#include "core/platform/box_folder.h"
 #include "core/support/box_store.h"
+#include "core/support/box_store_move.h"
 #include "core/support/fire_and_forget.h"
 #include "core/support/wait_for_task.h"
 #include "quorvel_version.h"
@@ -68,7 +70,8 @@ int main(int argc, char *argv[])
     // The stores come first; without them nothing else can start. A store that cannot be
     // opened is explained to the user, never an abort with nothing shown.
     try {
-        BoxStore::initialize(BoxStore::defaultFolder());
+        // An earlier version kept the store among the user's documents; it moves once.
+        BoxStore::initialize(moveBoxStore(platform::earlierBoxStoreFolder(), platform::boxStoreFolder()));
     } catch (const std::exception &failure) {
         const QString reason = exceptionText(failure);
         debugLog("main", QStringLiteral("box store unavailable: ") + reason);

@@ -1,4 +1,6 @@
+#include "core/platform/box_folder.h"
 #include "core/support/box_store.h"
+#include "core/support/box_store_move.h"
 #include "core/support/quorvel_exception.h"
 #include "core/support/wait_for_task.h"
 #include "debug_log_capture.h"
@@ -275,17 +277,87 @@ private Q_SLOTS:
         QCOMPARE(readFile(blocker), QByteArray("not a folder"));
     }
 
-    void defaultFolderFollowsEnvironment()
+    void theStoreFolderFollowsThePlatform()
     {
         const QString chosen = QDir(folder()).filePath(QStringLiteral("chosen"));
         qputenv("QUORVEL_BOX_DIR", chosen.toUtf8());
-        QCOMPARE(BoxStore::defaultFolder(), chosen);
-        BoxStore::initialize(BoxStore::defaultFolder());
+        QCOMPARE(platform::boxStoreFolder(), chosen);
+        QCOMPARE(platform::earlierBoxStoreFolder(), QString()); // the variable decides: nothing moves
+        BoxStore::initialize(platform::boxStoreFolder());
         BoxStore::instance().openBox(QStringLiteral("logs")).put(QStringLiteral("k"), QStringLiteral("v"));
         QVERIFY(QFile::exists(QDir(chosen).filePath(kFileName)));
 
         qunsetenv("QUORVEL_BOX_DIR");
-        QCOMPARE(BoxStore::defaultFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        const QByteArray appData = qgetenv("APPDATA");
+        qunsetenv("APPDATA");
+        qputenv("XDG_DATA_HOME", QDir(folder()).filePath(QStringLiteral("data")).toUtf8());
+        QCOMPARE(platform::boxStoreFolder(), QDir(folder()).filePath(QStringLiteral("data/QuorvelPro")));
+        QCOMPARE(platform::earlierBoxStoreFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        if (!appData.isEmpty())
+            qputenv("APPDATA", appData);
+    }
+
+    // The store an earlier version kept in Documents moves to the data folder once, whole, and
+    // a move that cannot be made loses nothing: the old store stays and is the one opened.
+    void earlierStoreMovesOnce_data()
+    {
+        QTest::addColumn<QString>("old"); // "store", "garbage" or "" (none)
+        QTest::addColumn<bool>("newExists");
+        QTest::addColumn<bool>("newBlocked"); // a file where the new folder's parent should be
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("moved") << "store" << false << false << true;
+        QTest::newRow("nothing to move") << "" << false << false << false;
+        QTest::newRow("the new place has one already") << "store" << true << false << false;
+        QTest::newRow("the new folder cannot be made") << "store" << false << true << false;
+        QTest::newRow("an unreadable old file stays") << "garbage" << false << false << false;
+    }
+    void earlierStoreMovesOnce()
+    {
+        QFETCH(QString, old);
+        QFETCH(bool, newExists);
+        QFETCH(bool, newBlocked);
+        QFETCH(bool, moved);
+        const QString from = QDir(folder()).filePath(QStringLiteral("Documents"));
+        QString to = QDir(folder()).filePath(QStringLiteral("data/QuorvelPro"));
+        QDir().mkpath(from);
+        if (old == QLatin1String("store")) {
+            BoxStore store(from);
+            Box &logs = store.openBox(QStringLiteral("logs"));
+            for (int i = 0; i < 50; ++i)
+                logs.put(QStringLiteral("k%1").arg(i), QStringLiteral("값 %1").arg(i));
+        } else if (old == QLatin1String("garbage")) {
+            writeFile(QDir(from).filePath(kFileName), garbage());
+        }
+        if (newExists) {
+            BoxStore store(to);
+            store.openBox(QStringLiteral("logs")).put(QStringLiteral("new"), QStringLiteral("here"));
+        }
+        if (newBlocked) {
+            writeFile(QDir(folder()).filePath(QStringLiteral("blocked")), "a file");
+            to = QDir(folder()).filePath(QStringLiteral("blocked/QuorvelPro"));
+        }
+        const QByteArray before = readFile(QDir(from).filePath(kFileName));
+
+        const QString opened = moveBoxStore(from, to);
+
+        const bool hadStore = !old.isEmpty();
+        const bool failed = hadStore && !moved && !newExists;
+        QCOMPARE(opened, failed ? from : to);
+        QCOMPARE(QFile::exists(QDir(from).filePath(kFileName)), hadStore && !moved);
+        if (hadStore && !moved)
+            QCOMPARE(readFile(QDir(from).filePath(kFileName)), before); // untouched
+        QVERIFY(!QFile::exists(QDir(to).filePath(kFileName + QStringLiteral(".moving"))));
+        if (moved) {
+            BoxStore store(to);
+            Box &logs = store.openBox(QStringLiteral("logs"));
+            QCOMPARE(logs.size(), 50);
+            QCOMPARE(logs.get(QStringLiteral("k49")), std::optional<QString>(QStringLiteral("값 49")));
+            QVERIFY(!QFile::exists(QDir(from).filePath(kFileName + QStringLiteral("-wal"))));
+        }
+        if (newExists) {
+            BoxStore store(to);
+            QCOMPARE(store.openBox(QStringLiteral("logs")).keys(), QStringList{QStringLiteral("new")});
+        }
     }
 
     void processWideStore()

@@ -8,6 +8,7 @@
 #include "context/app_context.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/process/platform_paths.h"
+#include "core/platform/box_folder.h"
 #include "core/support/box_store.h"
 #include "core/support/fire_and_forget.h"
 #include "core/support/wait_for_task.h"
@@ -530,7 +531,7 @@ int main(int argc, char *argv[])
     QFile::link(QStandardPaths::findExecutable(QStringLiteral("curl")),
                 QDir(emptyPath.path()).filePath(QStringLiteral("curl")));
     qputenv("PATH", emptyPath.path().toUtf8());
-    BoxStore::initialize(BoxStore::defaultFolder());
+    BoxStore::initialize(platform::boxStoreFolder());
 
     QTcpServer stalling; // accepts and never answers: an installation stays busy
     stalling.listen(QHostAddress::LocalHost);

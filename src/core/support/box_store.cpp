@@ -74,14 +74,6 @@ void BoxStore::shutdown()
     processStore().reset();
 }
 
-QString BoxStore::defaultFolder()
-{
-    const QString overridden = qEnvironmentVariable("QUORVEL_BOX_DIR");
-    if (!overridden.isEmpty())
-        return overridden;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
 BoxStore::BoxStore(const QString &folder)
     : m_filePath(QDir(folder).filePath(QStringLiteral("quorvel_boxes.sqlite")))
     , m_connection(QStringLiteral("boxes-") + QUuid::createUuid().toString(QUuid::WithoutBraces))

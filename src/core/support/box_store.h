@@ -35,9 +35,6 @@ public:
     // Changes with every initialize, so a holder of a box can tell that its store is gone.
     static int generation();
 
-    // The default folder: QUORVEL_BOX_DIR when set, else the user's documents folder.
-    static QString defaultFolder();
-
     explicit BoxStore(const QString &folder);
 
     // Opens (creating when missing) the box with that name; the same object on every call.

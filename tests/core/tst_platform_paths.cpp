@@ -220,6 +220,28 @@ private Q_SLOTS:
         QCOMPARE(ffmpeg(), std::optional<QString>(installed));
     }
 
+    // Caches go to the per-user cache folder, not among the data; what an earlier version kept
+    // in the data folder's cache is cleared away once.
+    void cachesLiveInTheCacheFolder()
+    {
+        qunsetenv("APPDATA");
+        qputenv("XDG_CACHE_HOME", dir(QStringLiteral("xdgcache")).toUtf8());
+        const QString old = dir(QStringLiteral("xdg/QuorvelPro/cache/probe"));
+        QDir().mkpath(old);
+        QFile stale(old + QStringLiteral("/answer.json"));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        const QString cache = waitForTask(PlatformPaths::getCacheDirectory());
+        QCOMPARE(cache, dir(QStringLiteral("xdgcache/QuorvelPro")));
+        QVERIFY(QFileInfo(cache).isDir());
+        QVERIFY(!QFileInfo::exists(dir(QStringLiteral("xdg/QuorvelPro/cache"))));
+        QVERIFY(QFileInfo(dir(QStringLiteral("xdg/QuorvelPro"))).isDir()); // the data stay
+
+        // With APPDATA (Windows, or a private home) the cache stays in the data folder.
+        qputenv("APPDATA", dir(QStringLiteral("appdata")).toUtf8());
+        QCOMPARE(waitForTask(PlatformPaths::getCacheDirectory()), dir(QStringLiteral("appdata/QuorvelPro/cache")));
+    }
+
     void unusableDataFolderFailsFoldersButNotSearches()
     {
         QFile blocker(dir(QStringLiteral("blocker")));

@@ -161,7 +161,7 @@ QCoro::Task<QString> FFprobeWrapper::keptAnswerPath(QString key, qint64 size, qi
 {
     QString folder;
     try {
-        folder = QDir(co_await PlatformPaths::getAppDataDirectory()).filePath(QStringLiteral("cache/probe"));
+        folder = QDir(co_await PlatformPaths::getCacheDirectory()).filePath(QStringLiteral("probe"));
     } catch (const std::exception &) {
         co_return QString(); // no data folder: nothing is kept
     }

@@ -219,7 +219,7 @@ QCoro::Task<QString> HardwareAccelerationDetector::cacheFileFor(QString ffmpeg, 
                                                         .toUtf8(),
                                                     QCryptographicHash::Sha256);
     try {
-        const QString folder = QDir(co_await PlatformPaths::getAppDataDirectory()).filePath(QStringLiteral("cache"));
+        const QString folder = co_await PlatformPaths::getCacheDirectory();
         if (QDir().mkpath(folder))
             co_return QDir(folder).filePath(
                 QStringLiteral("%1-%2.txt").arg(prefix, QString::fromLatin1(key.toHex().left(16))));

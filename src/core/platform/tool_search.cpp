@@ -47,6 +47,17 @@ QString appDataBase()
 #endif
 }
 
+std::optional<QString> cacheBase()
+{
+    if (!qEnvironmentVariable("APPDATA").isEmpty())
+        return std::nullopt;
+#ifdef Q_OS_WIN
+    return std::nullopt;
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+#endif
+}
+
 bool isUsableExecutable(const QString &path)
 {
     if (path.isEmpty())

@@ -20,6 +20,10 @@ void setProgramDirectoryOverride(const QString &directory);
 // per-user data folder, so the program never scatters data into whatever folder it was
 // started from.
 QString appDataBase();
+// The per-user cache folder caches go to when it is not the data folder: $XDG_CACHE_HOME (else
+// ~/.cache) outside Windows. Absent on Windows and whenever APPDATA is set, where caches stay
+// in the data folder's "cache".
+std::optional<QString> cacheBase();
 
 // Searches the system's executable path for a tool directly, without a shell. Where the
 // platform's search is a program of its own (Windows `where`), this finds nothing and

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 std::optional<QString> g_ffmpegCache;
@@ -85,6 +87,20 @@ QCoro::Task<QString> PlatformPaths::getTempDirectory()
 {
     const QString appData = co_await getAppDataDirectory();
     co_return ensureFolder(joinPath(appData, QStringLiteral("temp")));
+}
+
+QCoro::Task<QString> PlatformPaths::getCacheDirectory()
+{
+    const QString appData = co_await getAppDataDirectory();
+    const std::optional<QString> base = platform::cacheBase();
+    if (!base)
+        co_return ensureFolder(joinPath(appData, QStringLiteral("cache")));
+    // Earlier versions kept their caches in the data folder; they are only caches, so what
+    // was left there goes rather than taking room twice.
+    static bool swept = false;
+    if (!std::exchange(swept, true))
+        QDir(joinPath(appData, QStringLiteral("cache"))).removeRecursively();
+    co_return ensureFolder(joinPath(*base, QStringLiteral("QuorvelPro")));
 }
 
 QCoro::Task<std::optional<QString>> PlatformPaths::localSearch(QString tool)

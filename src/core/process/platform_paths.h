@@ -19,6 +19,9 @@ public:
     static QCoro::Task<QString> getAppDataDirectory();
     static QCoro::Task<QString> getToolsDirectory();
     static QCoro::Task<QString> getTempDirectory();
+    // Where answers kept for speed go (probe answers, encoder trials): anything in it may be
+    // deleted at any time. $XDG_CACHE_HOME/QuorvelPro on Linux, else the data folder's "cache".
+    static QCoro::Task<QString> getCacheDirectory();
 
     // Tool searches never throw.
     static QCoro::Task<std::optional<QString>> getFFmpegPath();

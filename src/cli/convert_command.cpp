@@ -1,3 +1,4 @@
+#include "cli/failure_line.h"
 #include "cli/convert_command.h"
 
 #include "cli/command_table.h"
@@ -11,6 +12,7 @@
 #include "core/platform/terminal.h"
 #include "core/support/fire_and_forget.h"
 #include "core/support/quorvel_exception.h"
+#include "services/convert_service.h"
 #include "core/support/wait_for_task.h"
 #include "models/convert_task.h"
 #include "models/enum_attributes.h"
@@ -27,6 +29,8 @@
 #include <algorithm>
 
 namespace {
+
+const QString kCommand = QStringLiteral("convert");
 
 QString remaining(const std::optional<std::chrono::microseconds> &eta)
 {
@@ -69,7 +73,7 @@ int runConvert(CommandInvocation &invocation)
     QStringList usable;
     for (const QString &path : options->files) {
         if (const auto problem = inputFileProblem(path)) {
-            err << "ConvertServiceException: " << *problem << '\n';
+            err << failureline::of(kCommand, path, ConvertServiceException(*problem)) << '\n';
             exitCode = 1;
         } else {
             usable << path;
@@ -93,7 +97,7 @@ int runConvert(CommandInvocation &invocation)
         const QString reason = item == files.files().cend() ? QStringLiteral("the file could not be listed")
             : item->error()                                 ? *item->error()
                                                             : QStringLiteral("the file could not be read");
-        err << path << ": " << reason << '\n';
+        err << failureline::ofText(kCommand, path, reason, QStringLiteral("파일을 읽을 수 없습니다")) << '\n';
         exitCode = 1;
     }
     files.selectAll();
@@ -102,7 +106,7 @@ int runConvert(CommandInvocation &invocation)
         try {
             waitForTask(convert.addTask(path));
         } catch (const std::exception &failure) {
-            err << exceptionText(failure) << '\n';
+            err << failureline::of(kCommand, path, failure) << '\n';
             exitCode = 1;
         }
     }
@@ -144,13 +148,18 @@ int runConvert(CommandInvocation &invocation)
             exitCode = 1;
         if (options->json || task->status == TaskStatus::pending)
             continue;
+        // What was made goes to standard output; what failed is said on standard error, one line.
+        const bool failed = task->status == TaskStatus::failed;
         if (task->status == TaskStatus::completed)
             out << label(task->status) << ": " << task->inputPath << " -> " << task->outputPath << '\n';
+        else if (failed)
+            err << failureline::ofText(kCommand, task->inputPath, task->errorMessage.value_or(QString()),
+                                       failureline::kCannotConvert)
+                << '\n';
         else
-            out << label(task->status) << ": " << task->inputPath
-                << (task->errorMessage ? QStringLiteral(": ") + *task->errorMessage : QString()) << '\n';
+            out << label(task->status) << ": " << task->inputPath << '\n';
         for (const QString &note : task->notes)
-            out << "  " << note << '\n';
+            (failed ? err : out) << "  " << note << '\n';
     }
     if (options->json) {
         for (const auto &task : tasks) {

@@ -1,3 +1,4 @@
+#include "cli/failure_line.h"
 #include "cli/edit_command.h"
 
 #include "cli/argument_readers.h"
@@ -138,7 +139,8 @@ int runEdit(CommandInvocation &invocation, Prepare prepare, const QStringList &r
     try {
         task = waitForTask(std::move(*started));
     } catch (const std::exception &failure) {
-        err << exceptionText(failure) << '\n';
+        err << failureline::of(invocation.commandName, invocation.positionals.join(QStringLiteral(", ")), failure)
+            << '\n';
         return 1;
     }
     if (!task) {
@@ -154,8 +156,9 @@ int runEdit(CommandInvocation &invocation, Prepare prepare, const QStringList &r
     } else if (cancelled) {
         out << "취소됨: " << task->outputPath << '\n';
     } else {
-        out << "실패: " << task->outputPath << '\n';
-        err << task->error.value_or(QStringLiteral("unknown error")) << '\n';
+        err << failureline::ofText(invocation.commandName, invocation.positionals.join(QStringLiteral(", ")),
+                                   task->error.value_or(QString()), QStringLiteral("편집하지 못했습니다"))
+            << '\n';
     }
     if (cancelled)
         return interrupts.exitStatus();

@@ -1,3 +1,4 @@
+#include "cli/failure_line.h"
 #include "cli/plugins_command.h"
 
 #include "cli/cli_output.h"
@@ -83,7 +84,7 @@ int runOperation(PluginManager &manager, const QString &operation, const QString
         }
     } catch (const std::exception &failure) {
         out.flush();
-        err << visibleText(exceptionText(failure)) << '\n';
+        err << failureline::of(QStringLiteral("plugins"), id, failure) << '\n';
         code = interrupts.count() > 0 ? interrupts.exitStatus() : 1;
     }
     QObject::disconnect(connection);
@@ -96,7 +97,7 @@ PluginManager *readyManager(QTextStream &err)
     try {
         waitForTask(PluginManagerSingleton::initialize());
     } catch (const std::exception &failure) {
-        err << exceptionText(failure) << '\n';
+        err << failureline::of(QStringLiteral("plugins"), QString(), failure) << '\n';
         return nullptr;
     }
     PluginManager &manager = PluginManagerSingleton::instance();

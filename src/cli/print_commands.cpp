@@ -1,3 +1,4 @@
+#include "cli/failure_line.h"
 #include "cli/print_commands.h"
 
 #include "cli/command_table.h"
@@ -12,6 +13,7 @@
 #include "core/platform/output_file.h"
 #include "core/process/platform_paths.h"
 #include "core/support/quorvel_exception.h"
+#include "services/convert_service.h"
 #include "core/support/wait_for_task.h"
 #include "models/convert_task.h"
 #include "models/enum_attributes.h"
@@ -102,7 +104,7 @@ private:
         QTextStream &err = m_invocation.err;
         // The messages are those of a conversion of the same file.
         if (const auto problem = inputFileProblem(path)) {
-            err << "ConvertServiceException: " << *problem << '\n';
+            err << failureline::of(QStringLiteral("convert"), path, ConvertServiceException(*problem)) << '\n';
             return false;
         }
         MediaInfo input = recipecheck::anyMediaInput();
@@ -110,12 +112,14 @@ private:
             try {
                 input = waitForTask(m_invocation.context().ffprobe().probe(path));
             } catch (const std::exception &failure) {
-                err << path << ": " << exceptionText(failure) << '\n';
+                err << failureline::of(QStringLiteral("convert"), path, failure) << '\n';
                 return false;
             }
         }
         if (const auto refusal = recipecheck::refusal(m_settings, input)) {
-            err << label(TaskStatus::failed) << ": " << path << ": " << *refusal << '\n';
+            err << failureline::line(QStringLiteral("convert"), path, failureline::kCannotConvert,
+                                     *refusal)
+                << '\n';
             return false;
         }
 
@@ -123,7 +127,7 @@ private:
         try {
             output = absolute(unclaimedOutputPath(m_convert.buildOutputPath(path), m_claimed));
         } catch (const std::exception &failure) {
-            err << label(TaskStatus::failed) << ": " << path << ": " << exceptionText(failure) << '\n';
+            err << failureline::of(QStringLiteral("convert"), path, failure) << '\n';
             return false;
         }
         const ConvertTask task(absolute(path), output, m_settings, std::move(input));

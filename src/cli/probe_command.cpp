@@ -1,3 +1,4 @@
+#include "cli/failure_line.h"
 #include "cli/probe_command.h"
 
 #include "cli/cli_output.h"
@@ -52,7 +53,7 @@ int runProbe(CommandInvocation &invocation)
             else
                 out << summary(info) << '\n';
         } catch (const std::exception &error) {
-            err << exceptionText(error) << '\n';
+            err << failureline::of(QStringLiteral("probe"), file, error) << '\n';
             exitCode = 1;
         }
         out.flush();

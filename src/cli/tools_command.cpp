@@ -1,3 +1,4 @@
+#include "cli/failure_line.h"
 #include "cli/tools_command.h"
 
 #include "cli/command_table.h"
@@ -30,13 +31,15 @@ int runTools(CommandInvocation &invocation)
     }
     if (!availability.ffmpeg) {
         out.flush();
-        err << "FFmpeg is not installed: run 'quorvel install-ffmpeg'\n";
+        err << failureline::line(QStringLiteral("tools"), QString(),
+                                 QStringLiteral("FFmpeg가 설치되지 않았습니다. 'quorvel install-ffmpeg'로 설치하세요."))
+            << '\n';
         return 1;
     }
     try {
         out << waitForTask(context.ffmpeg().getVersion()).toString() << '\n';
     } catch (const std::exception &failure) {
-        err << exceptionText(failure) << '\n';
+        err << failureline::of(QStringLiteral("tools"), QString(), failure) << '\n';
         return 1;
     }
     return availability.ffprobe ? 0 : 1;
@@ -68,7 +71,7 @@ int runInstallFFmpeg(CommandInvocation &invocation)
     } catch (const std::exception &failure) {
         if (live)
             err << '\n';
-        err << exceptionText(failure) << '\n';
+        err << failureline::of(QStringLiteral("install-ffmpeg"), QString(), failure) << '\n';
         return interrupts.count() > 0 ? interrupts.exitStatus() : 1;
     }
     if (live)

@@ -23,6 +23,7 @@ const QString kDownload
     = QStringLiteral("내려받지 못했습니다. 인터넷 연결과 주소를 확인한 뒤 다시 시도하세요.");
 const QString kChecksum = QStringLiteral(
     "받은 파일이 게시된 것과 다릅니다(체크섬 불일치). 받는 중에 손상되었을 수 있으니 다시 시도하세요.");
+const QString kNoPlugin = QStringLiteral("그런 확장 기능이 없습니다. 확장 기능 목록에서 이름을 확인하세요.");
 const QString kUnknown = QStringLiteral("작업을 마치지 못했습니다. 아래 내용을 확인한 뒤 다시 시도하세요.");
 
 bool hasHangul(const QString &text)
@@ -89,6 +90,8 @@ Told tell(const std::exception &failure)
             return {kSameFile, {}};
         if (message.startsWith(QLatin1String("Security: Checksum mismatch")))
             return {kChecksum, message.mid(message.indexOf(QLatin1Char(':')) + 1).trimmed()};
+        if (message.startsWith(QLatin1String("Plugin not found")))
+            return {kNoPlugin, message};
         if (message.startsWith(QLatin1String("Download failed")))
             return {kDownload, message.mid(message.indexOf(QLatin1Char(':')) + 1).trimmed()};
         // Our own Korean messages (an archive without FFmpeg in it) say it already.

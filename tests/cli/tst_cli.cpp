@@ -216,10 +216,56 @@ private Q_SLOTS:
         QVERIFY2(run.out.startsWith(QStringLiteral("한국어 영상.mp4: 00:02, 320x240, h264/aac, 10 fps, "))
                      && run.out.endsWith(QStringLiteral(" KB\n")) && run.out.count(QLatin1Char('\n')) == 1,
                  qPrintable(run.out));
+        // One line each on standard error, naming the file, in Korean first, no class names.
         QCOMPARE(run.err,
-                 QStringLiteral("FFprobeException: File not found\n%1\n"
-                                "FFprobeException: Failed to probe file\nExit code: 1\n")
-                     .arg(missing));
+                 QStringLiteral("quorvel: probe: %1: 파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요. (%1)\n"
+                                "quorvel: probe: %2: 미디어 파일로 읽을 수 없습니다. 손상되었거나 지원하지 않는 형식입니다. "
+                                "다른 파일을 선택하세요. (Failed to probe file: Exit code: 1)\n")
+                     .arg(missing, text));
+    }
+
+    // Every command's failure is one line on standard error that names the command and the
+    // file, leads with the Korean cause and shows no class name; standard output stays empty.
+    void failuresAreOneLineOnStandardError_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("start"); // of the one line, after "quorvel: "
+        QTest::newRow("probe: not media") << QStringList{"probe", "{text}"} << "probe: {text}: 미디어 파일로";
+        QTest::newRow("probe: missing") << QStringList{"probe", "{missing}"} << "probe: {missing}: 파일을 찾을 수";
+        QTest::newRow("convert: missing") << QStringList{"convert", "{missing}"} << "convert: {missing}: 파일을 찾을 수";
+        QTest::newRow("convert: not media")
+            << QStringList{"convert", "--preset", "mp3Extract", "{text}"} << "convert: {text}: 미디어 파일로";
+        QTest::newRow("convert: no such encoder")
+            << QStringList{"convert", "--video-codec", "h266", "--output-dir", "{dir}/out", "{clip}"}
+            << "convert: {clip}: 변환할 수 없습니다 (";
+        QTest::newRow("edit: missing")
+            << QStringList{"edit", "rotate", "--angle", "cw90", "{missing}"} << "edit rotate: {missing}: 파일을 찾을 수";
+        QTest::newRow("print-commands: missing")
+            << QStringList{"convert", "--print-commands", "{missing}"} << "convert: {missing}: 파일을 찾을 수";
+    }
+    void failuresAreOneLineOnStandardError()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, start);
+        QTemporaryDir dir;
+        MediaFixtures media(dir.path());
+        const QString clip = media.tiny(QStringLiteral("clip.mp4"));
+        const QString text = media.textAsMp4(QStringLiteral("notes.mp4"));
+        const QString missing = dir.filePath(QStringLiteral("missing.mp4"));
+        for (QString *part : {&start}) {
+            part->replace(QStringLiteral("{clip}"), clip).replace(QStringLiteral("{text}"), text);
+            part->replace(QStringLiteral("{missing}"), missing).replace(QStringLiteral("{dir}"), dir.path());
+        }
+        for (QString &arg : args) {
+            arg.replace(QStringLiteral("{clip}"), clip).replace(QStringLiteral("{text}"), text);
+            arg.replace(QStringLiteral("{missing}"), missing).replace(QStringLiteral("{dir}"), dir.path());
+        }
+        const CliRun run = runCli(args);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith(QStringLiteral("quorvel: ") + start), qPrintable(run.err));
+        QVERIFY2(run.err.endsWith(QLatin1Char('\n')) && run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QLatin1String("Exception")), qPrintable(run.err));
     }
 
     // A folder, a named pipe or a device given as input is refused at once and named for
@@ -268,7 +314,9 @@ private Q_SLOTS:
         const CliRun run = runCli(
             {"convert", "--preset", "mp3Extract", "--output-dir", outDir, "--json", missing, video});
         QCOMPARE(run.exitCode, 1); // one input was missing
-        QCOMPARE(run.err, QStringLiteral("ConvertServiceException: Input file not found: %1\n").arg(missing));
+        QCOMPARE(run.err, QStringLiteral("quorvel: convert: %1: 파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요. "
+                                         "(Input file not found: %1)\n")
+                              .arg(missing));
         const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
         const auto task = nlohmann::ordered_json::parse(lines[0].toStdString());
@@ -639,7 +687,7 @@ private Q_SLOTS:
         // Refused by the edit service itself: reported, not a crash.
         QTest::newRow("merge of a name with a line break")
             << QStringList{"merge", "--output", "{dir}/never.mp4", "{dir}/a\nb.mp4", "{clip}"} << 1
-            << "EditServiceException: A file name with a line break cannot be merged: ";
+            << "A file name with a line break cannot be merged: ";
     }
 
     void editCommand()
@@ -678,20 +726,17 @@ private Q_SLOTS:
         for (const QString &file : filesBefore)
             newFiles.removeAll(file);
         if (exitCode != 0) {
-            QVERIFY2(run.err.startsWith(outcome), qPrintable(run.err));
+            // A failure is one line on standard error, the command first, never a class name;
+            // a usage error names the command and shows the usage.
+            if (exitCode == 1)
+                QVERIFY2(run.err.startsWith(QStringLiteral("quorvel: edit ")) && run.err.contains(outcome)
+                             && !run.err.contains(QLatin1String("Exception")) && run.err.count(QLatin1Char('\n')) == 1,
+                         qPrintable(run.err));
+            else
+                QVERIFY2(run.err.startsWith(outcome), qPrintable(run.err));
             if (exitCode == 2)
                 QVERIFY(run.err.contains(QStringLiteral("Usage: quorvel edit")));
-            // An edit that started and failed names its output; one refused before it started
-            // prints nothing there.
-            const QByteArray tag = QTest::currentDataTag();
-            if (tag == "missing input" || tag == "trim past the end")
-                QVERIFY2(QRegularExpression(QStringLiteral("^실패: %1/(missing_rotated|clip_trimmed)_\\d{13}\\.mp4\n$")
-                                                .arg(QRegularExpression::escape(dir.path())))
-                             .match(run.out)
-                             .hasMatch(),
-                         qPrintable(run.out));
-            else
-                QCOMPARE(run.out, QString());
+            QCOMPARE(run.out, QString()); // a failure prints nothing on standard output
             QVERIFY2(newFiles.isEmpty(), qPrintable(newFiles.join(QLatin1Char(' '))));
             return;
         }

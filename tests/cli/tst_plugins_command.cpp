@@ -359,7 +359,8 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.startsWith(QLatin1String("PluginException: Download failed: ")), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith(QStringLiteral("quorvel: plugins: big: 내려받지 못했습니다.")), qPrintable(r.err));
+        QCOMPARE(r.err.count(QLatin1Char('\n')), 1); // one line
         QVERIFY2(r.err.contains(reason), qPrintable(r.err));
         QVERIFY(m_world->server.endlessBytesSent() <= 8LL * 1024 * 1024);
         QCOMPARE(tree(m_world->pluginDirectory()), QStringList());
@@ -371,9 +372,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("err");
         QTest::newRow("unknown id") << QStringList{"install", "nope"} << 1
-                                    << "PluginException: Plugin not found: nope\n";
+                                    << "quorvel: plugins: nope: 그런 확장 기능이 없습니다. 확장 기능 목록에서 이름을 확인하세요. "
+                                       "(Plugin not found: nope)\n";
         QTest::newRow("download fails") << QStringList{"install", "whisper"} << 1
-                                        << "PluginException: Download failed: ";
+                                        << "quorvel: plugins: whisper: 내려받지 못했습니다. ";
         QTest::newRow("remove what is not there")
             << QStringList{"remove", "whisper"} << 1 << "quorvel plugins: 'whisper' is not installed\n";
         QTest::newRow("no operation") << QStringList{} << 2

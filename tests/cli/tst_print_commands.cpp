@@ -196,12 +196,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("codec the container cannot hold")
             << QStringList{"--format", "webm", "--video-codec", "h264"}
-            << "실패: {refused}: WebM cannot hold H.264 video; it takes AV1, VP9\n";
+            << "quorvel: convert: {refused}: 변환할 수 없습니다 (WebM cannot hold H.264 video; it takes AV1, VP9)\n";
         QTest::newRow("copied codec the container cannot hold")
             << QStringList{"--format", "webm", "--video-copy"}
-            << "실패: {refused}: WebM cannot hold H.264 video (copied from the input); it takes AV1, VP9\n";
+            << "quorvel: convert: {refused}: 변환할 수 없습니다 (WebM cannot hold H.264 video (copied from the input); "
+               "it takes AV1, VP9)\n";
         QTest::newRow("missing input") << QStringList{"--format", "mkv"}
-                                       << "ConvertServiceException: Input file not found: {refused}\n";
+                                       << "quorvel: convert: {refused}: 파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 "
+                                          "확인하세요. (Input file not found: {refused})\n";
     }
 
     void refusalsMatchTheConversion()
@@ -277,7 +279,8 @@ private Q_SLOTS:
         const Run run = quorvel(QStringList{"convert", "--print-commands"} + recipe + QStringList{clip}, {}, env);
         if (probes) {
             QCOMPARE(run.exitCode, 1);
-            QCOMPARE(run.err, QStringLiteral("%1: FFprobeException: FFprobe not found\n").arg(clip));
+            QCOMPARE(run.err,
+                     QStringLiteral("quorvel: convert: %1: FFprobe를 찾을 수 없습니다. 설정에서 FFmpeg를 설치하세요.\n").arg(clip));
             QCOMPARE(run.out, QString());
         } else {
             QVERIFY2(run.exitCode == 0, qPrintable(run.err));

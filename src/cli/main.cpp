@@ -6,6 +6,10 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
@@ -18,7 +22,17 @@ int main(int argc, char *argv[])
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const int code = runCommandLine(QCoreApplication::arguments().mid(1), out, err);
+    int code = runCommandLine(QCoreApplication::arguments().mid(1), out, err);
+    // Output that could not be written (a full disk, a closed pipe) is a failure, never a
+    // silent success: the caller would take a cut result for the whole.
+    out.flush();
+    if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int cause = errno;
+        err << "quorvel: 표준 출력에 쓸 수 없습니다 (" << QString::fromLocal8Bit(std::strerror(cause)) << ")\n";
+        err.flush();
+        if (code == 0)
+            code = 1;
+    }
     // Benchmarks compare this with the tools' own CPU time.
     if (!qEnvironmentVariableIsEmpty("QUORVEL_REPORT_CPU")) {
         if (const auto cpu = ownCpuTime())

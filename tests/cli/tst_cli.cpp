@@ -224,6 +224,22 @@ private Q_SLOTS:
                      .arg(missing, text));
     }
 
+    // Output that cannot be written is a failure: a full disk gives a non-zero exit and a line
+    // on standard error, not a cut result passed off as whole.
+    void aFullStandardOutputFails()
+    {
+        QTemporaryDir dir;
+        const QString clip = MediaFixtures(dir.path()).tiny(QStringLiteral("clip.mp4"));
+        QProcess cli;
+        cli.setStandardOutputFile(QStringLiteral("/dev/full"));
+        cli.start(QStringLiteral(QUORVEL_CLI_PATH), {QStringLiteral("probe"), QStringLiteral("--json"), clip});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 1);
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(err.startsWith(QStringLiteral("quorvel: 표준 출력에 쓸 수 없습니다 (")), qPrintable(err));
+    }
+
     // Every command's failure is one line on standard error that names the command and the
     // file, leads with the Korean cause and shows no class name; standard output stays empty.
     void failuresAreOneLineOnStandardError_data()

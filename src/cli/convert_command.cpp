@@ -1,3 +1,4 @@
+#include "cli/progress_line.h"
 #include "cli/failure_line.h"
 #include "cli/convert_command.h"
 
@@ -9,7 +10,6 @@
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/hardware_acceleration.h"
 #include "core/platform/interrupt_watcher.h"
-#include "core/platform/terminal.h"
 #include "core/support/fire_and_forget.h"
 #include "core/support/quorvel_exception.h"
 #include "services/convert_service.h"
@@ -44,7 +44,7 @@ QString remaining(const std::optional<std::chrono::microseconds> &eta)
 
 QString progressLine(const ConvertTask &task, int position, int total)
 {
-    return QStringLiteral("\r[%1/%2] %3  %4%  남은 시간 %5   ")
+    return QStringLiteral("[%1/%2] %3  %4%  남은 시간 %5")
         .arg(position)
         .arg(total)
         .arg(QFileInfo(task.inputPath).fileName())
@@ -113,13 +113,12 @@ int runConvert(CommandInvocation &invocation)
     err.flush();
 
     const QList<ConvertProvider::TaskPtr> tasks = convert.tasks();
-    const bool live = isTerminal(stderr);
+    ProgressLine progress(err);
     QObject::connect(&convert, &ConvertProvider::changed, &convert, [&] {
         const auto &task = convert.currentTask();
-        if (!live || !task || task->status != TaskStatus::running)
+        if (!task || task->status != TaskStatus::running)
             return;
-        err << progressLine(*task, static_cast<int>(tasks.indexOf(task)) + 1, static_cast<int>(tasks.size()));
-        err.flush();
+        progress.show(progressLine(*task, static_cast<int>(tasks.indexOf(task)) + 1, static_cast<int>(tasks.size())));
     });
 
     InterruptWatcher interrupts;
@@ -140,8 +139,7 @@ int runConvert(CommandInvocation &invocation)
     });
 
     waitForTask(convert.startAllPendingTasks());
-    if (live && !tasks.isEmpty())
-        err << '\n';
+    progress.finish();
 
     for (const auto &task : tasks) {
         if (task->status != TaskStatus::completed)

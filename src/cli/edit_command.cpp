@@ -1,3 +1,4 @@
+#include "cli/progress_line.h"
 #include "cli/failure_line.h"
 #include "cli/edit_command.h"
 
@@ -132,13 +133,22 @@ int runEdit(CommandInvocation &invocation, Prepare prepare, const QStringList &r
         interrupted = true;
         fireAndForget(edit.cancel(), "quorvel edit");
     });
+    // Progress on a terminal, as a conversion shows it.
+    ProgressLine progress(err);
+    const QString subject = invocation.positionals.join(QStringLiteral(", "));
+    QObject::connect(&edit, &EditProvider::changed, &edit, [&] {
+        if (const auto done = edit.progress())
+            progress.show(QStringLiteral("%1  %2%").arg(subject).arg(qRound(*done * 100.0), 3));
+    });
     auto started = prepare(edit, invocation, error);
     if (!started)
         return invocation.usageError(error);
     EditProvider::TaskPtr task;
     try {
         task = waitForTask(std::move(*started));
+        progress.finish();
     } catch (const std::exception &failure) {
+        progress.finish();
         err << failureline::of(invocation.commandName, invocation.positionals.join(QStringLiteral(", ")), failure)
             << '\n';
         return 1;

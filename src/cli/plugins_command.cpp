@@ -1,3 +1,4 @@
+#include "cli/progress_line.h"
 #include "cli/failure_line.h"
 #include "cli/plugins_command.h"
 
@@ -63,11 +64,21 @@ int runOperation(PluginManager &manager, const QString &operation, const QString
         err << "quorvel plugins: '" << id << "' is not installed\n";
         return 1;
     }
+    // Progress is a report on the way, not a result: it goes to standard error, redrawn in
+    // place on a terminal and a line per step elsewhere, so standard output carries only the
+    // outcome.
+    ProgressLine live(err);
     const auto connection = QObject::connect(
-        &manager, &PluginManager::progressReported, &manager, [&out](const PluginProgress &progress) {
-            out << '[' << visibleText(progress.pluginId) << "] " << qRound(progress.progress * 100.0) << "% "
-                << visibleText(progress.message) << '\n';
-            out.flush();
+        &manager, &PluginManager::progressReported, &manager, [&live, &err](const PluginProgress &progress) {
+            const QString line = QLatin1Char('[') + visibleText(progress.pluginId) + QStringLiteral("] ")
+                + QString::number(qRound(progress.progress * 100.0)) + QStringLiteral("% ")
+                + visibleText(progress.message);
+            if (live.isLive()) {
+                live.show(line);
+            } else {
+                err << line << '\n';
+                err.flush();
+            }
         });
     int code = 0;
     // Ctrl-C, a terminate request or a hang-up stop the download; the working folder goes with it.
@@ -77,12 +88,14 @@ int runOperation(PluginManager &manager, const QString &operation, const QString
         if (operation == QLatin1String("install") || operation == QLatin1String("update")) {
             const InstalledPlugin plugin = waitForTask(operation == QLatin1String("install") ? manager.install(id)
                                                                                              : manager.update(id));
+            live.finish();
             out << visibleText(plugin.manifest.id) << ' ' << visibleText(plugin.manifest.version) << ": "
                 << visibleText(plugin.installPath) << '\n';
         } else {
             waitForTask(manager.uninstall(id));
         }
     } catch (const std::exception &failure) {
+        live.finish();
         out.flush();
         err << failureline::of(QStringLiteral("plugins"), id, failure) << '\n';
         code = interrupts.count() > 0 ? interrupts.exitStatus() : 1;

@@ -1,3 +1,4 @@
+#include "cli/progress_line.h"
 #include "cli/failure_line.h"
 #include "cli/tools_command.h"
 
@@ -5,7 +6,6 @@
 #include "context/app_context.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/platform/interrupt_watcher.h"
-#include "core/platform/terminal.h"
 #include "core/process/platform_paths.h"
 #include "core/support/quorvel_exception.h"
 #include "core/support/wait_for_task.h"
@@ -50,15 +50,13 @@ int runInstallFFmpeg(CommandInvocation &invocation)
     QTextStream &out = invocation.out;
     QTextStream &err = invocation.err;
     DependencyManager installer;
-    const bool live = isTerminal(stderr);
+    ProgressLine progress(err);
     QObject::connect(&installer, &DependencyManager::downloadProgress, &installer, [&](double fraction) {
-        if (!live)
-            return;
         const int width = 40;
         const int filled = static_cast<int>(fraction * width);
-        err << '\r' << "FFmpeg 다운로드 [" << QString(filled, QLatin1Char('#'))
-            << QString(width - filled, QLatin1Char(' ')) << "] " << QString::number(fraction * 100.0, 'f', 1) << "%";
-        err.flush();
+        progress.show(QStringLiteral("FFmpeg 다운로드 [") + QString(filled, QLatin1Char('#'))
+                      + QString(width - filled, QLatin1Char(' ')) + QStringLiteral("] ")
+                      + QString::number(fraction * 100.0, 'f', 1) + QLatin1Char('%'));
     });
     out << "FFmpeg 설치: " << DependencyManager::archiveUrl() << '\n';
     out.flush();
@@ -69,13 +67,11 @@ int runInstallFFmpeg(CommandInvocation &invocation)
         waitForTask(installer.downloadFFmpeg());
         waitForTask(installer.downloadFFprobe());
     } catch (const std::exception &failure) {
-        if (live)
-            err << '\n';
+        progress.finish();
         err << failureline::of(QStringLiteral("install-ffmpeg"), QString(), failure) << '\n';
         return interrupts.count() > 0 ? interrupts.exitStatus() : 1;
     }
-    if (live)
-        err << '\n';
+    progress.finish();
     const BinaryAvailability availability = waitForTask(PlatformPaths::checkBinaryAvailability());
     out << "설치 완료: " << availability.ffmpeg.value_or(QStringLiteral("?")) << ", "
         << availability.ffprobe.value_or(QStringLiteral("?")) << '\n';

@@ -1,4 +1,5 @@
 #include "cli/command_table.h"
+#include "cli/progress_line.h"
 #include "fake_ffmpeg_archive.h"
 #include "loopback_http_server.h"
 #include "media_fixtures.h"
@@ -94,6 +95,29 @@ class TestCli : public QObject
     }
 
 private Q_SLOTS:
+    // A progress line is cut to the terminal's width, counting a Korean syllable as two
+    // columns, so a redraw never wraps onto a new line.
+    void progressLinesFitTheTerminal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fits") << "[1/2] a.mp4  42%" << 40 << "[1/2] a.mp4  42%";
+        QTest::newRow("exactly") << "abcdef" << 6 << "abcdef";
+        QTest::newRow("cut") << "abcdefgh" << 6 << QStringLiteral("abcde\u2026");
+        QTest::newRow("Korean takes two columns") << "남은 시간 2분" << 8 << QStringLiteral("남은 시\u2026");
+        QTest::newRow("unknown width") << "abcdefgh" << 0 << "abcdefgh";
+    }
+    void progressLinesFitTheTerminal()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, columns);
+        QFETCH(QString, shown);
+        QCOMPARE(ProgressLine::fitted(text, columns), shown);
+        if (columns > 0)
+            QVERIFY(ProgressLine::displayWidth(ProgressLine::fitted(text, columns)) <= columns);
+    }
+
     void commands_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
@@ -162,10 +163,12 @@ private Q_SLOTS:
         Run r = run({QStringLiteral("install"), QStringLiteral("tool")});
         QCOMPARE(r.code, 0);
         const QString folder = m_world->pluginDirectory() + QStringLiteral("/tool");
-        QCOMPARE(rows(r.out),
+        // The outcome on standard output; the steps on the way on standard error, a line each
+        // where standard error is no terminal.
+        QCOMPARE(rows(r.out), QStringList{QStringLiteral("tool 1.0.0: ") + folder});
+        QCOMPARE(rows(r.err),
                  QStringList({QStringLiteral("[tool] 0% 다운로드 중..."), QStringLiteral("[tool] 50% 다운로드 완료"),
-                              QStringLiteral("[tool] 50% 압축 해제 중..."), QStringLiteral("[tool] 100% 설치 완료"),
-                              QStringLiteral("tool 1.0.0: ") + folder}));
+                              QStringLiteral("[tool] 50% 압축 해제 중..."), QStringLiteral("[tool] 100% 설치 완료")}));
         QCOMPARE(rows(run({QStringLiteral("list")}).out),
                  QStringList{QStringLiteral("tool 1.0.0 영상 처리 installed")});
 
@@ -182,10 +185,10 @@ private Q_SLOTS:
         r = run({QStringLiteral("update"), QStringLiteral("tool")});
         QCOMPARE(r.code, 0);
         // The new version is fetched first; the old one makes way only when it is ready.
-        QCOMPARE(rows(r.out),
+        QCOMPARE(rows(r.out), QStringList{QStringLiteral("tool 1.1.0: ") + folder});
+        QCOMPARE(rows(r.err),
                  QStringList({QStringLiteral("[tool] 0% 다운로드 중..."), QStringLiteral("[tool] 50% 다운로드 완료"),
-                              QStringLiteral("[tool] 50% 압축 해제 중..."), QStringLiteral("[tool] 100% 설치 완료"),
-                              QStringLiteral("tool 1.1.0: ") + folder}));
+                              QStringLiteral("[tool] 50% 압축 해제 중..."), QStringLiteral("[tool] 100% 설치 완료")}));
         QCOMPARE(readFile(folder + QStringLiteral("/tool.bin")), QByteArray("2"));
 
         r = run({QStringLiteral("remove"), QStringLiteral("tool")});
@@ -230,10 +233,15 @@ private Q_SLOTS:
         a.start(QStringLiteral(QUORVEL_CLI_PATH), {QStringLiteral("plugins"), QStringLiteral("install"), first});
         b.start(QStringLiteral(QUORVEL_CLI_PATH), {QStringLiteral("plugins"), QStringLiteral("install"), second});
         QTRY_VERIFY_WITH_TIMEOUT(a.state() == QProcess::NotRunning && b.state() == QProcess::NotRunning, 60'000);
-        const QString errors = QString::fromUtf8(a.readAllStandardError() + b.readAllStandardError());
+        QStringList errors;
+        for (const QString &line : QString::fromUtf8(a.readAllStandardError() + b.readAllStandardError())
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (!QRegularExpression(QStringLiteral("^\\[\\w+\\] \\d+% ")).match(line).hasMatch())
+                errors << line; // anything but the progress steps
+        }
         QCOMPARE(a.exitCode(), 0);
         QCOMPARE(b.exitCode(), 0);
-        QCOMPARE(errors, QString());
+        QCOMPARE(errors, QStringList());
         QCOMPARE(m_world->server.requests().count(QStringLiteral("/archives/shared.zip")), 2);
 
         QStringList expected{first, second};
@@ -359,9 +367,9 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.startsWith(QStringLiteral("quorvel: plugins: big: 내려받지 못했습니다.")), qPrintable(r.err));
-        QCOMPARE(r.err.count(QLatin1Char('\n')), 1); // one line
-        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        const QString failure = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last(); // after the steps
+        QVERIFY2(failure.startsWith(QStringLiteral("quorvel: plugins: big: 내려받지 못했습니다.")), qPrintable(r.err));
+        QVERIFY2(failure.contains(reason), qPrintable(r.err));
         QVERIFY(m_world->server.endlessBytesSent() <= 8LL * 1024 * 1024);
         QCOMPARE(tree(m_world->pluginDirectory()), QStringList());
     }
@@ -393,7 +401,12 @@ private Q_SLOTS:
         QFETCH(QString, err);
         const Run r = run(args); // no catalogue and no archives served
         QCOMPARE(r.code, code);
-        QVERIFY2(r.err.startsWith(err), qPrintable(r.err));
+        QString said; // standard error without the progress steps before the failure
+        for (const QString &line : r.err.split(QLatin1Char('\n'))) {
+            if (!QRegularExpression(QStringLiteral("^\\[\\w+\\] \\d+% ")).match(line).hasMatch())
+                said += line + QLatin1Char('\n');
+        }
+        QVERIFY2(said.startsWith(err), qPrintable(r.err));
     }
 };
 

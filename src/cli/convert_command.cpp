@@ -114,7 +114,9 @@ int runConvert(CommandInvocation &invocation)
 
     const QList<ConvertProvider::TaskPtr> tasks = convert.tasks();
     ProgressLine progress(err);
-    QObject::connect(&convert, &ConvertProvider::changed, &convert, [&] {
+    // The state outlives this function; the connection must not, since it reads locals.
+    QObject progressScope;
+    QObject::connect(&convert, &ConvertProvider::changed, &progressScope, [&] {
         const auto &task = convert.currentTask();
         if (!task || task->status != TaskStatus::running)
             return;

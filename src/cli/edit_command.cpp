@@ -136,7 +136,9 @@ int runEdit(CommandInvocation &invocation, Prepare prepare, const QStringList &r
     // Progress on a terminal, as a conversion shows it.
     ProgressLine progress(err);
     const QString subject = invocation.positionals.join(QStringLiteral(", "));
-    QObject::connect(&edit, &EditProvider::changed, &edit, [&] {
+    // The state outlives this function; the connection must not, since it reads locals.
+    QObject progressScope;
+    QObject::connect(&edit, &EditProvider::changed, &progressScope, [&] {
         if (const auto done = edit.progress())
             progress.show(QStringLiteral("%1  %2%").arg(subject).arg(qRound(*done * 100.0), 3));
     });

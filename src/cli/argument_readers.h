@@ -29,6 +29,12 @@ std::optional<E> enumValue(const QString &option, const QString &text, QString &
 {
     if (const auto parsed = enumFromName<E>(text))
         return parsed;
+    // Names are written as the program spells them ("mp3Extract"), but a person types
+    // "mp3extract" or "MP3EXTRACT" as well.
+    for (E candidate : enumValues<E>()) {
+        if (enumName(candidate).compare(text, Qt::CaseInsensitive) == 0)
+            return candidate;
+    }
     QStringList names;
     for (E candidate : enumValues<E>())
         names << enumName(candidate);

@@ -386,6 +386,22 @@ private Q_SLOTS:
             << QStringList{"--target-size", "-5", "a.mp4"} << "--target-size: expected";
     }
 
+    // Names of presets and other choices are taken in any case, as a person types them.
+    void choicesAreTakenInAnyCase()
+    {
+        QTemporaryDir dir;
+        const QString clip = MediaFixtures(dir.path()).tiny(QStringLiteral("clip.mp4"));
+        QString first;
+        for (const char *preset : {"mp3Extract", "mp3extract", "MP3EXTRACT"}) {
+            const CliRun run = runCli({"convert", "--print-commands", "--preset", preset, "--video-codec", "H264", clip});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            const QString command = QString(run.out).replace(QRegularExpression(QStringLiteral("\\d{13}")), QString());
+            if (first.isEmpty())
+                first = command;
+            QCOMPARE(command, first);
+        }
+    }
+
     void convertOptionsAreChecked()
     {
         QFETCH(QStringList, args);

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 QString statusText(const PluginManager &manager, const QString &id)
@@ -27,6 +29,30 @@ QString statusText(const PluginManager &manager, const QString &id)
 // One line per plugin, columns padded to their widest cell. Installed plugins that the
 // catalogue no longer offers are still on disk, so they are listed too. Two passes over the
 // lists, the first for the widths, rather than a table of a hundred thousand rows.
+// The same list as JSON Lines, one object a plugin, for scripts.
+int listPluginsJson(const PluginManager &manager, QTextStream &out)
+{
+    const auto print = [&out](const PluginManifest &manifest, const char *status) {
+        nlohmann::ordered_json json;
+        json["id"] = manifest.id.toStdString();
+        json["name"] = manifest.name.toStdString();
+        json["version"] = manifest.version.toStdString();
+        json["category"] = enumName(manifest.category).toStdString();
+        json["status"] = status;
+        out << QString::fromStdString(json.dump()) << '\n';
+    };
+    for (const PluginManifest &manifest : manager.availablePlugins()) {
+        print(manifest, manager.hasUpdate(manifest.id) ? "update_available"
+                        : manager.isInstalled(manifest.id) ? "installed"
+                                                           : "not_installed");
+    }
+    for (const InstalledPlugin &plugin : manager.installedPlugins()) {
+        if (!manager.isAvailable(plugin.manifest.id))
+            print(plugin.manifest, "installed");
+    }
+    return 0;
+}
+
 int listPlugins(const PluginManager &manager, QTextStream &out)
 {
     const QList<PluginManifest> available = manager.availablePlugins();
@@ -129,6 +155,8 @@ int runList(CommandInvocation &invocation)
                        << "); listing the built-in plugins\n";
     for (const QString &skipped : manager->catalogueSkipped())
         invocation.err << "quorvel plugins: left out of the catalogue: " << visibleText(skipped) << '\n';
+    if (invocation.isSet(QStringLiteral("json")))
+        return listPluginsJson(*manager, invocation.out);
     return listPlugins(*manager, invocation.out);
 }
 
@@ -167,6 +195,8 @@ QList<CliCommand> pluginsCommands()
         "(a line on standard error then says why).\n"
         "Plugins are only downloaded and unpacked, never run. QUORVEL_PLUGIN_CATALOGUE_URL and\n"
         "QUORVEL_PLUGIN_DOWNLOAD_BASE_URL pick other addresses.\n");
+    list.synopsis = QStringLiteral("[--json]");
+    list.options = {QCommandLineOption(QStringLiteral("json"), QStringLiteral("one JSON object per plugin"))};
     list.maxPositionals = 0;
     list.run = runList;
     return {list, withId("install", "Download, verify and install a plugin."),

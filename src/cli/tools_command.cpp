@@ -13,7 +13,36 @@
 
 #include <QTextStream>
 
+#include <nlohmann/json.hpp>
+
 namespace {
+
+nlohmann::ordered_json pathOrNull(const std::optional<QString> &path)
+{
+    return path ? nlohmann::ordered_json(path->toStdString()) : nlohmann::ordered_json(nullptr);
+}
+
+// The same facts as one JSON object, for scripts: where each tool is (null when not found),
+// FFmpeg's version (null when it could not be read) and the chosen FFmpeg's state.
+int printToolsJson(CommandInvocation &invocation, const BinaryAvailability &availability)
+{
+    nlohmann::ordered_json json;
+    json["ffmpeg"] = pathOrNull(availability.ffmpeg);
+    json["ffprobe"] = pathOrNull(availability.ffprobe);
+    json["yt_dlp"] = pathOrNull(availability.ytDlp);
+    json["ffmpeg_version"] = nullptr;
+    if (availability.ffmpeg) {
+        try {
+            json["ffmpeg_version"] = waitForTask(invocation.context().ffmpeg().getVersion()).version.toStdString();
+        } catch (const std::exception &failure) {
+            invocation.err << failureline::of(QStringLiteral("tools"), QString(), failure) << '\n';
+        }
+    }
+    json["custom_ffmpeg_path"] = pathOrNull(PlatformPaths::customFFmpegPath());
+    json["custom_ffmpeg_problem"] = pathOrNull(PlatformPaths::customFFmpegProblem());
+    invocation.out << QString::fromStdString(json.dump()) << '\n';
+    return availability.ffmpeg && availability.ffprobe && !json["ffmpeg_version"].is_null() ? 0 : 1;
+}
 
 int runTools(CommandInvocation &invocation)
 {
@@ -21,6 +50,8 @@ int runTools(CommandInvocation &invocation)
     QTextStream &out = invocation.out;
     QTextStream &err = invocation.err;
     const BinaryAvailability availability = waitForTask(PlatformPaths::checkBinaryAvailability());
+    if (invocation.isSet(QStringLiteral("json")))
+        return printToolsJson(invocation, availability);
     out << availability.toString() << '\n';
     if (const auto &custom = PlatformPaths::customFFmpegPath()) {
         // The settings chose this FFmpeg; say whether it is the one in use.
@@ -85,6 +116,8 @@ CliCommand toolsCommand()
     CliCommand command;
     command.name = QStringLiteral("tools");
     command.summary = QStringLiteral("Show where ffmpeg, ffprobe and yt-dlp were found, and FFmpeg's version.");
+    command.synopsis = QStringLiteral("[--json]");
+    command.options = {QCommandLineOption(QStringLiteral("json"), QStringLiteral("one JSON object"))};
     command.maxPositionals = 0;
     command.run = runTools;
     return command;

@@ -386,6 +386,21 @@ private Q_SLOTS:
             << QStringList{"--target-size", "-5", "a.mp4"} << "--target-size: expected";
     }
 
+    // The tools, for scripts: one JSON object with every path (null when not found) and the
+    // version FFmpeg reports.
+    void toolsAsJson()
+    {
+        const CliRun run = runCli({"tools", "--json"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out.count(QLatin1Char('\n')), 1);
+        const auto json = nlohmann::ordered_json::parse(run.out.toStdString());
+        QVERIFY(json["ffmpeg"].is_string() && QFileInfo(QString::fromStdString(json["ffmpeg"].get<std::string>())).isExecutable());
+        QVERIFY(json["ffprobe"].is_string());
+        QVERIFY(json["yt_dlp"].is_null() || json["yt_dlp"].is_string());
+        QVERIFY(!json["ffmpeg_version"].get<std::string>().empty());
+        QVERIFY(json.contains("custom_ffmpeg_path"));
+    }
+
     // Names of presets and other choices are taken in any case, as a person types them.
     void choicesAreTakenInAnyCase()
     {

@@ -171,6 +171,9 @@ private Q_SLOTS:
                               QStringLiteral("[tool] 50% 압축 해제 중..."), QStringLiteral("[tool] 100% 설치 완료")}));
         QCOMPARE(rows(run({QStringLiteral("list")}).out),
                  QStringList{QStringLiteral("tool 1.0.0 영상 처리 installed")});
+        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--json")}).out,
+                 QStringLiteral("{\"id\":\"tool\",\"name\":\"tool\",\"version\":\"1.0.0\",\"category\":\"videoProcessing\","
+                                "\"status\":\"installed\"}\n"));
 
         // A new process sees a newer catalogue.
         PluginManagerSingleton::resetForTesting();

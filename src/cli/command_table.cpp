@@ -1,3 +1,5 @@
+#include "core/support/debug_log.h"
+#include "cli/progress_line.h"
 #include "cli/command_table.h"
 
 #include "cli/convert_command.h"
@@ -24,7 +26,8 @@ QString overview()
         text += QStringLiteral("  ") + command.name.leftJustified(18) + command.summary + QLatin1Char('\n');
     text += QStringLiteral("\nOptions:\n  -h, --help       Show this help and exit.\n"
                            "  -v, --version    Show the version and exit.\n\n"
-                           "Each command answers --help.\n");
+                           "Each command answers --help, and takes -q/--quiet (no progress) and --verbose\n"
+                           "(the debug log, as QUORVEL_DEBUG=1).\n");
     return text;
 }
 
@@ -48,7 +51,10 @@ QString commandHelp(const CliCommand &command)
 {
     QString text = usageLine(command) + QStringLiteral("\n\n") + command.summary + QLatin1Char('\n');
     QList<QCommandLineOption> options = command.options;
-    options << QCommandLineOption(QStringList{QStringLiteral("h"), kHelp}, QStringLiteral("Show this help and exit."));
+    options << QCommandLineOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
+                                  QStringLiteral("No progress on standard error; failures are still said."))
+            << QCommandLineOption(QStringLiteral("verbose"), QStringLiteral("The debug log on standard error too."))
+            << QCommandLineOption(QStringList{QStringLiteral("h"), kHelp}, QStringLiteral("Show this help and exit."));
     qsizetype width = 0;
     for (const auto &option : options)
         width = std::max(width, optionHead(option).size());
@@ -184,6 +190,9 @@ int runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions(command->options);
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), kHelp}));
+    // Every command takes these two: less on standard error, or the debug log as well.
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")}));
+    parser.addOption(QCommandLineOption(QStringLiteral("verbose")));
     // The parser expects the program's name first.
     if (!parser.parse(QStringList{QStringLiteral("quorvel")} + arguments.mid(consumed)))
         return usageFailure(err, command->name, parser.errorText(), usageLine(*command));
@@ -199,6 +208,9 @@ int runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &
                             QStringLiteral("unexpected argument '%1'").arg(positionals.at(command->maxPositionals)),
                             usageLine(*command));
 
+    ProgressLine::setQuiet(parser.isSet(QStringLiteral("quiet")));
+    if (parser.isSet(QStringLiteral("verbose")))
+        setDebugLogSink({}); // standard error, as QUORVEL_DEBUG=1 has it
     CommandInvocation invocation(parser, positionals, out, err);
     invocation.commandName = command->name;
     invocation.synopsis = command->synopsis;

@@ -101,7 +101,7 @@ int runOperation(PluginManager &manager, const QString &operation, const QString
                 + visibleText(progress.message);
             if (live.isLive()) {
                 live.show(line);
-            } else {
+            } else if (!ProgressLine::isQuiet()) {
                 err << line << '\n';
                 err.flush();
             }

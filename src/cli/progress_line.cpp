@@ -16,11 +16,23 @@ int widthOf(char32_t c)
     return wide ? 2 : 1;
 }
 
+bool g_quiet = false;
+
 } // namespace
+
+void ProgressLine::setQuiet(bool quiet)
+{
+    g_quiet = quiet;
+}
+
+bool ProgressLine::isQuiet()
+{
+    return g_quiet;
+}
 
 ProgressLine::ProgressLine(QTextStream &err)
     : m_err(err)
-    , m_live(isTerminal(stderr))
+    , m_live(!g_quiet && isTerminal(stderr))
 {
 }
 

@@ -17,6 +17,9 @@ public:
     ProgressLine &operator=(const ProgressLine &) = delete;
 
     bool isLive() const { return m_live; }
+    // -q/--quiet: no progress at all, for scripts and logs; failures are still said.
+    static void setQuiet(bool quiet);
+    static bool isQuiet();
     void show(const QString &text);
     // Ends the drawn line, so what follows starts on a line of its own.
     void finish();

@@ -386,6 +386,24 @@ private Q_SLOTS:
             << QStringList{"--target-size", "-5", "a.mp4"} << "--target-size: expected";
     }
 
+    // --verbose shows the debug log as QUORVEL_DEBUG=1 does; -q takes every command and keeps
+    // failures.
+    void verboseAndQuiet()
+    {
+        QTemporaryDir dir;
+        const QString clip = MediaFixtures(dir.path()).tiny(QStringLiteral("clip.mp4"));
+        const CliRun plain = runCli({"probe", clip});
+        QCOMPARE(plain.err, QString());
+        const CliRun verbose = runCli({"convert", "--verbose", "--preset", "mp3Extract", "--output-dir",
+                                       dir.filePath(QStringLiteral("out")), clip});
+        QCOMPARE(verbose.exitCode, 0);
+        QVERIFY2(verbose.err.contains(QStringLiteral("[ConvertService")), qPrintable(verbose.err));
+        const CliRun quiet = runCli({"probe", "-q", clip, dir.filePath(QStringLiteral("missing.mp4"))});
+        QCOMPARE(quiet.exitCode, 1);
+        QCOMPARE(quiet.out, plain.out);
+        QVERIFY2(quiet.err.startsWith(QStringLiteral("quorvel: probe: ")), qPrintable(quiet.err));
+    }
+
     // The tools, for scripts: one JSON object with every path (null when not found) and the
     // version FFmpeg reports.
     void toolsAsJson()

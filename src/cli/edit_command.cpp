@@ -142,6 +142,12 @@ int runEdit(CommandInvocation &invocation, Prepare prepare, const QStringList &r
         if (const auto done = edit.progress())
             progress.show(QStringLiteral("%1  %2%").arg(subject).arg(qRound(*done * 100.0), 3));
     });
+    if (invocation.isSet(QStringLiteral("output")) && invocation.commandName != QLatin1String("edit merge")) {
+        const QString output = invocation.value(QStringLiteral("output"));
+        if (QFileInfo::exists(output))
+            return invocation.usageError(QStringLiteral("the output already exists: ") + output);
+        edit.setOutputPath(output);
+    }
     auto started = prepare(edit, invocation, error);
     if (!started)
         return invocation.usageError(error);
@@ -188,10 +194,16 @@ CliCommand operation(const char *name, const char *synopsis, const char *summary
     CliCommand command;
     command.name = QStringLiteral("edit ") + QLatin1String(name);
     command.synopsis = QString::fromUtf8(synopsis);
+    if (files == 1)
+        command.synopsis.replace(QStringLiteral(" FILE"), QStringLiteral(" [-o OUT] FILE"));
     command.summary = QString::fromUtf8(summary);
-    command.details = (files == 1 ? QStringLiteral("The output is written beside the input under a new name.\n")
+    command.details = (files == 1 ? QStringLiteral("Without -o the output is written beside the input under a new name;\n"
+                                                   "OUT must not exist yet.\n")
                                   : QStringLiteral("OUT must not exist yet.\n"))
         + QStringLiteral("Ctrl-C cancels the edit and removes its partial output.\n");
+    if (files == 1)
+        options << QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                      QStringLiteral("the edited file"), QStringLiteral("OUT"));
     options << QCommandLineOption(QStringLiteral("json"), QStringLiteral("print the outcome as JSON"));
     command.options = options;
     command.minPositionals = files;
@@ -216,7 +228,8 @@ QList<CliCommand> editCommands()
                           QStringLiteral("lossless (at key frames, fast) or precise (re-encodes)"))},
                   {QStringLiteral("start"), QStringLiteral("end")}, prepareTrim),
         operation("merge", "--output OUT [--reencode] FILE FILE...", "Join the files, in the order given, into one.",
-                  {valued(QStringLiteral("output"), QStringLiteral("OUT"), QStringLiteral("the merged file")),
+                  {QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                      QStringLiteral("the merged file"), QStringLiteral("OUT")),
                    QCommandLineOption(QStringLiteral("reencode"),
                                       QStringLiteral("encode once more, for files that differ in size, frame rate "
                                                      "or sound"))},

@@ -258,7 +258,7 @@ QString EditProvider::mergeOutputPath(const QString &firstInputPath, qint64 epoc
 
 QString EditProvider::outputFor(const QString &suffix) const
 {
-    return generateOutputPath(*m_currentFile, suffix, m_clock());
+    return m_outputPath ? *m_outputPath : generateOutputPath(*m_currentFile, suffix, m_clock());
 }
 
 std::optional<double> EditProvider::progress() const

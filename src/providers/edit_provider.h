@@ -67,6 +67,9 @@ public:
     std::optional<double> progress() const;
 
     void setCurrentFile(std::optional<QString> path);
+    // Where the single-file edits write (the command line's -o); without one, beside the input
+    // under a new name, as the window always does.
+    void setOutputPath(std::optional<QString> path) { m_outputPath = std::move(path); }
     void setTrimStart(std::chrono::microseconds time);
     void setTrimEnd(std::chrono::microseconds time);
     void setTrimMode(TrimMode mode);
@@ -128,6 +131,7 @@ private:
 
     EditService &m_service;
     std::optional<QString> m_currentFile;
+    std::optional<QString> m_outputPath;
     std::chrono::microseconds m_trimStart{0};
     std::chrono::microseconds m_trimEnd{0};
     TrimMode m_trimMode = TrimMode::lossless;

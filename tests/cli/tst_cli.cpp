@@ -386,6 +386,24 @@ private Q_SLOTS:
             << QStringList{"--target-size", "-5", "a.mp4"} << "--target-size: expected";
     }
 
+    // -o names the edited file; a file already there is never overwritten.
+    void editWritesWhereTold()
+    {
+        QTemporaryDir dir;
+        const QString clip = MediaFixtures(dir.path()).videoWithAudio(QStringLiteral("clip.mp4"), 1.0);
+        const QString turned = dir.filePath(QStringLiteral("turned.mp4"));
+        const CliRun first = runCli({"edit", "rotate", "--angle", "cw90", "-o", turned, clip});
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        QCOMPARE(first.out, QStringLiteral("완료: %1\n").arg(turned));
+        const CliRun probed = runCli({"probe", "--json", turned});
+        QVERIFY2(probed.exitCode == 0 && probed.out.contains(QLatin1String("\"width\":240")), qPrintable(probed.out));
+        const QByteArray made = QByteArray::number(QFileInfo(turned).size());
+        const CliRun again = runCli({"edit", "speed", "--factor", "2", "--output", turned, clip});
+        QCOMPARE(again.exitCode, 2);
+        QVERIFY2(again.err.startsWith(QStringLiteral("quorvel edit speed: the output already exists: ")), qPrintable(again.err));
+        QCOMPARE(QByteArray::number(QFileInfo(turned).size()), made);
+    }
+
     // --verbose shows the debug log as QUORVEL_DEBUG=1 does; -q takes every command and keeps
     // failures.
     void verboseAndQuiet()

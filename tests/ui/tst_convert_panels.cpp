@@ -1,5 +1,6 @@
 // The recipe's settings panels and the task progress list, each driven as its owner drives it:
 // given a record, acted on like a user, judged by the records it hands on and what it shows.
+#include "core/platform/reveal_file.h"
 #include "models/convert_task.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/option_chip.h"
@@ -385,7 +386,11 @@ private Q_SLOTS:
         QCOMPARE(shown(card, "taskBar"), bar);
         QCOMPARE(shown(card, "taskError"), errorLine);
         QVERIFY(!shown(card, "taskStatusText"));
-        QCOMPARE(find<IconButton>(card, "revealTaskButton")->toolTip(), QStringLiteral("Finder에서 보기"));
+        // Named as the platform names its file manager: "파일 관리자에서 보기" on Linux.
+        QCOMPARE(find<IconButton>(card, "revealTaskButton")->toolTip(), platform::fileManagerName() + QStringLiteral("에서 보기"));
+#ifdef Q_OS_LINUX
+        QCOMPARE(platform::fileManagerName(), QStringLiteral("파일 관리자"));
+#endif
     }
 
     void runningCardShowsPercentAndRemainingTime()

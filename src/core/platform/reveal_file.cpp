@@ -65,4 +65,15 @@ void revealFile(const QString &path)
 
 #endif
 
+QString fileManagerName()
+{
+#if defined(Q_OS_MACOS)
+    return QStringLiteral("Finder");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("탐색기");
+#else
+    return QStringLiteral("파일 관리자");
+#endif
+}
+
 } // namespace platform

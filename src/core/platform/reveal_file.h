@@ -20,4 +20,8 @@ RevealTarget revealTargetFor(const QString &path);
 // when no file manager answers.
 void revealFile(const QString &path);
 
+// What the user calls the program revealFile opens, for the texts that name it: "Finder" on a
+// Mac, "탐색기" on Windows, "파일 관리자" elsewhere.
+QString fileManagerName();
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "widgets/convert/recipe_panel.h"
 
+#include "core/platform/reveal_file.h"
 #include "models/enum_attributes.h"
 #include "models/file_item.h"
 #include "models/recipe_fit.h"
@@ -379,7 +380,8 @@ void RecipePanel::refresh()
     auto *footerHint = static_cast<ElidedLabel *>(m_footerHint);
     if (selected > 0) {
         footerText(QStringLiteral("%1개 파일을 %2로 변환합니다.").arg(selected).arg(container));
-        footerHint->setFullText(QStringLiteral("실행 후 결과 파일은 히스토리에서 바로 Finder로 열 수 있습니다."));
+        footerHint->setFullText(QStringLiteral("실행 후 결과 파일은 히스토리에서 바로 %1로 열 수 있습니다.")
+                                    .arg(platform::fileManagerName()));
     } else {
         footerText(QStringLiteral("먼저 변환할 파일을 선택하세요."));
         footerHint->setFullText(QStringLiteral("파일 추가 후 빠른 작업 레시피 또는 세부 옵션을 조정하세요."));

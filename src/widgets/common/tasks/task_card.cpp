@@ -1,5 +1,6 @@
 #include "widgets/common/tasks/task_card.h"
 
+#include "core/platform/reveal_file.h"
 #include "models/enum_attributes.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_bar.h"
@@ -44,7 +45,7 @@ ActionLook lookOf(TaskCard::Kind kind, TaskCard::Action action)
     case TaskCard::Action::remove:
         return {"delete", QStringLiteral("제거"), "removeTaskButton"};
     case TaskCard::Action::reveal:
-        return {"folder_open", QStringLiteral("Finder에서 보기"), "revealTaskButton"};
+        return {"folder_open", platform::fileManagerName() + QStringLiteral("에서 보기"), "revealTaskButton"};
     }
     return {};
 }

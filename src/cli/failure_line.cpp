@@ -5,17 +5,10 @@
 
 #include <QStringList>
 
-#include <algorithm>
 
 namespace failureline {
 
 namespace {
-
-bool hasHangul(const QString &text)
-{
-    return std::any_of(text.cbegin(), text.cend(),
-                       [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
-}
 
 // Several lines become one: the words of a multi-line message joined with "; ".
 QString joined(const QString &text)

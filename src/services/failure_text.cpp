@@ -26,12 +26,6 @@ const QString kChecksum = QStringLiteral(
 const QString kNoPlugin = QStringLiteral("그런 확장 기능이 없습니다. 확장 기능 목록에서 이름을 확인하세요.");
 const QString kUnknown = QStringLiteral("작업을 마치지 못했습니다. 아래 내용을 확인한 뒤 다시 시도하세요.");
 
-bool hasHangul(const QString &text)
-{
-    return std::any_of(text.cbegin(), text.cend(),
-                       [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
-}
-
 struct Told
 {
     QString summary;
@@ -113,4 +107,10 @@ QString failureText(const std::exception &failure)
 QString failureSummary(const std::exception &failure)
 {
     return tell(failure).summary;
+}
+
+bool hasHangul(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
 }

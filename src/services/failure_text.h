@@ -11,3 +11,6 @@ QString failureText(const std::exception &failure);
 
 // The Korean cause alone, without the program's words: for a short line beside a file name.
 QString failureSummary(const std::exception &failure);
+
+// Whether a text is already said in Korean (one of our causes), not in a program's own words.
+bool hasHangul(const QString &text);

@@ -104,7 +104,11 @@ int runConvert(CommandInvocation &invocation)
 
     for (const QString &path : probed) {
         try {
-            waitForTask(convert.addTask(path));
+            const auto task = waitForTask(convert.addTask(path));
+            // -o names the one result; the checks of the run (not the input, not a file that
+            // exists) still apply to it.
+            if (task && options->outputPath)
+                task->outputPath = *options->outputPath;
         } catch (const std::exception &failure) {
             err << failureline::of(kCommand, path, failure) << '\n';
             exitCode = 1;

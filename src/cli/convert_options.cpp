@@ -6,6 +6,7 @@
 #include "services/convert_presets.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 namespace {
 
@@ -56,6 +57,10 @@ QList<QCommandLineOption> convertOptionList()
         flag("audio-copy", "copy the audio stream as it is"),
         flag("no-video", "drop the video"),
         valued("output-dir", "DIR", "write outputs here instead of beside each input"),
+        QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                           QStringLiteral("write the one input's result to FILE, which must not exist; its extension "
+                                          "picks the format unless --format does"),
+                           QStringLiteral("FILE")),
         flag("json", "print each task as JSON at the end (with --print-commands: JSON Lines)"),
         flag("print-commands", "print each file's FFmpeg command instead of converting"),
     };
@@ -70,6 +75,22 @@ std::optional<ConvertOptions> readConvertOptions(const QCommandLineParser &parse
     options.printCommands = parser.isSet(QStringLiteral("print-commands"));
     if (parser.isSet(QStringLiteral("output-dir")))
         options.outputDirectory = parser.value(QStringLiteral("output-dir"));
+    if (parser.isSet(QStringLiteral("output"))) {
+        if (files.size() != 1) {
+            error = QStringLiteral("-o/--output takes exactly one input file");
+            return std::nullopt;
+        }
+        if (options.outputDirectory) {
+            error = QStringLiteral("-o/--output and --output-dir cannot be used together");
+            return std::nullopt;
+        }
+        const QString output = QFileInfo(parser.value(QStringLiteral("output"))).absoluteFilePath();
+        if (QFileInfo::exists(output)) {
+            error = QStringLiteral("the output already exists: ") + output;
+            return std::nullopt;
+        }
+        options.outputPath = output;
+    }
 
     const auto has = [&](const char *name) { return parser.isSet(QString::fromLatin1(name)); };
     const auto value = [&](const char *name) { return parser.value(QString::fromLatin1(name)); };
@@ -92,11 +113,32 @@ std::optional<ConvertOptions> readConvertOptions(const QCommandLineParser &parse
     AudioSettings audio = recipe.audioSettings;
     ContainerFormat format = recipe.outputFormat;
 
+    std::optional<ContainerFormat> named;
     if (has("format")) {
-        const auto chosen = cliargs::enumValue<ContainerFormat>(QStringLiteral("format"), value("format"), error);
-        if (!chosen)
+        named = cliargs::enumValue<ContainerFormat>(QStringLiteral("format"), value("format"), error);
+        if (!named)
             return std::nullopt;
-        format = *chosen;
+    }
+    // -o's extension names the container, as a file manager reads it; with --format the two
+    // must agree, so the name never lies about what is inside.
+    if (options.outputPath) {
+        const QString suffix = QLatin1Char('.') + QFileInfo(*options.outputPath).suffix().toLower();
+        std::optional<ContainerFormat> byName;
+        for (ContainerFormat candidate : enumValues<ContainerFormat>()) {
+            if (!byName && quorvel::extensions(candidate).contains(suffix))
+                byName = candidate;
+        }
+        if (named && (!byName || !quorvel::extensions(*named).contains(suffix)))
+            return fail(QStringLiteral("-o/--output: the extension does not fit --format %1 (%2)")
+                            .arg(enumName(*named), quorvel::extensions(*named).join(QLatin1Char(' '))));
+        if (!named && !byName)
+            return fail(QStringLiteral("-o/--output: no known container has the extension '%1'; name one with --format")
+                            .arg(suffix));
+        if (!named)
+            named = byName;
+    }
+    if (named) {
+        format = *named;
         // A container named without codecs gets the codecs it is usually filled with.
         if (!has("audio-codec")) {
             audio.codec = quorvel::defaultAudioCodec(format);

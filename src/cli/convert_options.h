@@ -15,6 +15,7 @@ struct ConvertOptions
 {
     ConvertSettings settings;
     std::optional<QString> outputDirectory;
+    std::optional<QString> outputPath; // -o: the one input's result, absolute
     bool json = false;
     bool printCommands = false;
     QStringList files;

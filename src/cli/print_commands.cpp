@@ -125,7 +125,8 @@ private:
 
         QString output;
         try {
-            output = absolute(unclaimedOutputPath(m_convert.buildOutputPath(path), m_claimed));
+            output = m_options.outputPath ? *m_options.outputPath
+                                          : absolute(unclaimedOutputPath(m_convert.buildOutputPath(path), m_claimed));
         } catch (const std::exception &failure) {
             err << failureline::of(QStringLiteral("convert"), path, failure) << '\n';
             return false;

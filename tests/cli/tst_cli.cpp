@@ -386,6 +386,49 @@ private Q_SLOTS:
             << QStringList{"--target-size", "-5", "a.mp4"} << "--target-size: expected";
     }
 
+    // convert -o: one input, one named result whose extension picks the container; what would
+    // overwrite a file, or name a container the recipe does not write, is refused before
+    // anything runs.
+    void convertWritesWhereTold_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said"); // the format probed, or the start of the refusal
+        QTest::newRow("the extension picks the container") << QStringList{"-o", "{dir}/made.mkv", "{clip}"} << 0
+                                                           << "matroska";
+        QTest::newRow("with a preset") << QStringList{"--preset", "mp3Extract", "-o", "{dir}/voice.mp3", "{clip}"} << 0
+                                       << "mp3";
+        QTest::newRow("an existing file") << QStringList{"-o", "{clip}", "{clip}"} << 2 << "the output already exists";
+        QTest::newRow("two inputs") << QStringList{"-o", "{dir}/x.mp4", "{clip}", "{clip}"} << 2
+                                    << "-o/--output takes exactly one input file";
+        QTest::newRow("an unknown extension") << QStringList{"-o", "{dir}/x.xyz", "{clip}"} << 2
+                                              << "-o/--output: no known container";
+        QTest::newRow("an extension against --format")
+            << QStringList{"--format", "webm", "-o", "{dir}/x.mkv", "{clip}"} << 2 << "-o/--output: the extension";
+    }
+    void convertWritesWhereTold()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString clip = MediaFixtures(dir.path()).videoWithAudio(QStringLiteral("clip.mp4"), 1.0);
+        for (QString &arg : args)
+            arg.replace(QStringLiteral("{clip}"), clip).replace(QStringLiteral("{dir}"), dir.path());
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+        const CliRun run = runCli(QStringList{"convert"} + args);
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+        if (exitCode != 0) {
+            QVERIFY2(run.err.startsWith(QStringLiteral("quorvel convert: ") + said), qPrintable(run.err));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
+            return;
+        }
+        const QString output = args.at(args.indexOf(QStringLiteral("-o")) + 1);
+        QCOMPARE(run.out, QStringLiteral("완료: %1 -> %2\n").arg(clip, output));
+        const CliRun probed = runCli({"probe", "--json", output});
+        QVERIFY2(probed.out.contains(QStringLiteral("\"format_name\":\"%1").arg(said)), qPrintable(probed.out));
+    }
+
     // -o names the edited file; a file already there is never overwritten.
     void editWritesWhereTold()
     {

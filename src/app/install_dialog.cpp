@@ -1,5 +1,6 @@
 #include "app/install_dialog.h"
 
+#include "core/platform/distribution_package.h"
 #include "core/support/fire_and_forget.h"
 #include "providers/settings_provider.h"
 #include "providers/tool_install_provider.h"
@@ -36,6 +37,13 @@ WindowsInstallDialog::WindowsInstallDialog(ToolInstallProvider &installs, Settin
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
     layout->addWidget(heading);
+    if (const QString hint = platform::distributionFFmpegHint(); !hint.isEmpty()) {
+        auto *distribution = new QLabel(hint, this);
+        distribution->setObjectName(QStringLiteral("installDistributionHint"));
+        distribution->setWordWrap(true);
+        distribution->setForegroundRole(QPalette::PlaceholderText);
+        layout->addWidget(distribution);
+    }
     m_status->setObjectName(QStringLiteral("installStatus"));
     m_detail->setObjectName(QStringLiteral("installDetail"));
     m_detail->setForegroundRole(QPalette::PlaceholderText);

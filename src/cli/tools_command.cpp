@@ -5,6 +5,7 @@
 #include "cli/command_table.h"
 #include "context/app_context.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
+#include "core/platform/distribution_package.h"
 #include "core/platform/interrupt_watcher.h"
 #include "core/process/platform_paths.h"
 #include "core/support/quorvel_exception.h"
@@ -89,6 +90,8 @@ int runInstallFFmpeg(CommandInvocation &invocation)
                       + QString(width - filled, QLatin1Char(' ')) + QStringLiteral("] ")
                       + QString::number(fraction * 100.0, 'f', 1) + QLatin1Char('%'));
     });
+    if (const QString hint = platform::distributionFFmpegHint(); !hint.isEmpty())
+        out << hint << '\n';
     out << "FFmpeg 설치: " << DependencyManager::archiveUrl() << '\n';
     out.flush();
     // Ctrl-C, a terminate request or a hang-up stop the install; nothing half-done stays.

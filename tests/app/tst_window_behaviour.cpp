@@ -292,7 +292,11 @@ private Q_SLOTS:
         }
         waitForTask(context.providers().get<FileListProvider>().addFiles(paths));
         QCoreApplication::processEvents();
-        QVERIFY(find<FfmpegWarningBanner>(window, "ffmpegBanner")->isVisible());
+        auto *banner = find<FfmpegWarningBanner>(window, "ffmpegBanner");
+        QVERIFY(banner->isVisible());
+        // On Debian and its family the banner also names the distribution's package.
+        if (QFile::exists(QStringLiteral("/etc/debian_version")))
+            QVERIFY(banner->findChild<Notice *>()->text().endsWith(QStringLiteral("또는: sudo apt install ffmpeg")));
         auto *list = find<QListView>(window, "fileListView");
         QVERIFY(list->isVisible());
         QVERIFY2(list->viewport()->height() >= 4 * FileListItemDelegate::kRowHeight,

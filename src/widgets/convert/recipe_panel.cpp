@@ -307,6 +307,9 @@ QWidget *RecipePanel::buildFooter()
     row->addWidget(m_results);
     m_start = new ToolbarButton(QStringLiteral("play_arrow"), QString(), footer);
     m_start->setObjectName(QStringLiteral("startButton"));
+    // The large start button keeps its shape while it waits (greyed), so it still reads as the
+    // button that starts, beside the reason it waits.
+    m_start->setLook(ToolbarButton::Look::primary);
     connect(m_start, &QAbstractButton::clicked, this, &RecipePanel::startRequested);
     row->addWidget(m_start);
     return footer;
@@ -394,7 +397,6 @@ void RecipePanel::refresh()
     m_start->setToolTip(rule.reason);
     m_start->setAccessibleName(m_start->text());
     m_start->setEnabled(rule.enabled);
-    m_start->setLook(rule.enabled ? ToolbarButton::Look::primary : ToolbarButton::Look::plain);
 }
 
 void RecipePanel::refreshEstimate()

@@ -157,7 +157,7 @@ int runEdit(CommandInvocation &invocation, Prepare prepare, const QStringList &r
         progress.finish();
     } catch (const std::exception &failure) {
         progress.finish();
-        err << failureline::of(invocation.commandName, invocation.positionals.join(QStringLiteral(", ")), failure)
+        err << failureline::of(invocation.commandName, subject, failure)
             << '\n';
         return 1;
     }
@@ -174,7 +174,7 @@ int runEdit(CommandInvocation &invocation, Prepare prepare, const QStringList &r
     } else if (cancelled) {
         out << "취소됨: " << task->outputPath << '\n';
     } else {
-        err << failureline::ofText(invocation.commandName, invocation.positionals.join(QStringLiteral(", ")),
+        err << failureline::ofText(invocation.commandName, subject,
                                    task->error.value_or(QString()), QStringLiteral("편집하지 못했습니다"))
             << '\n';
     }

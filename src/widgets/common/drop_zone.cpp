@@ -80,7 +80,6 @@ void DropZone::setCompact(bool compact)
 void DropZone::arrange()
 {
     delete layout();
-    const bool erring = !m_error->isHidden();
     if (m_compact) {
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(14, 4, 14, 4);
@@ -89,7 +88,7 @@ void DropZone::arrange()
         line->addWidget(m_error, 1);
         line->addWidget(m_title);
         line->addWidget(m_browse);
-        line->addStretch(erring ? 0 : 1);
+        line->addStretch(m_error->isHidden() ? 1 : 0);
         m_icon->setFixedSize(24, 24);
         setFixedHeight(46);
     } else {
@@ -107,9 +106,16 @@ void DropZone::arrange()
         setMinimumHeight(120);
         setMaximumHeight(QWIDGETSIZE_MAX);
     }
+    showParts();
+}
+
+// Which parts show follows from three facts: compact or not, dragging or not, an error or not.
+void DropZone::showParts()
+{
+    const bool erringOnOneLine = m_compact && !m_error->isHidden();
     m_hint->setVisible(!m_compact);
-    m_title->setVisible(!(m_compact && erring));
-    m_browse->setVisible(!m_dragging && !(m_compact && erring));
+    m_title->setVisible(!erringOnOneLine);
+    m_browse->setVisible(!m_dragging && !erringOnOneLine);
 }
 
 QString DropZone::errorText() const
@@ -201,7 +207,7 @@ void DropZone::setDragging(bool dragging)
     m_dragging = dragging;
     m_icon->setIconName(dragging ? QStringLiteral("file_download") : QStringLiteral("add"));
     m_title->setText(dragging ? QStringLiteral("파일을 놓으세요") : QStringLiteral("파일을 여기에 드래그하거나"));
-    m_browse->setVisible(!dragging && !(m_compact && !m_error->isHidden()));
+    showParts();
     recolor();
     update();
 }

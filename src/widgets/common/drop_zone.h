@@ -51,6 +51,7 @@ protected:
 
 private:
     void arrange();
+    void showParts();
     void setDragging(bool dragging);
     void showError(const QString &text);
     void clearError();

@@ -21,27 +21,76 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <string_view>
+
+namespace {
+
+void nameTheApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("QuorvelPro"));
+    QCoreApplication::setOrganizationName(QStringLiteral("QuorvelPro"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+}
+
+struct WindowOptions
+{
+    QCommandLineParser parser;
+    // Used by smoke tests and scripted screenshots: quit on its own after the given time.
+    QCommandLineOption exitAfter{QStringLiteral("exit-after"),
+                                 QStringLiteral("Quit after the given number of milliseconds."), QStringLiteral("ms")};
+
+    WindowOptions()
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Quorvel Pro converts and edits video and audio files with FFmpeg, in a window.\n"
+                           "Files given are listed on the convert page; when Quorvel Pro is already running, "
+                           "they are handed to its window."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(exitAfter);
+        parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files to list on the convert page."),
+                                     QStringLiteral("[FILE...]"));
+    }
+};
+
+// --help and --version need no window system: they answer on a terminal without a display,
+// and the build reads them to write the manual page.
+bool asksOnlyForText(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--")
+            break;
+        if (argument == "-h" || argument == "--help" || argument == "--help-all" || argument == "-?"
+            || argument == "-v" || argument == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (asksOnlyForText(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        nameTheApplication();
+        WindowOptions options;
+        options.parser.process(core); // prints and exits
+        return 0;
+    }
+
+    const QString activationToken = SingleInstance::launcherActivationToken();
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("QuorvelPro"));
-    QApplication::setOrganizationName(QStringLiteral("QuorvelPro"));
-    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    nameTheApplication();
     // Wayland desktops find the window's menu entry, and so its icon, by this name; X11 ones
     // take the icon from the window itself.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUORVEL_APP_ID)));
 
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addVersionOption();
-    // Used by smoke tests and scripted screenshots: quit on its own after the given time.
-    const QCommandLineOption exitAfter(QStringLiteral("exit-after"),
-                                       QStringLiteral("Quit after the given number of milliseconds."),
-                                       QStringLiteral("ms"));
-    parser.addOption(exitAfter);
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files to list on the convert page."),
-                                 QStringLiteral("[FILE...]"));
+    WindowOptions options;
+    QCommandLineParser &parser = options.parser;
+    const QCommandLineOption &exitAfter = options.exitAfter;
     parser.process(application);
     // Made absolute here: the window that may receive them works in another folder.
     QStringList files;
@@ -51,7 +100,7 @@ int main(int argc, char *argv[])
     // Before the stores: a second start hands its files to the window that runs and ends,
     // without touching what belongs to that window.
     SingleInstance instance;
-    switch (waitForTask(instance.claimOrHandOver(files))) {
+    switch (waitForTask(instance.claimOrHandOver(files, activationToken))) {
     case SingleInstance::Role::first:
         break;
     case SingleInstance::Role::handedOver:

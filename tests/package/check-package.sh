@@ -78,8 +78,9 @@ fi
 if [ -f "$metainfo" ]; then
   grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     fail "the AppStream file does not launch $app_id.desktop"
+  # The release is the upstream version; the package's adds the Debian revision (0.1.0-1).
   version=$(dpkg-deb -f "$deb" Version)
-  grep -q "<release version=\"$version\"" "$metainfo" || fail "no AppStream release for version $version"
+  grep -q "<release version=\"${version%-*}\"" "$metainfo" || fail "no AppStream release for version ${version%-*}"
   echo "appstreamcli validate:"
   appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli rejects the AppStream file"
 fi
@@ -92,12 +93,49 @@ echo "Recommends: $(field Recommends)"
 [ "$(field Package)" = quorvel-pro ] || fail "Package is $(field Package)"
 [ "$(field Section)" = video ] || fail "Section is $(field Section)"
 for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6dbus6 \
-  libqt6svg6 libqcoro6core0 libarchive13 fonts-noto-cjk fonts-material-design-icons-iconfont; do
+  libqt6svg6 libqcoro6core0 libarchive13 libcanberra0 fonts-noto-cjk fonts-material-design-icons-iconfont; do
   has_package "$(field Depends)" "$needed" || fail "Depends lacks $needed"
 done
-for wanted in ffmpeg curl sound-theme-freedesktop pulseaudio-utils; do
+# Any Korean font serves; the large Noto CJK is only the first choice.
+tr ',' '\n' <<<"$(field Depends)" | grep -q '^ *fonts-noto-cjk | fonts-nanum$' ||
+  fail "Depends does not offer fonts-nanum in place of fonts-noto-cjk"
+for wanted in ffmpeg curl libcanberra-pulse; do
   has_package "$(field Recommends)" "$wanted" || fail "Recommends lacks $wanted"
 done
+[ -n "$(field Homepage)" ] || fail "no Homepage"
+
+# What Debian asks of every package: the copyright file in the machine-readable format, the
+# changelog whose top entry is this version, and a manual page per program.
+doc=$share/doc/quorvel-pro
+head -1 "$doc/copyright" 2>/dev/null | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "no machine-readable copyright file in $doc"
+if [ -f "$doc/changelog.Debian.gz" ]; then
+  top=$(zcat "$doc/changelog.Debian.gz" | head -1)
+  [[ "$top" == "quorvel-pro ($(field Version)) "* ]] || fail "the changelog's top entry is not version $(field Version): $top"
+else
+  fail "missing $doc/changelog.Debian.gz"
+fi
+for program in quorvel-pro quorvel; do
+  page=$share/man/man1/$program.1.gz
+  if [ ! -f "$page" ]; then
+    fail "missing the manual page $page"
+  elif ! zcat "$page" | grep -qF -- '\-\-help'; then
+    fail "the manual page of $program does not describe its options"
+  fi
+done
+
+# Debian's own checker; its errors and warnings are faults of the package. Lintian refuses
+# nothing as root, but says it would rather not run so.
+echo "lintian --pedantic:"
+lintian --pedantic --display-info "$deb" 2>&1 | grep -v '^running with root privileges' | tee "$work/lintian.log" || true
+if grep -q '^[EW]: ' "$work/lintian.log"; then
+  fail "lintian reports errors or warnings"
+fi
+# The build flags Debian hardens its programs with: fortified functions, read-only
+# relocations bound at start.
+if grep -q ' hardening-' "$work/lintian.log"; then
+  fail "the programs are built without the distribution's hardening flags"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

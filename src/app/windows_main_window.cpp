@@ -185,12 +185,17 @@ void WindowsMainWindow::showEvent(QShowEvent *event)
     }
 }
 
-void WindowsMainWindow::openFiles(const QStringList &paths)
+void WindowsMainWindow::openFiles(const QStringList &paths, const QString &activationToken)
 {
     if (!paths.isEmpty()) {
         setPageIndex(0);
         m_convertPage->openFiles(paths);
     }
+    // A Wayland compositor gives the focus only to a window that shows the launcher's token
+    // (Qt's Wayland window presents it when asked to activate); without one the window may
+    // only be marked as wanting attention. X11 window managers take the request as it is.
+    if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();

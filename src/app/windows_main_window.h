@@ -41,8 +41,9 @@ public:
     QAction *pageAction(int index) const { return m_pageActions.value(index); }
 
     // Files handed to the program from outside: the window comes forward on the convert page
-    // with them in its list. With no files it only comes forward.
-    void openFiles(const QStringList &paths);
+    // with them in its list (with no files it only comes forward), taking the focus with the
+    // launcher's activation token where the desktop asks for one.
+    void openFiles(const QStringList &paths, const QString &activationToken = {});
 
     void openInstallDialog();
     void openBatchDialog();

@@ -69,13 +69,15 @@ private Q_SLOTS:
         const QStringList files{QStringLiteral("/clips/a.mp4"), QStringLiteral("/클립/따옴표 ' 있는.mkv")};
         QCOMPARE(waitForTask(second.claimOrHandOver(files)), SingleInstance::Role::handedOver);
         QCOMPARE(received.size(), 1);
-        QCOMPARE(received.takeFirst().at(0).toStringList(), files);
+        QCOMPARE(received.takeFirst(), QVariantList({files, QString()}));
 
-        // A start without files only asks the window to come forward.
+        // A start without files only asks the window to come forward, with the launcher's
+        // token that lets it take the focus.
         SingleInstance third(runtime.path());
-        QCOMPARE(waitForTask(third.claimOrHandOver({})), SingleInstance::Role::handedOver);
+        const QString token = QStringLiteral("kwin-4711_TIME12345");
+        QCOMPARE(waitForTask(third.claimOrHandOver({}, token)), SingleInstance::Role::handedOver);
         QCOMPARE(received.size(), 1);
-        QCOMPARE(received.takeFirst().at(0).toStringList(), QStringList());
+        QCOMPARE(received.takeFirst(), QVariantList({QStringList(), token}));
 
         // More names than one message may carry arrive all the same, in order.
         QStringList many;
@@ -84,8 +86,11 @@ private Q_SLOTS:
                         .arg(QString(120, QLatin1Char('x')))
                         .arg(i);
         SingleInstance fourth(runtime.path());
-        QCOMPARE(waitForTask(fourth.claimOrHandOver(many)), SingleInstance::Role::handedOver);
+        QCOMPARE(waitForTask(fourth.claimOrHandOver(many, token)), SingleInstance::Role::handedOver);
         QVERIFY(received.size() > 1);
+        // The token comes with the last part: the window comes forward with every file in.
+        QCOMPARE(received.last().at(1).toString(), token);
+        QCOMPARE(received.first().at(1).toString(), QString());
         QCOMPARE(receivedFiles(received), many);
     }
 

@@ -18,19 +18,22 @@ QByteArray frame(const QByteArray &payload)
     return bytes + payload;
 }
 
-QByteArray openPayload(const QJsonArray &files)
+QByteArray openPayload(const QJsonArray &files, const QString &activationToken)
 {
-    return QJsonDocument(
-               QJsonObject{{QStringLiteral("type"), QStringLiteral("open")}, {QStringLiteral("files"), files}})
-        .toJson(QJsonDocument::Compact);
+    QJsonObject message{{QStringLiteral("type"), QStringLiteral("open")}, {QStringLiteral("files"), files}};
+    if (!activationToken.isEmpty())
+        message.insert(QStringLiteral("activation_token"), activationToken);
+    return QJsonDocument(message).toJson(QJsonDocument::Compact);
 }
 } // namespace
 
-QList<QByteArray> openFrames(const QStringList &files)
+QList<QByteArray> openFrames(const QStringList &files, const QString &activationToken)
 {
     // Room for the JSON around the names and for the escapes they may need (at most six bytes
-    // for each UTF-8 byte, though almost always none).
-    constexpr qsizetype kEnvelope = 64;
+    // for each UTF-8 byte, though almost always none). A launcher's token is a few dozen
+    // characters; a longer one is no token.
+    const QString token = activationToken.size() <= 1024 ? activationToken : QString();
+    const qsizetype kEnvelope = 96 + token.toUtf8().size() * 6;
     QList<QByteArray> frames;
     QJsonArray batch;
     qsizetype batchBytes = kEnvelope;
@@ -39,19 +42,20 @@ QList<QByteArray> openFrames(const QStringList &files)
         if (size + kEnvelope > kMaxPayload)
             continue; // no file system has a path this long
         if (!batch.isEmpty() && batchBytes + size > kMaxPayload) {
-            frames << frame(openPayload(batch));
+            frames << frame(openPayload(batch, {}));
             batch = QJsonArray();
             batchBytes = kEnvelope;
         }
         batch.append(file);
         batchBytes += size;
     }
+    // The token goes with the last frame: the window comes forward once all files are in.
     if (!batch.isEmpty() || frames.isEmpty())
-        frames << frame(openPayload(batch));
+        frames << frame(openPayload(batch, token));
     return frames;
 }
 
-std::optional<QStringList> filesOf(const QByteArray &payload)
+std::optional<OpenRequest> openRequestOf(const QByteArray &payload)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
@@ -61,12 +65,13 @@ std::optional<QStringList> filesOf(const QByteArray &payload)
     if (message.value(QStringLiteral("type")).toString() != QLatin1String("open")
         || !message.value(QStringLiteral("files")).isArray())
         return std::nullopt;
-    QStringList files;
+    OpenRequest request;
     for (const QJsonValue &value : message.value(QStringLiteral("files")).toArray()) {
         if (value.isString() && QDir::isAbsolutePath(value.toString()))
-            files << value.toString();
+            request.files << value.toString();
     }
-    return files;
+    request.activationToken = message.value(QStringLiteral("activation_token")).toString();
+    return request;
 }
 
 void FrameReader::append(const QByteArray &bytes)

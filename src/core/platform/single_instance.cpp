@@ -49,8 +49,8 @@ private:
     {
         m_reader.append(m_socket->readAll());
         while (const auto payload = m_reader.next()) {
-            if (const auto files = instancemessage::filesOf(*payload))
-                Q_EMIT m_owner.filesReceived(*files);
+            if (const auto request = instancemessage::openRequestOf(*payload))
+                Q_EMIT m_owner.filesReceived(request->files, request->activationToken);
             else
                 debugLog("SingleInstance", QStringLiteral("an unknown message was ignored"));
             m_socket->write(QByteArray(1, instancemessage::kAck));
@@ -94,7 +94,13 @@ QString SingleInstance::runtimeFolder()
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-QCoro::Task<SingleInstance::Role> SingleInstance::claimOrHandOver(QStringList files)
+QString SingleInstance::launcherActivationToken()
+{
+    const QString wayland = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    return wayland.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : wayland;
+}
+
+QCoro::Task<SingleInstance::Role> SingleInstance::claimOrHandOver(QStringList files, QString activationToken)
 {
     if (!m_lock || m_serverName.isEmpty()) {
         debugLog("SingleInstance", QStringLiteral("no private runtime folder: this window runs on its own"));
@@ -112,7 +118,7 @@ QCoro::Task<SingleInstance::Role> SingleInstance::claimOrHandOver(QStringList fi
         co_return Role::first;
     }
     QPointer guard(this);
-    const bool taken = co_await handOver(std::move(files));
+    const bool taken = co_await handOver(std::move(files), std::move(activationToken));
     if (!guard)
         co_return Role::unanswered;
     co_return taken ? Role::handedOver : Role::unanswered;
@@ -158,7 +164,7 @@ void SingleInstance::accept()
     }
 }
 
-QCoro::Task<bool> SingleInstance::handOver(QStringList files)
+QCoro::Task<bool> SingleInstance::handOver(QStringList files, QString activationToken)
 {
     const QDeadlineTimer deadline(kAnswerTime);
     QLocalSocket socket;
@@ -177,7 +183,7 @@ QCoro::Task<bool> SingleInstance::handOver(QStringList files)
         debugLog("SingleInstance", QStringLiteral("the running window does not listen: ") + socket.errorString());
         co_return false;
     }
-    const QList<QByteArray> frames = instancemessage::openFrames(files);
+    const QList<QByteArray> frames = instancemessage::openFrames(files, activationToken);
     for (const QByteArray &frame : frames)
         socket.write(frame);
     qsizetype acknowledged = 0;

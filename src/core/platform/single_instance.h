@@ -45,17 +45,23 @@ public:
     // user, so that two users of one machine each have their own window.
     QString serverName() const { return m_serverName; }
 
-    // Becomes the first instance, or hands `files` (absolute paths) to the one that is.
-    QCoro::Task<Role> claimOrHandOver(QStringList files);
+    // The token the launcher gave this start to bring a window forward: Wayland's
+    // XDG_ACTIVATION_TOKEN, else X11's DESKTOP_STARTUP_ID. Read it before the application
+    // object exists: Qt takes the X11 one for its own first window.
+    static QString launcherActivationToken();
+
+    // Becomes the first instance, or hands `files` (absolute paths) to the one that is, with
+    // the launcher's activation token that lets that window take the focus.
+    QCoro::Task<Role> claimOrHandOver(QStringList files, QString activationToken = {});
 
 Q_SIGNALS:
     // A later start asked the window to come forward, with its files (absolute; may be none).
-    void filesReceived(const QStringList &files);
+    void filesReceived(const QStringList &files, const QString &activationToken);
 
 private:
     bool listen();
     void accept();
-    QCoro::Task<bool> handOver(QStringList files);
+    QCoro::Task<bool> handOver(QStringList files, QString activationToken);
 
     QString m_folder;
     QString m_serverName;

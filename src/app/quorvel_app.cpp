@@ -3,6 +3,7 @@
 #include "app/windows_app.h"
 #include "app/windows_main_window.h"
 #include "context/app_context.h"
+#include "core/platform/completion_sound.h"
 #include "core/platform/desktop_notifier.h"
 #include "core/platform/interrupt_watcher.h"
 #include "core/support/fire_and_forget.h"
@@ -28,8 +29,9 @@ QuorvelApp::QuorvelApp(QApplication &application, AppContext &context, QObject *
     });
     // The end of every batch of conversions is announced as the settings ask.
     m_notifier = std::make_unique<FreedesktopNotifier>();
+    m_sound = std::make_unique<CanberraCompletionSound>();
     m_announcer = std::make_unique<CompletionAnnouncer>(m_context.providers().get<ConvertProvider>(), settings,
-                                                        *m_notifier);
+                                                        *m_notifier, *m_sound);
     // A session's end from outside (logging out, `kill`, Ctrl-C in the terminal that started
     // the window) asks nothing, but ends the work as closing the window does.
     m_interrupts = std::make_unique<InterruptWatcher>();

@@ -8,6 +8,7 @@
 
 class AppContext;
 class CompletionAnnouncer;
+class CompletionSound;
 class DesktopNotifier;
 class InterruptWatcher;
 class QApplication;
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<WindowsApp> m_windowsApp;
     std::unique_ptr<WindowsMainWindow> m_mainWindow;
     std::unique_ptr<DesktopNotifier> m_notifier;
+    std::unique_ptr<CompletionSound> m_sound;
     std::unique_ptr<CompletionAnnouncer> m_announcer;
     std::unique_ptr<InterruptWatcher> m_interrupts;
 };

@@ -7,10 +7,11 @@
 #include "providers/settings_provider.h"
 
 CompletionAnnouncer::CompletionAnnouncer(ConvertProvider &convert, const SettingsProvider &settings,
-                                         DesktopNotifier &notifier, QObject *parent)
+                                         DesktopNotifier &notifier, CompletionSound &sound, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_notifier(notifier)
+    , m_sound(sound)
 {
     connect(&convert, &ConvertProvider::batchEnded, this, &CompletionAnnouncer::announce);
 }
@@ -22,7 +23,7 @@ void CompletionAnnouncer::announce(const BatchOutcome &outcome)
     if (m_settings.notifyOnComplete())
         m_notifier.notify(summaryText(outcome), bodyText(outcome));
     if (m_settings.soundOnComplete())
-        platform::playCompletionSound();
+        m_sound.play();
     // The first output stands for the folder: the file manager opens there with it selected.
     if (m_settings.openFolderOnComplete() && !outcome.outputPaths.isEmpty())
         platform::revealFile(outcome.outputPaths.first());

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+class CompletionSound;
 class ConvertProvider;
 class DesktopNotifier;
 class SettingsProvider;
@@ -19,7 +20,7 @@ class CompletionAnnouncer final : public QObject
 
 public:
     CompletionAnnouncer(ConvertProvider &convert, const SettingsProvider &settings, DesktopNotifier &notifier,
-                        QObject *parent = nullptr);
+                        CompletionSound &sound, QObject *parent = nullptr);
 
     void announce(const BatchOutcome &outcome);
 
@@ -29,4 +30,5 @@ public:
 private:
     const SettingsProvider &m_settings;
     DesktopNotifier &m_notifier;
+    CompletionSound &m_sound;
 };

@@ -13,8 +13,10 @@
 #include "services/convert_service.h"
 #include "services/task_queue_service.h"
 #include "tool_environment.h"
+#include "quorvel_version.h"
 
 #include <QDBusConnection>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,13 +36,17 @@ class FakeNotificationService final : public QObject
 public:
     QStringList summaries;
     QStringList bodies;
+    QStringList icons;
+    QStringList desktopEntries;
 
 public Q_SLOTS:
-    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
-                const QStringList &, const QVariantMap &, int)
+    uint Notify(const QString &, uint, const QString &icon, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &hints, int)
     {
         summaries << summary;
         bodies << body;
+        icons << icon;
+        desktopEntries << hints.value(QStringLiteral("desktop-entry")).toString();
         return static_cast<uint>(summaries.size());
     }
 };
@@ -56,6 +62,14 @@ public:
 
 public Q_SLOTS:
     void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
+};
+
+// The sound system: only whether a sound was asked for.
+class RecordingSound final : public CompletionSound
+{
+public:
+    int plays = 0;
+    void play() override { ++plays; }
 };
 
 struct Switches
@@ -83,6 +97,8 @@ class TestCompletionAnnouncer : public QObject
     {
         m_notifications.summaries.clear();
         m_notifications.bodies.clear();
+        m_notifications.icons.clear();
+        m_notifications.desktopEntries.clear();
         m_fileManager.shown.clear();
     }
     // Lets any call on its way over the bus arrive.
@@ -100,6 +116,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+        // The desktop's sound choices come from a real GSettings file of the test's own.
+        qputenv("GSETTINGS_BACKEND", "keyfile");
         m_bus = std::make_unique<PrivateSessionBus>();
         QVERIFY2(m_bus->isValid(), "dbus-daemon did not start");
         m_desktop = std::make_unique<QDBusConnection>(
@@ -111,7 +129,6 @@ private Q_SLOTS:
         QVERIFY(m_desktop->registerService(QStringLiteral("org.freedesktop.FileManager1")));
         QVERIFY(m_desktop->registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &m_fileManager,
                                           QDBusConnection::ExportAllSlots));
-        QVERIFY2(!platform::completionSoundFile().isEmpty(), "sound-theme-freedesktop is not installed");
     }
 
     void cleanupTestCase()
@@ -153,9 +170,6 @@ private Q_SLOTS:
         QFETCH(BatchOutcome, outcome);
         QFETCH(bool, announced);
         clearDesktop();
-        FakeTool paplay(QStringLiteral("argsfile:%1\nexit:0").arg(m_dir.filePath(QStringLiteral("played"))),
-                        QStringLiteral("paplay"));
-        QFile::remove(m_dir.filePath(QStringLiteral("played")));
         SettingsProvider settings;
         applySwitches(settings, switches);
         ProcessManager runner;
@@ -165,7 +179,8 @@ private Q_SLOTS:
         TaskQueueService queue(service);
         ConvertProvider convert(service, queue);
         FreedesktopNotifier notifier;
-        CompletionAnnouncer announcer(convert, settings, notifier);
+        RecordingSound sound;
+        CompletionAnnouncer announcer(convert, settings, notifier, sound);
 
         Q_EMIT convert.batchEnded(outcome);
 
@@ -179,19 +194,56 @@ private Q_SLOTS:
             QCOMPARE(m_notifications.summaries.first(),
                      outcome.failed ? QStringLiteral("변환이 끝났습니다 (일부 실패)")
                                     : QStringLiteral("변환이 모두 끝났습니다"));
+            // Tied to the program's menu entry, with its icon.
+            QCOMPARE(m_notifications.icons, QStringList{QStringLiteral(QUORVEL_APP_ID)});
+            QCOMPARE(m_notifications.desktopEntries, QStringList{QStringLiteral(QUORVEL_APP_ID)});
         }
         if (reveals)
             QTRY_COMPARE(m_fileManager.shown, QStringList{QUrl::fromLocalFile(outcome.outputPaths.first()).toString()});
-        if (plays) {
-            QTRY_VERIFY(QFile::exists(m_dir.filePath(QStringLiteral("played"))));
-            QFile played(m_dir.filePath(QStringLiteral("played")));
-            QVERIFY(played.open(QIODevice::ReadOnly));
-            QCOMPARE(QString::fromUtf8(played.readAll()).trimmed(), platform::completionSoundFile());
-        }
         settle();
         QCOMPARE(m_notifications.bodies.size(), notifies ? 1 : 0);
         QCOMPARE(m_fileManager.shown.size(), reveals ? 1 : 0);
-        QCOMPARE(QFile::exists(m_dir.filePath(QStringLiteral("played"))), plays);
+        QCOMPARE(sound.plays, plays ? 1 : 0);
+    }
+
+    // The desktop's own choices, as GNOME keeps them: its switch for event sounds silences
+    // the sound, and its theme is the one the sound is taken from.
+    void followsTheDesktopsSoundChoices_data()
+    {
+        QTest::addColumn<QByteArray>("keyfile");
+        QTest::addColumn<bool>("eventSounds");
+        QTest::addColumn<QString>("theme");
+
+        // The desktop's defaults: sounds on, the freedesktop theme.
+        QTest::newRow("nothing chosen") << QByteArray() << true << QStringLiteral("freedesktop");
+        QTest::newRow("sounds off") << QByteArray("event-sounds=false\n") << false << QStringLiteral("freedesktop");
+        QTest::newRow("another theme") << QByteArray("event-sounds=true\ntheme-name='ubuntu'\n") << true
+                                       << QStringLiteral("ubuntu");
+    }
+    void followsTheDesktopsSoundChoices()
+    {
+        QFETCH(QByteArray, keyfile);
+        QFETCH(bool, eventSounds);
+        QFETCH(QString, theme);
+        const QString folder = m_dir.filePath(QStringLiteral("config/glib-2.0/settings"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(QDir(folder).filePath(QStringLiteral("keyfile")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[org/gnome/desktop/sound]\n" + keyfile);
+        file.close();
+
+        // The settings file is watched; a change reaches the program through its event loop.
+        QTRY_COMPARE(desktopSoundChoices().eventSounds, eventSounds);
+        QTRY_COMPARE(desktopSoundChoices().theme, theme);
+
+        CanberraCompletionSound sound;
+        sound.play();
+        const QString switchedOff = QStringLiteral("the desktop has event sounds switched off");
+        // Switched on, whether it plays depends on the machine's sound device; it is asked.
+        if (eventSounds)
+            QVERIFY2(sound.lastRefusal() != switchedOff, qPrintable(sound.lastRefusal()));
+        else
+            QCOMPARE(sound.lastRefusal(), switchedOff);
     }
 
     // End to end: a real batch through the real FFmpeg is announced with its counts, and a
@@ -213,7 +265,8 @@ private Q_SLOTS:
         convert.setMaxConcurrentTasks(2);
         convert.setOutputDirectory(m_dir.filePath(QStringLiteral("out")));
         FreedesktopNotifier notifier;
-        CompletionAnnouncer announcer(convert, settings, notifier);
+        RecordingSound sound;
+        CompletionAnnouncer announcer(convert, settings, notifier, sound);
 
         clearDesktop();
         waitForTask(convert.addTasks({clip, doomed}));

@@ -2,6 +2,7 @@
 
 #include "core/platform/session_bus_call.h"
 #include "core/support/debug_log.h"
+#include "quorvel_version.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -23,9 +24,11 @@ void FreedesktopNotifier::notify(const QString &summary, const QString &body)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout);
-    // -1 leaves the display time to the notification service.
-    call << QStringLiteral("Quorvel Pro") << 0U << QStringLiteral("video-x-generic") << summary << body << QStringList{}
-         << QVariantMap{} << -1;
+    // -1 leaves the display time to the notification service. The desktop entry ties the
+    // notification to the program (its settings, its icon, a click that raises its window).
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral(QUORVEL_APP_ID)}};
+    call << QStringLiteral("Quorvel Pro") << 0U << QStringLiteral(QUORVEL_APP_ID) << summary << body << QStringList{}
+         << hints << -1;
     if (m_bus) {
         if (!m_bus->isConnected()) {
             debugLog(QStringLiteral("[DesktopNotifier] No D-Bus connection: ") + summary);

@@ -7,10 +7,9 @@
 
 class QProcess;
 
-// Short-lived helper programs the window starts and does not wait for: a sound player at the
-// end of a batch, a folder opener. None is left behind: each is stopped once it has run for
-// its time limit, and all are stopped when the owner goes (the application's end); every one
-// is reaped. Only the helper itself is stopped, never what it launched (a file manager that
+// Short-lived helper programs the window starts and does not wait for, such as the folder
+// opener. None is left behind: each is stopped once it has run for its time limit, and all
+// are stopped when the owner goes (the application's end); every one is reaped. Only the helper itself is stopped, never what it launched (a file manager that
 // xdg-open started stays open).
 class HelperProcesses final : public QObject
 {

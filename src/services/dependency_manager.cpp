@@ -10,6 +10,7 @@
 #include "core/process/platform_paths.h"
 #include "core/support/debug_log.h"
 #include "services/installer_exception.h"
+#include "services/published_checksum.h"
 
 #include <QCoro/QCoroProcess>
 #include <QDir>
@@ -20,12 +21,15 @@
 #include <QProcess>
 #include <QPointer>
 #include <QSettings>
+#include <QUrl>
 
 #include <filesystem>
 
 namespace {
 
 constexpr std::chrono::seconds kToolCheckTime{20};
+// A release's checksum list names a few dozen files.
+constexpr qint64 kMaxChecksumListBytes = 1024 * 1024;
 constexpr char kCancelled[] = "설치를 취소했습니다.";
 
 void log(const QString &line)
@@ -148,33 +152,79 @@ void DependencyManager::removeLeftovers(const QString &toolsDir)
         ::removeLeftovers(toolsDir);
 }
 
-QCoro::Task<> DependencyManager::download(QString url, QString archivePath)
+QCoro::Task<std::optional<DependencyManager::FetchFailure>> DependencyManager::fetch(QString url, QString path,
+                                                                                 DownloadLimits limits, Shown shown)
 {
     CurlDownload curl;
     m_download = &curl;
-    connect(&curl, &CurlDownload::progress, this, &DependencyManager::downloadProgress);
-    connect(&curl, &CurlDownload::bytesReceived, this, &DependencyManager::downloadBytes);
-    DownloadLimits limits = DownloadLimits::standard();
-    limits.maxBytes = kMaxArchiveBytes;
-    // About 100 MB: a link that cannot bring it within two hours is better left for later.
-    limits.finishWithin = std::chrono::seconds{2 * 60 * 60};
+    if (shown == Shown::asProgress) {
+        connect(&curl, &CurlDownload::progress, this, &DependencyManager::downloadProgress);
+        connect(&curl, &CurlDownload::bytesReceived, this, &DependencyManager::downloadBytes);
+    }
     QPointer guard(this);
-    std::optional<QString> failure;
+    std::optional<FetchFailure> failure;
     try {
-        co_await curl.run(url, archivePath, limits);
+        co_await curl.run(url, path, limits);
     } catch (const CurlDownload::Error &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = FetchFailure{QString::fromUtf8(error.what()), error.httpStatus()};
     }
     if (!guard || m_cancelled)
         throw InstallerException(QString::fromUtf8(kCancelled));
     m_download = nullptr;
-    if (failure) {
-        log(QStringLiteral(" curl failed: ") + *failure);
-        throw InstallerException(QStringLiteral("Download failed: ") + *failure);
+    co_return failure;
+}
+
+QCoro::Task<> DependencyManager::download(QString url, QString archivePath)
+{
+    DownloadLimits limits = DownloadLimits::standard();
+    limits.maxBytes = kMaxArchiveBytes;
+    // About 100 MB: a link that cannot bring it within two hours is better left for later.
+    limits.finishWithin = std::chrono::seconds{2 * 60 * 60};
+    if (const auto failure = co_await fetch(url, archivePath, limits, Shown::asProgress)) {
+        log(QStringLiteral(" curl failed: ") + failure->reason);
+        throw InstallerException(QStringLiteral("Download failed: ") + failure->reason);
     }
     if (!QFileInfo::exists(archivePath))
         throw InstallerException(QStringLiteral("Download completed but file not found at ") + archivePath);
     log(QStringLiteral(" File downloaded. Size: %1 bytes").arg(QFileInfo(archivePath).size()));
+}
+
+QCoro::Task<> DependencyManager::verifyChecksum(QString url, QString archivePath)
+{
+    const QString listPath = archivePath + QStringLiteral(".checksums");
+    for (const QString &listUrl : publishedchecksum::listUrls(url)) {
+        DownloadLimits limits = DownloadLimits::standard();
+        limits.maxBytes = kMaxChecksumListBytes;
+        limits.finishWithin = std::chrono::seconds{60};
+        QPointer guard(this);
+        const auto failure = co_await fetch(listUrl, listPath, limits, Shown::quietly);
+        if (failure && (failure->httpStatus == 404 || failure->httpStatus == 410)) {
+            log(QStringLiteral(" No checksum list at ") + listUrl);
+            continue;
+        }
+        // A list that exists but cannot be read could be the very one that would refuse
+        // the archive.
+        if (failure)
+            throw InstallerException(QStringLiteral("체크섬 목록을 받을 수 없어 설치하지 않았습니다(%1): %2")
+                                         .arg(listUrl, failure->reason));
+        QFile list(listPath);
+        if (!list.open(QIODevice::ReadOnly))
+            throw InstallerException(QStringLiteral("Cannot read ") + listPath);
+        const QByteArray listing = list.readAll();
+        list.close();
+        QFile::remove(listPath);
+        // Hashing a hundred megabytes takes a moment; the window keeps painting meanwhile.
+        auto hashing = inBackground([listing, listUrl, url, archivePath] {
+            return publishedchecksum::verify(listing, listUrl, QUrl(url).fileName(), archivePath);
+        });
+        co_await hashing;
+        const QString hash = hashing.result().take();
+        if (!guard || m_cancelled)
+            throw InstallerException(QString::fromUtf8(kCancelled));
+        log(QStringLiteral(" Checksum verified against %1: SHA-256 %2").arg(listUrl, hash));
+        co_return;
+    }
+    log(QStringLiteral(" No checksum published beside the archive; it is not verified"));
 }
 
 QCoro::Task<> DependencyManager::downloadFFmpeg()
@@ -209,6 +259,7 @@ QCoro::Task<> DependencyManager::downloadFFmpeg()
     log(tag + QStringLiteral(" Downloading FFmpeg archive..."));
     log(tag + QStringLiteral(" URL: ") + url);
     co_await download(url, archivePath);
+    co_await verifyChecksum(url, archivePath);
 
     log(tag + QStringLiteral(" Extracting archive..."));
     // An FFmpeg archive takes seconds to unpack; the dialog's progress must keep moving.

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "core/platform/curl_download.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 
-class CurlDownload;
+#include <optional>
+
 
 // Installs FFmpeg and FFprobe: downloads the platform's ready-made build with curl, unpacks
-// it safely, and swaps both tools into the tools folder where the tool search finds them,
+// it safely (once it matches the checksum its source publishes beside it, where it does), and
+// swaps both tools into the tools folder where the tool search finds them,
 // one install at a time across all of the user's processes. Failures are thrown as
 // InstallerException with a message for the user.
 class DependencyManager final : public QObject
@@ -43,7 +47,19 @@ Q_SIGNALS:
     void downloadBytes(qint64 received, qint64 total);
 
 private:
+    // Why a transfer failed: curl's words, and the server's status when it refused.
+    struct FetchFailure
+    {
+        QString reason;
+        int httpStatus = 0;
+    };
+    // Throws InstallerException when the install was cancelled meanwhile. Only the archive's
+    // transfer is shown as the install's progress.
+    enum class Shown { asProgress, quietly };
+    QCoro::Task<std::optional<FetchFailure>> fetch(QString url, QString path, DownloadLimits limits, Shown shown);
     QCoro::Task<> download(QString url, QString archivePath);
+    // Checks the archive against the checksum its source publishes beside it, if any.
+    QCoro::Task<> verifyChecksum(QString url, QString archivePath);
 
     QPointer<CurlDownload> m_download;
     bool m_cancelled = false;

@@ -429,7 +429,7 @@ private Q_SLOTS:
         qunsetenv("QUORVEL_FFMPEG_ARCHIVE_URL");
         QCOMPARE(dialog.status(), QStringLiteral("모든 설치가 완료되었습니다!"));
         QVERIFY(!dialog.error());
-        QCOMPARE(server.requests().filter(QStringLiteral("ffmpeg.tar.xz")).size(), 1);
+        QCOMPARE(server.requests().count(QStringLiteral("/ffmpeg.tar.xz")), 1);
         QTRY_VERIFY(!banner->isVisibleTo(&window)); // before "닫기"
         QTRY_COMPARE(find<QPushButton>(panel, "ffmpegButton")->text(), QStringLiteral("재설치"));
         QTRY_VERIFY_WITH_TIMEOUT(files.files().first().mediaInfo() != nullptr, 20000);

@@ -1,5 +1,6 @@
 #include "core/platform/tool_search.h"
 #include "core/process/platform_paths.h"
+#include "core/support/sha256.h"
 #include "core/support/wait_for_task.h"
 #include "debug_log_capture.h"
 #include "loopback_http_server.h"
@@ -102,7 +103,8 @@ void writeRawTar(const QString &path, const QList<RawEntry> &entries)
 }
 
 // An HTTP server that answers with a redirect, or sends a body slowly in small pieces so
-// that a download lasts long enough for curl to draw its progress bar more than once.
+// that a download lasts long enough for curl to draw its progress bar more than once. Only
+// checksum lists (".sha256") are not found.
 class PacedServer final : public QObject
 {
 public:
@@ -115,7 +117,14 @@ public:
                     m_request += socket->readAll();
                     if (!m_request.contains("\r\n\r\n"))
                         return;
+                    const QByteArray path = m_request.split(' ').value(1);
                     m_request.clear();
+                    // It publishes no checksums.
+                    if (path.endsWith(".sha256")) {
+                        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                        socket->disconnectFromHost();
+                        return;
+                    }
                     answer(socket);
                 });
             }
@@ -327,8 +336,62 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(tool("ffprobe")).isExecutable());
         QCOMPARE(waitForTask(PlatformPaths::getFFmpegPath()), tool("ffmpeg"));
         QCOMPARE(waitForTask(PlatformPaths::getFFprobePath()), tool("ffprobe"));
-        QCOMPARE(curlCalls().size(), 1);
+        // The archive, then the two places its checksum could have been published.
+        QCOMPARE(curlCalls().size(), 3);
+        QCOMPARE(log.linesStartingWith(QStringLiteral("[DependencyManager] No checksum published")).size(), 1);
         QCOMPARE(log.linesStartingWith(QStringLiteral("[DependencyManager][Linux] Installed ")).size(), 2);
+    }
+
+    // Where the source publishes a checksum beside the archive, the archive must match it:
+    // otherwise nothing is unpacked, tools installed before stay, and nothing is left over.
+    void publishedChecksums_data()
+    {
+        QTest::addColumn<QString>("listPath");
+        QTest::addColumn<int>("listStatus");
+        QTest::addColumn<QByteArray>("listing"); // "HASH" stands for the archive's real hash
+        QTest::addColumn<QString>("failure");    // empty: installs
+
+        const QByteArray other = QByteArray(64, 'a');
+        QTest::newRow("the release's list names it")
+            << "/checksums.sha256" << 200
+            << QByteArray(other + "  ffmpeg-linux.zip\nHASH  ffmpeg-linux.tar.xz\n") << QString();
+        QTest::newRow("sha256sum's binary mark and a folder")
+            << "/checksums.sha256" << 200 << QByteArray("HASH *./builds/ffmpeg-linux.tar.xz\n") << QString();
+        QTest::newRow("a file of its own with the hash alone")
+            << "/ffmpeg-linux.tar.xz.sha256" << 200 << QByteArray("HASH\n") << QString();
+        QTest::newRow("another hash")
+            << "/checksums.sha256" << 200 << QByteArray(other + "  ffmpeg-linux.tar.xz\n")
+            << QStringLiteral("게시된 체크섬과 다릅니다");
+        QTest::newRow("the list does not name it")
+            << "/checksums.sha256" << 200 << QByteArray("HASH  ffmpeg-linux.zip\n") << QStringLiteral("항목이 없습니다");
+        QTest::newRow("the list cannot be fetched")
+            << "/checksums.sha256" << 500 << QByteArray("oops") << QStringLiteral("체크섬 목록을 받을 수 없어");
+    }
+    void publishedChecksums()
+    {
+        QFETCH(QString, listPath);
+        QFETCH(int, listStatus);
+        QFETCH(QByteArray, listing);
+        QFETCH(QString, failure);
+        installOldTools();
+        const QString archive = pack(QStringLiteral("tar.xz"), kExecutable);
+        useUrl(serve(archive, QStringLiteral("ffmpeg-linux.tar.xz")));
+        const QByteArray hash = sha256::ofFile(archive).toLatin1();
+        m_server->serve(listPath, LoopbackHttpServer::Response{listStatus, QByteArray(listing).replace("HASH", hash)});
+
+        DependencyManager manager;
+        DebugLogCapture log;
+        const QString message = install(manager);
+        if (failure.isEmpty()) {
+            QCOMPARE(message, QString());
+            QCOMPARE(readFile(tool("ffmpeg")), script("ffmpeg-new"));
+            QCOMPARE(log.linesStartingWith(QStringLiteral("[DependencyManager] Checksum verified against ")).size(), 1);
+        } else {
+            QVERIFY2(message.contains(failure), qPrintable(message));
+            QCOMPARE(readFile(tool("ffmpeg")), script("ffmpeg-old"));
+            QCOMPARE(readFile(tool("ffprobe")), script("ffprobe-old"));
+        }
+        QCOMPARE(tree(toolsDir()), QStringList({"ffmpeg", "ffprobe"}));
     }
 
     // A second installation over the first replaces both tools.
@@ -426,7 +489,8 @@ private Q_SLOTS:
         useUrl(redirector.url(QStringLiteral("/latest.tar.xz")));
         DependencyManager manager;
         const QString message = install(manager);
-        QCOMPARE(curlCalls().size(), 1);
+        // Followed, the archive is followed by the two places a checksum could be published.
+        QCOMPARE(curlCalls().size(), toFile ? 1 : 3);
         if (toFile) {
             QVERIFY2(message.startsWith(QStringLiteral("Download failed: ")), qPrintable(message));
             QCOMPARE(tree(toolsDir()), QStringList());

@@ -32,6 +32,21 @@ qint64 contentLength(const QString &headersPath)
     return length;
 }
 
+// The status of the final response ("HTTP/1.1 404 Not Found" → 404), 0 when none was read.
+int finalStatus(const QString &headersPath)
+{
+    QFile file(headersPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    static const QRegularExpression pattern(QStringLiteral("^HTTP/[\\d.]+\\s+(\\d{3})"),
+                                            QRegularExpression::MultilineOption);
+    int status = 0;
+    auto matches = pattern.globalMatch(QString::fromLatin1(file.readAll()));
+    while (matches.hasNext())
+        status = matches.next().captured(1).toInt();
+    return status;
+}
+
 QString megabytes(qint64 bytes)
 {
     return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
@@ -219,6 +234,7 @@ QCoro::Task<> CurlDownload::run(QString url, QString destination, DownloadLimits
     if (!refusal && !file.flush())
         refusal = QStringLiteral("cannot write %1: %2").arg(destination, file.errorString());
     file.close();
+    const int status = finalStatus(headers);
     QFile::remove(headers);
 
     const bool cancelled = !guard || m_cancelled;
@@ -236,5 +252,5 @@ QCoro::Task<> CurlDownload::run(QString url, QString destination, DownloadLimits
         throw Error("download cancelled");
     const QString message = messages.isEmpty() ? QStringLiteral("curl exited with code %1").arg(process.exitCode())
                                                : messages.join(QLatin1Char('\n'));
-    throw Error(message.toStdString());
+    throw Error(message.toStdString(), status >= 400 ? status : 0);
 }

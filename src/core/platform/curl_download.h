@@ -47,7 +47,16 @@ public:
     class Error final : public std::runtime_error
     {
     public:
-        using std::runtime_error::runtime_error;
+        explicit Error(const std::string &message, int httpStatus = 0)
+            : std::runtime_error(message)
+            , m_httpStatus(httpStatus)
+        {
+        }
+        // The server's final answer when it refused (404), else 0.
+        int httpStatus() const { return m_httpStatus; }
+
+    private:
+        int m_httpStatus;
     };
 
     explicit CurlDownload(QObject *parent = nullptr);

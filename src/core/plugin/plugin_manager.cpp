@@ -12,10 +12,10 @@
 #include "core/support/debug_log.h"
 #include "core/support/fire_and_forget.h"
 #include "core/support/json_read.h"
+#include "core/support/sha256.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,16 +74,6 @@ void copyTree(const QString &source, const QString &target)
             copyFile(entry.filePath(), destination);
         }
     }
-}
-
-QString sha256Of(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemException(QStringLiteral("Read failed"), path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
 }
 
 // The catalogue's entries, or why there are none.
@@ -285,7 +275,7 @@ QCoro::Task<InstalledPlugin> PluginManager::downloadAndSwapIn(PluginManifest man
 
         if (manifest.sha256) {
             // Digests are hexadecimal numbers; catalogues write them in either case.
-            auto hashing = inBackground([archive] { return sha256Of(archive); });
+            auto hashing = inBackground([archive] { return sha256::ofFile(archive); });
             co_await hashing;
             const QString computed = hashing.result().take();
             if (!guard)

@@ -23,22 +23,31 @@ std::optional<int> integerIn(const QString &text, int low, int high);
 // A finite decimal within [low, high].
 std::optional<double> decimalIn(const QString &text, double low, double high);
 
-// The value of an enumeration by its name; `error` says which names there are.
+// The value of an enumeration by its name, among the values offered (all unless given);
+// `error` says which names there are.
 template<class E>
-std::optional<E> enumValue(const QString &option, const QString &text, QString &error)
+std::optional<E> enumValue(const QString &option, const QString &text, QString &error, QList<E> offered = {})
 {
-    if (const auto parsed = enumFromName<E>(text))
-        return parsed;
+    if (offered.isEmpty()) {
+        for (E candidate : enumValues<E>())
+            offered << candidate;
+    }
     // Names are written as the program spells them ("mp3Extract"), but a person types
     // "mp3extract" or "MP3EXTRACT" as well.
-    for (E candidate : enumValues<E>()) {
+    for (E candidate : offered) {
         if (enumName(candidate).compare(text, Qt::CaseInsensitive) == 0)
             return candidate;
     }
     QStringList names;
-    for (E candidate : enumValues<E>())
+    for (E candidate : offered)
         names << enumName(candidate);
-    error = QStringLiteral("--%1: unknown value '%2' (one of: %3)").arg(option, text, names.join(QLatin1Char(' ')));
+    // A name the program knows but this system cannot have (--hw videotoolbox on Linux).
+    bool elsewhere = false;
+    for (E candidate : enumValues<E>())
+        elsewhere = elsewhere || enumName(candidate).compare(text, Qt::CaseInsensitive) == 0;
+    error = QStringLiteral("--%1: %2 '%3' (one of: %4)")
+                .arg(option, elsewhere ? QStringLiteral("not available on this system") : QStringLiteral("unknown value"),
+                     text, names.join(QLatin1Char(' ')));
     return std::nullopt;
 }
 

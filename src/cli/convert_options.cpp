@@ -21,6 +21,12 @@ QCommandLineOption flag(const char *name, const char *description)
     return QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(description));
 }
 
+// What --hw takes here: none, or an accelerator this operating system can have.
+QList<HardwareAccel> offeredAccelerators()
+{
+    return QList<HardwareAccel>{HardwareAccel::none} + quorvel::platformAccelerators();
+}
+
 QString names(auto values)
 {
     QStringList list;
@@ -38,7 +44,7 @@ QList<QCommandLineOption> convertOptionList()
     static const QByteArray videoCodecs = names(enumValues<VideoCodec>()).toUtf8();
     static const QByteArray audioCodecs = names(enumValues<AudioCodec>()).toUtf8();
     static const QByteArray speeds = names(enumValues<EncodingPreset>()).toUtf8();
-    static const QByteArray accels = names(enumValues<HardwareAccel>()).toUtf8();
+    static const QByteArray accels = names(offeredAccelerators()).toUtf8();
     return {
         valued("preset", "NAME", presets.constData()),
         valued("format", "NAME", formats.constData()),
@@ -189,7 +195,8 @@ std::optional<ConvertOptions> readConvertOptions(const QCommandLineParser &parse
         video.preset = *preset;
     }
     if (has("hw")) {
-        const auto accel = cliargs::enumValue<HardwareAccel>(QStringLiteral("hw"), value("hw"), error);
+        const auto accel = cliargs::enumValue<HardwareAccel>(QStringLiteral("hw"), value("hw"), error,
+                                                             offeredAccelerators());
         if (!accel)
             return std::nullopt;
         video.hwAccel = *accel;

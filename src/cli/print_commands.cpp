@@ -85,10 +85,26 @@ public:
         }
         const auto ffmpeg = waitForTask(PlatformPaths::getFFmpegPath());
         if (!ffmpeg) {
-            m_invocation.err << "ConvertServiceException: FFmpeg not found. Please install it from Settings.\n";
+            m_invocation.err << failureline::of(QStringLiteral("convert"), QString(),
+                                                ConvertServiceException(QStringLiteral(
+                                                    "FFmpeg not found. Please install it from Settings.")))
+                             << '\n';
             return 1;
         }
         m_ffmpeg = absolute(*ffmpeg);
+        // The commands use the encoders a conversion here would: a hardware encoder this
+        // machine cannot run gives way to the software one, as it would in a conversion.
+        auto settled = waitForTask(m_invocation.context().ffmpeg().settleEncoders(m_settings));
+        if (settled.refusal) {
+            for (const QString &path : m_options.files)
+                m_invocation.err << failureline::line(QStringLiteral("convert"), path, failureline::kCannotConvert,
+                                                      *settled.refusal)
+                                 << '\n';
+            return 1;
+        }
+        if (settled.fallbackNote)
+            m_invocation.err << "quorvel: convert: " << *settled.fallbackNote << '\n';
+        m_settings = std::move(settled.settings);
         int exitCode = 0;
         for (const QString &path : m_options.files) {
             if (!printOne(path))
@@ -135,13 +151,17 @@ private:
         const QStringList words = QStringList{m_ffmpeg} + FFmpegWrapper::standaloneArguments(task);
         if (!m_options.json && hasLineBreak(words)) {
             // One command per line is what parallel and a job array read; JSON escapes it.
-            err << label(TaskStatus::failed) << ": " << path
-                << ": a name with a line break cannot be printed on one line; use --json\n";
+            err << failureline::line(QStringLiteral("convert"), path,
+                                     QStringLiteral("줄바꿈이 든 이름은 한 줄 명령으로 쓸 수 없습니다"),
+                                     QStringLiteral("use --json"))
+                << '\n';
             return false;
         }
         // FFmpeg makes no folders, and a conversion makes its output folder before it starts.
         if (const QString folder = QFileInfo(output).absolutePath(); !QDir().mkpath(folder)) {
-            err << label(TaskStatus::failed) << ": " << path << ": Cannot create the output folder " << folder << '\n';
+            err << failureline::line(QStringLiteral("convert"), path,
+                                     QStringLiteral("출력 폴더를 만들 수 없습니다: ") + folder)
+                << '\n';
             return false;
         }
         m_claimed.insert(output);
@@ -152,7 +172,7 @@ private:
     CommandInvocation &m_invocation;
     const ConvertOptions &m_options;
     ConvertProvider &m_convert;
-    const ConvertSettings m_settings;
+    ConvertSettings m_settings;
     bool m_probe = true;
     QString m_ffmpeg;
     QSet<QString> m_claimed;

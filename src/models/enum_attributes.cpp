@@ -94,12 +94,13 @@ constexpr std::array<LabelRow, 9> kEncodingPresets{{
     {"veryslow", "아주 느림"},
 }};
 
-constexpr std::array<LabelRow, 5> kHardwareAccels{{
+constexpr std::array<LabelRow, 6> kHardwareAccels{{
     {"없음", "CPU 인코딩"},
     {"NVIDIA NVENC", "NVIDIA GPU"},
     {"Intel Quick Sync", "Intel GPU"},
     {"AMD AMF", "AMD GPU"},
     {"VideoToolbox", "Apple Silicon / Intel Mac"},
+    {"VA-API", "Intel / AMD GPU (Linux)"},
 }};
 
 constexpr std::array<LabelRow, 3> kQualityModes{{
@@ -200,6 +201,8 @@ QString getHwEncoder(VideoCodec codec, HardwareAccel accel)
         return text(family) + QStringLiteral("_amf");
     case HardwareAccel::videotoolbox:
         return text(family) + QStringLiteral("_videotoolbox");
+    case HardwareAccel::vaapi:
+        return text(family) + QStringLiteral("_vaapi");
     }
     return encoder(codec);
 }
@@ -275,6 +278,17 @@ QString displayName(HardwareAccel accel)
 {
     return text(row(kHardwareAccels, accel).first);
 }
+QList<HardwareAccel> platformAccelerators()
+{
+#if defined(Q_OS_MACOS)
+    return {HardwareAccel::videotoolbox};
+#elif defined(Q_OS_WIN)
+    return {HardwareAccel::nvenc, HardwareAccel::qsv, HardwareAccel::amf};
+#else
+    return {HardwareAccel::vaapi, HardwareAccel::nvenc, HardwareAccel::qsv};
+#endif
+}
+
 QString description(HardwareAccel accel)
 {
     return text(row(kHardwareAccels, accel).second);

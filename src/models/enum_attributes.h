@@ -36,6 +36,10 @@ int speedLevel(EncodingPreset preset); // 1 fastest … 9 slowest
 
 QString displayName(HardwareAccel accel);
 QString description(HardwareAccel accel);
+// The accelerators this operating system can have, in the order they are offered: VA-API and
+// the NVIDIA and Intel encoders on Linux, AMF instead of VA-API on Windows, VideoToolbox alone
+// on macOS. Whether the machine has the hardware is for a trial encode to tell.
+QList<HardwareAccel> platformAccelerators();
 
 QString label(QualityMode mode);
 QString description(QualityMode mode);

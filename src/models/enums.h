@@ -14,7 +14,7 @@ enum class AudioCodec { aac, mp3, opus, flac, wav, ac3, eac3, vorbis, copy };
 enum class ContainerFormat { mp4, mkv, webm, avi, mov, ts, flv, mp3, m4a, flac, wav, ogg, gif };
 enum class TaskStatus { pending, queued, running, paused, completed, failed, cancelled };
 enum class EncodingPreset { ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow };
-enum class HardwareAccel { none, nvenc, qsv, amf, videotoolbox };
+enum class HardwareAccel { none, nvenc, qsv, amf, videotoolbox, vaapi };
 enum class QualityMode { crf, bitrate, targetSize };
 enum class ResolutionPreset { uhd4k, fhd, hd, sd };
 enum class RotateAngle { none, cw90, cw180, ccw90 };
@@ -59,7 +59,7 @@ QUORVEL_ENUM_TRAITS(ContainerFormat, "mp4", "mkv", "webm", "avi", "mov", "ts", "
 QUORVEL_ENUM_TRAITS(TaskStatus, "pending", "queued", "running", "paused", "completed", "failed", "cancelled")
 QUORVEL_ENUM_TRAITS(EncodingPreset, "ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower",
                     "veryslow")
-QUORVEL_ENUM_TRAITS(HardwareAccel, "none", "nvenc", "qsv", "amf", "videotoolbox")
+QUORVEL_ENUM_TRAITS(HardwareAccel, "none", "nvenc", "qsv", "amf", "videotoolbox", "vaapi")
 QUORVEL_ENUM_TRAITS(QualityMode, "crf", "bitrate", "targetSize")
 QUORVEL_ENUM_TRAITS(ResolutionPreset, "uhd4k", "fhd", "hd", "sd")
 QUORVEL_ENUM_TRAITS(RotateAngle, "none", "cw90", "cw180", "ccw90")

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -365,12 +366,18 @@ void SettingsPage::refresh()
     const auto problems = setup.acceleratorProblems();
     QString hwSubtitle = quorvel::displayName(s.preferredHwAccel());
     if (auto *model = qobject_cast<QStandardItemModel *>(m_hw->model())) {
+        const QList<HardwareAccel> offered = quorvel::platformAccelerators();
+        auto *list = qobject_cast<QListView *>(m_hw->view());
         for (const HardwareAccel accel : enumValues<HardwareAccel>()) {
             QStandardItem *item = model->item(enumIndex(accel));
             const QString problem = problems ? problems->value(accel) : QString();
             if (!item)
                 continue;
-            item->setEnabled(problem.isEmpty());
+            // Another operating system's accelerator is not a choice here at all.
+            const bool possible = accel == HardwareAccel::none || offered.contains(accel);
+            if (list)
+                list->setRowHidden(enumIndex(accel), !possible);
+            item->setEnabled(possible && problem.isEmpty());
             item->setToolTip(problem.isEmpty() ? QString()
                                                : QStringLiteral("이 컴퓨터에서 사용할 수 없습니다: ") + problem);
             if (accel == s.preferredHwAccel() && !problem.isEmpty())

@@ -232,6 +232,49 @@ private Q_SLOTS:
         QVERIFY2(printed.out.contains(QStringLiteral("voice_converted_")), qPrintable(printed.out));
     }
 
+    // --hw offers this system's accelerators, and a printed command uses the encoder a
+    // conversion here would: one whose hardware is missing gives way to the software encoder
+    // (the note says so), so the command runs. Another system's accelerator is refused.
+    void hardwareEncodersAreSettledBeforePrinting_data()
+    {
+        QTest::addColumn<QString>("accelerator");
+        QTest::addColumn<QString>("hardwareEncoder");
+        QTest::newRow("VA-API") << "vaapi" << "h264_vaapi";
+        QTest::newRow("NVENC") << "NVENC" << "h264_nvenc";
+        QTest::newRow("Quick Sync") << "qsv" << "h264_qsv";
+        QTest::newRow("VideoToolbox is not this system's") << "videotoolbox" << QString();
+        QTest::newRow("AMF is not this system's") << "amf" << QString();
+    }
+    void hardwareEncodersAreSettledBeforePrinting()
+    {
+        QFETCH(QString, accelerator);
+        QFETCH(QString, hardwareEncoder);
+        QTemporaryDir dir;
+        const QString clip = MediaFixtures(dir.path()).tiny();
+        const Run printed = quorvel({"convert", "--print-commands", "--json", "--hw", accelerator, "--output-dir",
+                                     dir.filePath(QStringLiteral("out")), clip});
+        if (hardwareEncoder.isEmpty()) {
+            QCOMPARE(printed.exitCode, 2);
+            QVERIFY2(printed.err.contains(QStringLiteral("not available on this system")), qPrintable(printed.err));
+            QVERIFY2(printed.err.contains(QStringLiteral("none vaapi nvenc qsv")), qPrintable(printed.err));
+            return;
+        }
+        QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
+        const QStringList command = jsonWords(printed.lines().first());
+        if (command.contains(hardwareEncoder)) {
+            QVERIFY(printed.err.isEmpty()); // this machine has the hardware
+        } else {
+            QVERIFY2(command.contains(QStringLiteral("libx264")), qPrintable(command.join(' ')));
+            QVERIFY(!command.contains(QStringLiteral("-vaapi_device")));
+            QVERIFY2(printed.err.startsWith(QStringLiteral("quorvel: convert: 하드웨어 인코더(%1)를 쓸 수 없어 "
+                                                           "소프트웨어 인코더(libx264)를 사용했습니다")
+                                                .arg(hardwareEncoder)),
+                     qPrintable(printed.err));
+        }
+        const Run ran = runProgram(command.first(), command.mid(1));
+        QVERIFY2(ran.exitCode == 0, qPrintable(ran.err));
+    }
+
     // Two passes are two runs sharing a statistics file: no single line can carry them. The
     // switch on a CRF recipe (the YouTube preset) changes nothing and prints as usual.
     void twoPassRecipesAreNotPrinted()

@@ -215,17 +215,22 @@ private Q_SLOTS:
         qputenv("APPDATA", appData.path().toUtf8());
         QTemporaryDir work;
         const QString trialRuns = work.filePath(QStringLiteral("trial-runs"));
+        const QString vaapiTrial = work.filePath(QStringLiteral("vaapi-trial"));
         const QString encoders = kEncoderHead
             + QStringLiteral(" V....D libx264 libx264 H.264\n"
                              " V....D h264_nvenc NVIDIA NVENC H.264 encoder\n"
-                             " V..... h264_qsv H.264 (Intel Quick Sync Video acceleration)\n");
+                             " V..... h264_qsv H.264 (Intel Quick Sync Video acceleration)\n"
+                             " V....D h264_vaapi H.264/AVC (VAAPI)\n");
         FakeFFmpeg fake(QStringLiteral("ifarg:-encoders:") + asStandinOutput(encoders)
                         + QStringLiteral("\nifarg:-encoders:exit:0\n"
                                          "ifarg:null:argsfile:%1\n"
+                                         "ifarg:h264_vaapi:argsfile:%2\n"
+                                         "ifarg:h264_vaapi:err:Failed to open VAAPI device\n"
+                                         "ifarg:h264_vaapi:exit:1\n"
                                          "ifarg:h264_nvenc:err:[h264_nvenc @ 0x1] No capable devices found\n"
                                          "ifarg:h264_nvenc:exit:1\n"
                                          "exit:0")
-                              .arg(trialRuns));
+                              .arg(trialRuns, vaapiTrial));
 
         QHash<HardwareAccel, QString> first;
         {
@@ -235,11 +240,19 @@ private Q_SLOTS:
             QCOMPARE(verified.size(), 1);
             QCOMPARE(detector.acceleratorProblems(), std::optional(first));
         }
+        // This system's accelerators only: AMF and VideoToolbox are not tried on Linux.
         QCOMPARE(QSet<HardwareAccel>(first.keyBegin(), first.keyEnd()),
-                 (QSet<HardwareAccel>{HardwareAccel::nvenc, HardwareAccel::amf, HardwareAccel::videotoolbox}));
+                 (QSet<HardwareAccel>{HardwareAccel::nvenc, HardwareAccel::vaapi}));
         QVERIFY2(first.value(HardwareAccel::nvenc).contains(QLatin1String("No capable devices found")),
                  qPrintable(first.value(HardwareAccel::nvenc)));
-        QVERIFY(first.value(HardwareAccel::amf).contains(QLatin1String("h264_amf")));
+        QVERIFY2(first.value(HardwareAccel::vaapi).contains(QLatin1String("Failed to open VAAPI device")),
+                 qPrintable(first.value(HardwareAccel::vaapi)));
+        // VA-API is tried as a conversion would run it: on the render device, frames uploaded.
+        QFile trial(vaapiTrial);
+        QVERIFY(trial.open(QIODevice::ReadOnly));
+        const QString vaapiArguments = QString::fromUtf8(trial.readAll());
+        QVERIFY2(vaapiArguments.contains(QLatin1String("-vaapi_device")), qPrintable(vaapiArguments));
+        QVERIFY2(vaapiArguments.contains(QLatin1String("format=nv12,hwupload")), qPrintable(vaapiArguments));
         QVERIFY(QFile::exists(trialRuns)); // the trials ran
         QVERIFY(QFile::remove(trialRuns));
 

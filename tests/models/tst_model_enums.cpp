@@ -60,7 +60,7 @@ private Q_SLOTS:
                                                        "medium",    "slow",      "slower",   "veryslow"}
                                         << roundTrips<EncodingPreset>();
         QTest::newRow("HardwareAccel") << valueNames<HardwareAccel>()
-                                       << QStringList{"none", "nvenc", "qsv", "amf", "videotoolbox"}
+                                       << QStringList{"none", "nvenc", "qsv", "amf", "videotoolbox", "vaapi"}
                                        << roundTrips<HardwareAccel>();
         QTest::newRow("QualityMode") << valueNames<QualityMode>() << QStringList{"crf", "bitrate", "targetSize"}
                                      << roundTrips<QualityMode>();
@@ -185,6 +185,8 @@ private Q_SLOTS:
         row(VideoCodec::h264, HardwareAccel::qsv, "h264_qsv");
         row(VideoCodec::h264, HardwareAccel::amf, "h264_amf");
         row(VideoCodec::h264, HardwareAccel::videotoolbox, "h264_videotoolbox");
+        row(VideoCodec::h264, HardwareAccel::vaapi, "h264_vaapi");
+        row(VideoCodec::h265, HardwareAccel::vaapi, "hevc_vaapi");
         row(VideoCodec::h265, HardwareAccel::none, "libx265");
         row(VideoCodec::h265, HardwareAccel::nvenc, "hevc_nvenc");
         row(VideoCodec::h265, HardwareAccel::qsv, "hevc_qsv");

@@ -1,5 +1,6 @@
 #include "core/ffmpeg/encoder_options.h"
 
+#include "core/platform/render_device.h"
 #include "models/enum_attributes.h"
 
 #include <algorithm>
@@ -39,6 +40,20 @@ Family familyOf(const QString &encoder)
             return Family::hardware;
     }
     return Family::other;
+}
+
+QStringList deviceOptions(const QString &encoder)
+{
+    if (!encoder.endsWith(QLatin1String("_vaapi")))
+        return {};
+    return {QStringLiteral("-vaapi_device"), platform::renderDevice()};
+}
+
+QStringList uploadFilters(const QString &encoder)
+{
+    if (!encoder.endsWith(QLatin1String("_vaapi")))
+        return {};
+    return {QStringLiteral("format=nv12"), QStringLiteral("hwupload")};
 }
 
 int svtAv1Preset(EncodingPreset preset)

@@ -18,6 +18,12 @@ Family familyOf(const QString &encoder);
 constexpr qint64 kMaxRateOption = 2'147'483'647;
 constexpr qint64 kSvtAv1MaxRate = 100'000'000;
 
+// A VA-API encoder works on frames in GPU memory: it needs the render device, named before
+// the inputs, and the frames uploaded to it at the end of the filter chain. Nothing for any
+// other encoder.
+QStringList deviceOptions(const QString &encoder);
+QStringList uploadFilters(const QString &encoder);
+
 // Options that go with the encoder whatever the recipe (ProRes: profile and pixel format).
 QStringList fixed(Family family);
 // The speed preset; nothing for hardware encoders and ProRes.

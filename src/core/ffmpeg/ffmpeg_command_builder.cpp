@@ -130,6 +130,8 @@ FFmpegCommandBuilder &FFmpegCommandBuilder::applyVideoSettings(const VideoSettin
     const auto family = encoderoptions::familyOf(encoderName);
     debugLog("FFmpegCommandBuilder.applyVideoSettings", QStringLiteral("encoder: ") + encoderName);
     setVideoCodec(encoderName);
+    m_inputOptions << encoderoptions::deviceOptions(encoderName);
+    m_uploadFilters = encoderoptions::uploadFilters(encoderName);
     m_videoOptions << encoderoptions::fixed(family);
 
     switch (v.qualityMode) {
@@ -289,8 +291,8 @@ QStringList FFmpegCommandBuilder::build() const
     args << m_inputOptions;
     for (const QString &input : m_inputs)
         args << QStringLiteral("-i") << input;
-    if (!m_filterOptions.isEmpty())
-        args << QStringLiteral("-vf") << m_filterOptions.join(QLatin1Char(','));
+    if (const QStringList filters = m_filterOptions + m_uploadFilters; !filters.isEmpty())
+        args << QStringLiteral("-vf") << filters.join(QLatin1Char(','));
     args << m_videoOptions << m_passOptions;
     // Left to itself FFmpeg times the analysis pass's frames as they come (the null muxer)
     // and the encode's as its container does: MP4 repeats and drops frames to a constant rate.

@@ -56,6 +56,8 @@ private:
     QStringList m_inputOptions;
     QStringList m_inputs;
     QStringList m_filterOptions;
+    // Last in the chain, after any scaling (a VA-API encoder's upload to the GPU).
+    QStringList m_uploadFilters;
     QStringList m_videoOptions;
     QStringList m_audioOptions;
     QStringList m_subtitleOptions;

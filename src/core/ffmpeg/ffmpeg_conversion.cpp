@@ -189,6 +189,25 @@ QCoro::Task<FFmpegWrapper::PassOutcome> FFmpegWrapper::runPass(QPointer<ConvertR
     co_return outcome;
 }
 
+QCoro::Task<FFmpegWrapper::SettledEncoders> FFmpegWrapper::settleEncoders(ConvertSettings settings)
+{
+    QPointer guard(this);
+    SettledEncoders settled{std::move(settings), std::nullopt, std::nullopt};
+    if (usesHardwareVideo(settled.settings)) {
+        const QString hardware = settled.settings.videoSettings->encoderName();
+        if (auto reason = co_await m_hardwareDetector->unusableReason(hardware)) {
+            if (!guard)
+                co_return settled;
+            settled.fallbackNote = fallbackNote(settled.settings, *reason);
+            settled.settings = withSoftwareVideo(std::move(settled.settings));
+        }
+    }
+    if (!guard)
+        co_return settled;
+    settled.refusal = co_await unusableEncoder(settled.settings);
+    co_return settled;
+}
+
 QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared_ptr<ConvertTask> task)
 {
     QPointer guard(this);
@@ -236,25 +255,15 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
     }
     // A hardware encoder that failed its trial here is replaced by the software encoder of the
     // same codec rather than refusing the task; the task says so.
-    ConvertSettings settings = task->settings;
-    std::optional<QString> fallback;
-    if (usesHardwareVideo(settings)) {
-        if (auto reason = co_await m_hardwareDetector->unusableReason(settings.videoSettings->encoderName())) {
-            if (!guard)
-                co_return;
-            fallback = fallbackNote(settings, *reason);
-            settings = withSoftwareVideo(settings);
-        }
-    }
+    SettledEncoders settled = co_await settleEncoders(task->settings);
     if (!guard)
         co_return;
-    if (const auto unusable = co_await unusableEncoder(settings)) {
-        if (guard)
-            refuse(*unusable);
+    if (settled.refusal) {
+        refuse(*settled.refusal);
         co_return;
     }
-    if (!guard)
-        co_return;
+    ConvertSettings settings = std::move(settled.settings);
+    std::optional<QString> fallback = std::move(settled.fallbackNote);
     try {
         task->outputPath = reserveOutputPath(task->outputPath);
         task->outputReserved = true;

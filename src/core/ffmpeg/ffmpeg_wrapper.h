@@ -69,6 +69,17 @@ public:
     // size target's ceiling); otherwise they follow from the input's path alone.
     static bool argumentsReadDuration(const ConvertSettings &settings);
 
+    // The encoders a conversion of these settings runs with: a hardware video encoder that
+    // failed its trial on this machine gives way to the software encoder of the same codec
+    // (`fallbackNote` says so), and an encoder this FFmpeg cannot run refuses the recipe.
+    struct SettledEncoders
+    {
+        ConvertSettings settings;
+        std::optional<QString> fallbackNote;
+        std::optional<QString> refusal;
+    };
+    QCoro::Task<SettledEncoders> settleEncoders(ConvertSettings settings);
+
     const std::optional<QString> &ffmpegPath() const { return m_ffmpegPath; }
     ProcessManager &processManager() { return *m_processManager; }
     HardwareAccelerationDetector &hardwareDetector() { return *m_hardwareDetector; }

@@ -1,6 +1,7 @@
 #include "core/ffmpeg/hardware_acceleration.h"
 
 #include "core/ffmpeg/encoder_options.h"
+#include "models/enum_attributes.h"
 #include "core/process/platform_paths.h"
 #include "core/process/process_manager.h"
 #include "core/support/debug_log.h"
@@ -142,21 +143,16 @@ QCoro::Task<std::optional<QString>> HardwareAccelerationDetector::unusableReason
         if (const auto known = m_trials.constFind(encoder); known != m_trials.constEnd())
             co_return std::optional<QString>(known.value());
     }
-    QStringList arguments{QStringLiteral("-hide_banner"),
-                          QStringLiteral("-nostdin"),
-                          QStringLiteral("-v"),
-                          QStringLiteral("error"),
-                          QStringLiteral("-f"),
-                          QStringLiteral("lavfi"),
-                          QStringLiteral("-i"),
-                          QStringLiteral("color=s=256x256:d=0.1"),
-                          QStringLiteral("-frames:v"),
-                          QStringLiteral("1"),
-                          QStringLiteral("-c:v"),
-                          encoder,
-                          QStringLiteral("-f"),
-                          QStringLiteral("null"),
-                          QStringLiteral("-")};
+    // The trial runs the encoder as a conversion would, device and upload included.
+    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                          QStringLiteral("error")};
+    arguments << encoderoptions::deviceOptions(encoder);
+    arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+              << QStringLiteral("color=s=256x256:d=0.1") << QStringLiteral("-frames:v") << QStringLiteral("1");
+    if (const QStringList upload = encoderoptions::uploadFilters(encoder); !upload.isEmpty())
+        arguments << QStringLiteral("-vf") << upload.join(QLatin1Char(','));
+    arguments << QStringLiteral("-c:v") << encoder << QStringLiteral("-f") << QStringLiteral("null")
+              << QStringLiteral("-");
     const ProcessResult result = co_await m_runner->run(*ffmpeg, arguments, m_trialTimeout);
     if (!guard)
         co_return std::nullopt;
@@ -188,6 +184,8 @@ QString HardwareAccelerationDetector::trialEncoder(HardwareAccel accel)
         return QStringLiteral("h264_amf");
     case HardwareAccel::videotoolbox:
         return QStringLiteral("h264_videotoolbox");
+    case HardwareAccel::vaapi:
+        return QStringLiteral("h264_vaapi");
     case HardwareAccel::none:
         break;
     }
@@ -198,8 +196,7 @@ QCoro::Task<QHash<HardwareAccel, QString>> HardwareAccelerationDetector::verifyA
 {
     QPointer guard(this);
     QHash<HardwareAccel, QString> problems;
-    for (const HardwareAccel accel :
-         {HardwareAccel::nvenc, HardwareAccel::qsv, HardwareAccel::amf, HardwareAccel::videotoolbox}) {
+    for (const HardwareAccel accel : quorvel::platformAccelerators()) {
         const std::optional<QString> reason = co_await unusableReason(trialEncoder(accel));
         if (!guard)
             co_return problems;

@@ -1,4 +1,5 @@
 #include "cli/command_table.h"
+#include "core/platform/foreign_file_name.h"
 #include "core/platform/process_cpu.h"
 #include "core/support/debug_log.h"
 #include "quorvel_version.h"
@@ -12,6 +13,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before the application object, which replaces a locale that is not UTF-8: file names
+    // typed in such a locale are in its character set.
+    const QStringList arguments = platform::usableArguments(argc, argv);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
@@ -22,7 +26,7 @@ int main(int argc, char *argv[])
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    int code = runCommandLine(QCoreApplication::arguments().mid(1), out, err);
+    int code = runCommandLine(arguments, out, err);
     // Output that could not be written (a full disk, a closed pipe) is a failure, never a
     // silent success: the caller would take a cut result for the whole.
     out.flush();

@@ -1,5 +1,6 @@
 #include "providers/edit_provider.h"
 
+#include "core/platform/foreign_file_name.h"
 #include "core/support/fire_and_forget.h"
 #include "services/edit_rules.h"
 #include "services/edit_service.h"
@@ -38,6 +39,8 @@ qsizetype lastSeparator(const QString &path)
 // The folder part of a path: the text before its last separator, "." when it has none.
 QString folderOf(const QString &path)
 {
+    if (const auto real = platform::realFolderOf(path))
+        return *real;
     const qsizetype cut = lastSeparator(path);
     return cut < 0 ? QStringLiteral(".") : path.left(cut);
 }

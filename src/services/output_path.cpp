@@ -1,5 +1,6 @@
 #include "services/output_path.h"
 
+#include "core/platform/foreign_file_name.h"
 #include "models/enum_attributes.h"
 
 #include <QDir>
@@ -9,7 +10,7 @@ QString buildConvertOutputPath(const QString &inputPath, const std::optional<QSt
                                ContainerFormat format, qint64 epochMillis)
 {
     const QFileInfo input(inputPath);
-    const QString folder = outputDirectory ? *outputDirectory : input.path();
+    const QString folder = outputDirectory ? *outputDirectory : platform::realFolderOf(inputPath).value_or(input.path());
     const QString name = fitFileName(input.completeBaseName(),
                                      QStringLiteral("_converted_") + QString::number(epochMillis) + primaryExtension(format));
     return QDir::toNativeSeparators(QDir(folder).filePath(name));

@@ -19,8 +19,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 struct CliRun
@@ -262,6 +264,61 @@ private Q_SLOTS:
         QCOMPARE(cli.exitCode(), 1);
         const QString err = QString::fromUtf8(cli.readAllStandardError());
         QVERIFY2(err.startsWith(QStringLiteral("quorvel: 표준 출력에 쓸 수 없습니다 (")), qPrintable(err));
+    }
+
+    // Under a locale whose character set is not UTF-8 (EUC-KR here), a file named in it opens
+    // as FFmpeg would open it, and what is written beside it lands in its own folder.
+    void namesInTheLocalesCharacterSetOpen()
+    {
+        QTemporaryDir dir;
+        const QString locales = dir.filePath(QStringLiteral("locales"));
+        QVERIFY(QDir().mkpath(locales));
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-i"), QStringLiteral("ko_KR"), QStringLiteral("-f"), QStringLiteral("EUC-KR"),
+                         locales + QStringLiteral("/ko_KR.EUC-KR")});
+        QVERIFY2(localedef.waitForFinished(60000) && localedef.exitCode() == 0,
+                 "localedef cannot make ko_KR.EUC-KR (scripts/install-deps installs the locales package)");
+
+        const QString clip = MediaFixtures(dir.path()).videoWithAudio(QStringLiteral("clip.mp4"), 1.0);
+        // "한글.mp4" in EUC-KR: not UTF-8, so Qt cannot name it.
+        const QByteArray eucKrName("\xc7\xd1\xb1\xdb.mp4");
+        QCOMPARE(::rename(QFile::encodeName(clip).constData(), (QFile::encodeName(dir.path()) + '/' + eucKrName).constData()), 0);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LOCPATH"), locales);
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ko_KR.EUC-KR"));
+        const auto run = [&](const QString &arguments) {
+            QProcess shell;
+            shell.setProcessEnvironment(env);
+            shell.setWorkingDirectory(dir.path());
+            // The name goes through the shell as the bytes a user in that locale would type.
+            shell.start(QStringLiteral("/bin/sh"),
+                        {QStringLiteral("-c"), QStringLiteral("exec \"$0\" %1 \"$(printf '\\307\\321\\261\\333.mp4')\"").arg(arguments),
+                         QStringLiteral(QUORVEL_CLI_PATH)});
+            CliRun result;
+            if (shell.waitForFinished(60000) && shell.exitStatus() == QProcess::NormalExit)
+                result.exitCode = shell.exitCode();
+            result.out = QString::fromUtf8(shell.readAllStandardOutput());
+            result.err = QString::fromUtf8(shell.readAllStandardError());
+            return result;
+        };
+
+        const CliRun probed = run(QStringLiteral("probe --json"));
+        QVERIFY2(probed.exitCode == 0, qPrintable(probed.err));
+        QVERIFY2(probed.out.contains(QStringLiteral("한글.mp4")), qPrintable(probed.out));
+        QVERIFY2(probed.out.contains(QStringLiteral("\"codec\":\"h264\"")), qPrintable(probed.out));
+
+        const CliRun converted = run(QStringLiteral("convert -q --preset mp3Extract"));
+        QVERIFY2(converted.exitCode == 0, qPrintable(converted.err));
+        const CliRun rotated = run(QStringLiteral("edit rotate -q --angle cw90"));
+        QVERIFY2(rotated.exitCode == 0, qPrintable(rotated.err));
+        // Beside the original, named from its decoded name.
+        const QStringList written = QDir(dir.path()).entryList({QStringLiteral("한글_*")}, QDir::Files);
+        QCOMPARE(written.size(), 2);
+        QVERIFY2(written.filter(QStringLiteral(".mp3")).size() == 1, qPrintable(written.join(' ')));
+        // Qt cannot name the original to remove it with the folder.
+        QCOMPARE(::unlink((QFile::encodeName(dir.path()) + '/' + eucKrName).constData()), 0);
     }
 
     // Every command's failure is one line on standard error that names the command and the

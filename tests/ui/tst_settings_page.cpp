@@ -4,6 +4,7 @@
 #include "gui_environment.h"
 #include "loopback_http_server.h"
 #include "pages/settings_page.h"
+#include "models/enum_attributes.h"
 #include "providers/settings_provider.h"
 #include "providers/tool_install_provider.h"
 #include "scripted_dialogs.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -150,6 +152,37 @@ private Q_SLOTS:
         QTRY_VERIFY(!settings.useGpuAccel());
         QVERIFY(!row->isVisibleTo(&page));
         QCOMPARE(settings.preferredHwAccel(), HardwareAccel::qsv); // kept
+    }
+
+    // Only this system's accelerators are choices: another system's are neither listed nor
+    // reached with the keyboard.
+    void onlyThisSystemsAcceleratorsAreOffered()
+    {
+        GuiEnvironment env;
+        AppContext context;
+        auto &settings = context.providers().get<SettingsProvider>();
+        waitForTask(settings.setUseGpuAccel(true));
+        waitForTask(settings.setPreferredHwAccel(HardwareAccel::none));
+        SettingsPage page(context);
+        page.show();
+        auto *combo = find<QComboBox>(page, "hwAccelPopup");
+        auto *list = qobject_cast<QListView *>(combo->view());
+        QVERIFY(list);
+        const QList<HardwareAccel> offered = quorvel::platformAccelerators();
+        QVERIFY(offered.contains(HardwareAccel::vaapi));
+        QList<HardwareAccel> reached;
+        for (const HardwareAccel accel : enumValues<HardwareAccel>()) {
+            const bool choice = accel == HardwareAccel::none || offered.contains(accel);
+            QCOMPARE(list->isRowHidden(enumIndex(accel)), !choice);
+        }
+        combo->setFocus();
+        for (std::size_t step = 0; step < enumCount<HardwareAccel>(); ++step) {
+            QTest::keyClick(combo, Qt::Key_Down);
+            reached << static_cast<HardwareAccel>(combo->currentIndex());
+        }
+        QVERIFY2(!reached.contains(HardwareAccel::videotoolbox) && !reached.contains(HardwareAccel::amf),
+                 qPrintable(QString::number(reached.size())));
+        QVERIFY(reached.contains(HardwareAccel::vaapi));
     }
 
     void ffmpegLicenceIsShown()

@@ -3,11 +3,14 @@
 # unpacked into a temporary root, with the files a desktop looks for, the control fields apt
 # resolves, and the menu entry and AppStream file passing their validators.
 #
-#   check-package.sh BUILD_DIR APP_ID
+#   check-package.sh BUILD_DIR APP_ID [hardened|unhardened]
+#
+# "unhardened" is the sanitizer build, which leaves out the distribution's hardening flags.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 app_id=$2
+hardening=${3:-hardened}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -133,7 +136,9 @@ if grep -q '^[EW]: ' "$work/lintian.log"; then
 fi
 # The build flags Debian hardens its programs with: fortified functions, read-only
 # relocations bound at start.
-if grep -q ' hardening-' "$work/lintian.log"; then
+if [ "$hardening" = unhardened ]; then
+  echo "hardening flags not checked: this build leaves them out"
+elif grep -q ' hardening-' "$work/lintian.log"; then
   fail "the programs are built without the distribution's hardening flags"
 fi
 

@@ -12,8 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-WindowsInstallDialog::WindowsInstallDialog(ToolInstallProvider &installs, SettingsProvider &settings,
-                                           QWidget *parent)
+WindowsInstallDialog::WindowsInstallDialog(ToolInstallProvider &installs, SettingsProvider &settings, QWidget *parent)
     : QDialog(parent)
     , m_installs(installs)
     , m_settings(settings)

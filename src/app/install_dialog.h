@@ -28,7 +28,6 @@ public:
     QString status() const;
     std::optional<QString> error() const;
 
-
 public Q_SLOTS:
     void reject() override;
 

@@ -2,8 +2,8 @@
 #include "app/startup_report.h"
 #include "app/windows_main_window.h"
 #include "context/app_context.h"
-#include "core/platform/single_instance.h"
 #include "core/platform/box_folder.h"
+#include "core/platform/single_instance.h"
 #include "core/support/box_store.h"
 #include "core/support/box_store_move.h"
 #include "core/support/fire_and_forget.h"
@@ -48,7 +48,8 @@ struct WindowOptions
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOption(exitAfter);
-        parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files to list on the convert page."),
+        parser.addPositionalArgument(QStringLiteral("files"),
+                                     QStringLiteral("Media files to list on the convert page."),
                                      QStringLiteral("[FILE...]"));
     }
 };
@@ -61,8 +62,8 @@ bool asksOnlyForText(int argc, char *argv[])
         const std::string_view argument(argv[i]);
         if (argument == "--")
             break;
-        if (argument == "-h" || argument == "--help" || argument == "--help-all" || argument == "-?"
-            || argument == "-v" || argument == "--version")
+        if (argument == "-h" || argument == "--help" || argument == "--help-all" || argument == "-?" || argument == "-v"
+            || argument == "--version")
             return true;
     }
     return false;
@@ -139,7 +140,8 @@ int main(int argc, char *argv[])
         root.mainWindow()->openFiles(files);
     QObject::connect(&instance, &SingleInstance::filesReceived, root.mainWindow(), &WindowsMainWindow::openFiles);
     // exit(), not quit(): it also ends the loop of a message box that may be open then.
-    QObject::connect(&root, &QuorvelApp::sessionEnded, &application, [](int status) { QCoreApplication::exit(status); });
+    QObject::connect(&root, &QuorvelApp::sessionEnded, &application,
+                     [](int status) { QCoreApplication::exit(status); });
 
     // Not awaited: the window is usable while the services finish initialising.
     fireAndForget(context.initialize(), "main");

@@ -19,12 +19,12 @@
 #include "widgets/common/dialogs.h"
 #include "widgets/common/wheel_guard.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QSettings>
-#include <QAction>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>

@@ -147,7 +147,7 @@ void WindowsToolBar::setPageIndex(int index)
 void WindowsToolBar::refresh()
 {
     m_start->setLook(m_convertPage.startAction()->isEnabled() ? ToolbarButton::Look::primary
-                                                             : ToolbarButton::Look::plain);
+                                                              : ToolbarButton::Look::plain);
     const int panel = m_convertPage.rightPanelIndex();
     m_settingsPanel->setLook(panel == 0 ? ToolbarButton::Look::highlighted : ToolbarButton::Look::plain);
     m_progressPanel->setLook(panel == 1 ? ToolbarButton::Look::highlighted : ToolbarButton::Look::plain);

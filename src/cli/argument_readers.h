@@ -46,8 +46,9 @@ std::optional<E> enumValue(const QString &option, const QString &text, QString &
     for (E candidate : enumValues<E>())
         elsewhere = elsewhere || enumName(candidate).compare(text, Qt::CaseInsensitive) == 0;
     error = QStringLiteral("--%1: %2 '%3' (one of: %4)")
-                .arg(option, elsewhere ? QStringLiteral("not available on this system") : QStringLiteral("unknown value"),
-                     text, names.join(QLatin1Char(' ')));
+                .arg(option,
+                     elsewhere ? QStringLiteral("not available on this system") : QStringLiteral("unknown value"), text,
+                     names.join(QLatin1Char(' ')));
     return std::nullopt;
 }
 

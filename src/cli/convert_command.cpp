@@ -1,6 +1,6 @@
-#include "cli/progress_line.h"
-#include "cli/failure_line.h"
 #include "cli/convert_command.h"
+#include "cli/failure_line.h"
+#include "cli/progress_line.h"
 
 #include "cli/command_table.h"
 #include "cli/convert_options.h"
@@ -9,16 +9,16 @@
 #include "context/app_context.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/hardware_acceleration.h"
+#include "core/platform/input_file.h"
 #include "core/platform/interrupt_watcher.h"
 #include "core/support/fire_and_forget.h"
 #include "core/support/quorvel_exception.h"
-#include "services/convert_service.h"
 #include "core/support/wait_for_task.h"
 #include "models/convert_task.h"
 #include "models/enum_attributes.h"
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
-#include "core/platform/input_file.h"
+#include "services/convert_service.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
-#include "cli/progress_line.h"
-#include "cli/failure_line.h"
 #include "cli/edit_command.h"
+#include "cli/failure_line.h"
+#include "cli/progress_line.h"
 
 #include "cli/argument_readers.h"
 #include "cli/command_table.h"
@@ -58,8 +58,8 @@ Started prepareMerge(EditProvider &edit, CommandInvocation &invocation, QString 
         error = QStringLiteral("the output already exists: ") + output;
         return std::nullopt;
     }
-    return edit.executeMerge(output, invocation.isSet(QStringLiteral("reencode")) ? MergeMode::reencode
-                                                                                   : MergeMode::copy);
+    return edit.executeMerge(output,
+                             invocation.isSet(QStringLiteral("reencode")) ? MergeMode::reencode : MergeMode::copy);
 }
 
 Started prepareSpeed(EditProvider &edit, CommandInvocation &invocation, QString &error)
@@ -157,8 +157,7 @@ int runEdit(CommandInvocation &invocation, Prepare prepare, const QStringList &r
         progress.finish();
     } catch (const std::exception &failure) {
         progress.finish();
-        err << failureline::of(invocation.commandName, subject, failure)
-            << '\n';
+        err << failureline::of(invocation.commandName, subject, failure) << '\n';
         return 1;
     }
     if (!task) {
@@ -174,8 +173,8 @@ int runEdit(CommandInvocation &invocation, Prepare prepare, const QStringList &r
     } else if (cancelled) {
         out << "취소됨: " << task->outputPath << '\n';
     } else {
-        err << failureline::ofText(invocation.commandName, subject,
-                                   task->error.value_or(QString()), QStringLiteral("편집하지 못했습니다"))
+        err << failureline::ofText(invocation.commandName, subject, task->error.value_or(QString()),
+                                   QStringLiteral("편집하지 못했습니다"))
             << '\n';
     }
     if (cancelled)
@@ -197,9 +196,10 @@ CliCommand operation(const char *name, const char *synopsis, const char *summary
     if (files == 1)
         command.synopsis.replace(QStringLiteral(" FILE"), QStringLiteral(" [-o OUT] FILE"));
     command.summary = QString::fromUtf8(summary);
-    command.details = (files == 1 ? QStringLiteral("Without -o the output is written beside the input under a new name;\n"
-                                                   "OUT must not exist yet.\n")
-                                  : QStringLiteral("OUT must not exist yet.\n"))
+    command.details = (files == 1
+                           ? QStringLiteral("Without -o the output is written beside the input under a new name;\n"
+                                            "OUT must not exist yet.\n")
+                           : QStringLiteral("OUT must not exist yet.\n"))
         + QStringLiteral("Ctrl-C cancels the edit and removes its partial output.\n");
     if (files == 1)
         options << QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},

@@ -5,7 +5,6 @@
 
 #include <QStringList>
 
-
 namespace failureline {
 
 namespace {

@@ -1,6 +1,6 @@
-#include "cli/progress_line.h"
-#include "cli/failure_line.h"
 #include "cli/plugins_command.h"
+#include "cli/failure_line.h"
+#include "cli/progress_line.h"
 
 #include "cli/cli_output.h"
 #include "cli/command_table.h"
@@ -42,9 +42,10 @@ int listPluginsJson(const PluginManager &manager, QTextStream &out)
         out << QString::fromStdString(json.dump()) << '\n';
     };
     for (const PluginManifest &manifest : manager.availablePlugins()) {
-        print(manifest, manager.hasUpdate(manifest.id) ? "update_available"
-                        : manager.isInstalled(manifest.id) ? "installed"
-                                                           : "not_installed");
+        print(manifest,
+              manager.hasUpdate(manifest.id)         ? "update_available"
+                  : manager.isInstalled(manifest.id) ? "installed"
+                                                     : "not_installed");
     }
     for (const InstalledPlugin &plugin : manager.installedPlugins()) {
         if (!manager.isAvailable(plugin.manifest.id))

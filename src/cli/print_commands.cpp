@@ -1,5 +1,5 @@
-#include "cli/failure_line.h"
 #include "cli/print_commands.h"
+#include "cli/failure_line.h"
 
 #include "cli/command_table.h"
 #include "cli/convert_options.h"
@@ -10,15 +10,15 @@
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/ffmpeg/recipe_check.h"
+#include "core/platform/input_file.h"
 #include "core/platform/output_file.h"
 #include "core/process/platform_paths.h"
 #include "core/support/quorvel_exception.h"
-#include "services/convert_service.h"
 #include "core/support/wait_for_task.h"
 #include "models/convert_task.h"
 #include "models/enum_attributes.h"
 #include "providers/convert_provider.h"
-#include "core/platform/input_file.h"
+#include "services/convert_service.h"
 
 #include <nlohmann/json.hpp>
 
@@ -85,9 +85,9 @@ public:
         }
         const auto ffmpeg = waitForTask(PlatformPaths::getFFmpegPath());
         if (!ffmpeg) {
-            m_invocation.err << failureline::of(QStringLiteral("convert"), QString(),
-                                                ConvertServiceException(QStringLiteral(
-                                                    "FFmpeg not found. Please install it from Settings.")))
+            m_invocation.err << failureline::of(
+                QStringLiteral("convert"), QString(),
+                ConvertServiceException(QStringLiteral("FFmpeg not found. Please install it from Settings.")))
                              << '\n';
             return 1;
         }
@@ -133,9 +133,7 @@ private:
             }
         }
         if (const auto refusal = recipecheck::refusal(m_settings, input)) {
-            err << failureline::line(QStringLiteral("convert"), path, failureline::kCannotConvert,
-                                     *refusal)
-                << '\n';
+            err << failureline::line(QStringLiteral("convert"), path, failureline::kCannotConvert, *refusal) << '\n';
             return false;
         }
 

@@ -1,5 +1,5 @@
-#include "cli/failure_line.h"
 #include "cli/probe_command.h"
+#include "cli/failure_line.h"
 
 #include "cli/cli_output.h"
 #include "cli/command_table.h"

@@ -1,6 +1,6 @@
-#include "cli/progress_line.h"
-#include "cli/failure_line.h"
 #include "cli/tools_command.h"
+#include "cli/failure_line.h"
+#include "cli/progress_line.h"
 
 #include "cli/command_table.h"
 #include "context/app_context.h"

@@ -4,7 +4,6 @@
 #include "core/support/json_read.h"
 #include "core/support/json_util.h"
 
-
 using namespace jsonread;
 
 namespace {

@@ -6,17 +6,17 @@
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"
-#include "widgets/common/media_files.h"
 #include "widgets/common/dialogs.h"
 #include "widgets/common/drop_zone.h"
+#include "widgets/common/media_files.h"
 #include "widgets/convert/input_panel.h"
 #include "widgets/convert/progress_panel.h"
 #include "widgets/convert/recipe_panel.h"
 #include "widgets/convert/start_report_notice.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QAction>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -81,7 +81,8 @@ ConvertPage::ConvertPage(AppContext &context, QWidget *parent)
     addActions({m_addFiles, m_start, m_stop});
     connect(m_addFiles, &QAction::triggered, this, &ConvertPage::addFiles);
     connect(m_start, &QAction::triggered, this, &ConvertPage::startConversion);
-    connect(m_stop, &QAction::triggered, this, [&convert] { fireAndForget(convert.cancelAllTasks(), "ConvertPage.stop"); });
+    connect(m_stop, &QAction::triggered, this,
+            [&convert] { fireAndForget(convert.cancelAllTasks(), "ConvertPage.stop"); });
     connect(&m_context.providers().get<FileListProvider>(), &FileListProvider::changed, this,
             &ConvertPage::refreshCommands);
     connect(&convert, &ConvertProvider::changed, this, &ConvertPage::refreshCommands);
@@ -102,7 +103,8 @@ void ConvertPage::refreshCommands()
 
 void ConvertPage::addFiles()
 {
-    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 추가"), mediafiles::commonPickerFilter(), true);
+    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 추가"),
+                                                           mediafiles::commonPickerFilter(), true);
     if (picked.failure || picked.paths.isEmpty())
         return;
     fireAndForget(m_context.providers().get<FileListProvider>().addFiles(picked.paths), "ConvertPage.addFiles");

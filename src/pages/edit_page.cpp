@@ -3,10 +3,13 @@
 #include "context/app_context.h"
 #include "core/platform/reveal_file.h"
 #include "core/support/fire_and_forget.h"
-#include "widgets/common/media_files.h"
 #include "widgets/common/chip_row.h"
+#include "widgets/common/choice_accessibility.h"
 #include "widgets/common/dialogs.h"
 #include "widgets/common/drop_zone.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/media_files.h"
+#include "widgets/common/option_chip.h"
 #include "widgets/edit/edit_outcome_bar.h"
 #include "widgets/edit/edit_panel_parts.h"
 #include "widgets/edit/merge_panel.h"
@@ -14,9 +17,6 @@
 #include "widgets/edit/rotate_flip_panel.h"
 #include "widgets/edit/speed_panel.h"
 #include "widgets/edit/trim_panel.h"
-#include "widgets/common/icons.h"
-#include "widgets/common/option_chip.h"
-#include "widgets/common/choice_accessibility.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -6,8 +6,8 @@
 #include "widgets/common/combo_accessibility.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/notice.h"
-#include "widgets/plugins/plugin_card.h"
 #include "widgets/common/spinner.h"
+#include "widgets/plugins/plugin_card.h"
 
 #include <QAction>
 #include <QComboBox>

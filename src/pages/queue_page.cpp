@@ -4,11 +4,11 @@
 #include "core/support/fire_and_forget.h"
 #include "providers/queue_provider.h"
 #include "widgets/common/icons.h"
-#include "widgets/queue/queue_filter_tabs.h"
-#include "widgets/queue/queue_header.h"
+#include "widgets/common/rows/row_list_view.h"
 #include "widgets/common/tasks/task_card.h"
 #include "widgets/common/tasks/task_list_model.h"
-#include "widgets/common/rows/row_list_view.h"
+#include "widgets/queue/queue_filter_tabs.h"
+#include "widgets/queue/queue_header.h"
 
 #include <QLabel>
 #include <QStackedWidget>

@@ -12,9 +12,9 @@
 #include "widgets/common/dialogs.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/section_header.h"
-#include "widgets/settings/dependency_settings_panel.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/toggle_switch.h"
+#include "widgets/settings/dependency_settings_panel.h"
 
 #include <QComboBox>
 #include <QLabel>

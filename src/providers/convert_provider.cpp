@@ -1,17 +1,17 @@
 #include "providers/convert_provider.h"
 
+#include "core/process/platform_paths.h"
 #include "core/support/debug_log.h"
 #include "core/support/fire_and_forget.h"
 #include "core/support/one_shot.h"
-#include "core/process/platform_paths.h"
 #include "core/support/quorvel_exception.h"
 #include "models/convert_task.h"
 #include "models/recipe_fit.h"
 #include "services/convert_presets.h"
 #include "services/convert_service.h"
 #include "services/failure_text.h"
-#include "services/task_queue_service.h"
 #include "services/output_path.h"
+#include "services/task_queue_service.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
@@ -199,8 +199,8 @@ QCoro::Task<StartReport> ConvertProvider::startConversion(QStringList inputPaths
         co_return report;
     for (const QString &path : inputPaths) {
         try {
-            const QString output
-                = buildConvertOutputPath(path, folder, recipe.outputFormat, QDateTime::currentMSecsSinceEpoch());
+            const QString output = buildConvertOutputPath(path, folder, recipe.outputFormat,
+                                                          QDateTime::currentMSecsSinceEpoch());
             TaskPtr task = co_await m_service.createTask(path, output, recipe);
             if (!guard)
                 co_return report;

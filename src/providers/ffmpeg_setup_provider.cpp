@@ -59,8 +59,9 @@ QCoro::Task<FFmpegSetupProvider::Licence> FFmpegSetupProvider::licence()
 {
     const auto ffmpeg = co_await PlatformPaths::getFFmpegPath();
     if (!ffmpeg)
-        co_return Licence{std::nullopt, QStringLiteral("FFmpeg를 찾을 수 없어 라이선스를 표시할 수 없습니다. "
-                                                       "먼저 FFmpeg를 설치하세요.")};
+        co_return Licence{std::nullopt,
+                          QStringLiteral("FFmpeg를 찾을 수 없어 라이선스를 표시할 수 없습니다. "
+                                         "먼저 FFmpeg를 설치하세요.")};
     ProcessManager runner;
     QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-L")};
     const ProcessResult result = co_await runner.run(*ffmpeg, arguments, std::chrono::seconds{10});

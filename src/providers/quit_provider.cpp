@@ -39,7 +39,8 @@ std::optional<QString> QuitProvider::quitQuestion() const
         running << QStringLiteral("플러그인 다운로드 %1개").arg(downloads);
     if (running.isEmpty())
         return std::nullopt;
-    return QStringLiteral("진행 중인 작업이 있습니다: %1.\n지금 종료하면 작업을 취소하고 완성되지 않은 파일은 지웁니다.")
+    return QStringLiteral(
+               "진행 중인 작업이 있습니다: %1.\n지금 종료하면 작업을 취소하고 완성되지 않은 파일은 지웁니다.")
         .arg(running.join(QStringLiteral(", ")));
 }
 

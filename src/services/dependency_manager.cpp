@@ -1,14 +1,14 @@
 #include "services/dependency_manager.h"
 
 #include "core/platform/archive_extractor.h"
-#include "core/support/in_background.h"
+#include "core/platform/child_process.h"
 #include "core/platform/curl_download.h"
 #include "core/platform/ffmpeg_download.h"
 #include "core/platform/tool_search.h"
-#include "core/platform/child_process.h"
 #include "core/platform/work_folder.h"
 #include "core/process/platform_paths.h"
 #include "core/support/debug_log.h"
+#include "core/support/in_background.h"
 #include "services/installer_exception.h"
 #include "services/published_checksum.h"
 
@@ -18,8 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QSettings>
 #include <QUrl>
 
@@ -95,8 +95,8 @@ void swapIn(const QString &staged, const QString &destination)
     std::filesystem::rename(QFile::encodeName(staged).toStdString(), QFile::encodeName(destination).toStdString(),
                             error);
     if (error)
-        throw InstallerException(QStringLiteral("Cannot install %1: %2")
-                                     .arg(destination, QString::fromLocal8Bit(error.message().c_str())));
+        throw InstallerException(
+            QStringLiteral("Cannot install %1: %2").arg(destination, QString::fromLocal8Bit(error.message().c_str())));
 }
 
 // An install may take many minutes; only one whose process has ended gives way.
@@ -111,9 +111,9 @@ void removeLeftovers(const QString &toolsDir)
 {
     WorkFolder::sweep(toolsDir, QStringLiteral("install"));
     const QDir tools(toolsDir);
-    for (const char *name : {"ffmpeg_linux.tar.xz", "ffmpeg_linux.tar.xz.headers", "ffmpeg_linux.zip",
-                             "ffmpeg_linux.zip.headers", "ffmpeg_win.zip", "ffmpeg_win.zip.headers", "ffmpeg.new",
-                             "ffprobe.new", "ffmpeg.exe.new", "ffprobe.exe.new"})
+    for (const char *name :
+         {"ffmpeg_linux.tar.xz", "ffmpeg_linux.tar.xz.headers", "ffmpeg_linux.zip", "ffmpeg_linux.zip.headers",
+          "ffmpeg_win.zip", "ffmpeg_win.zip.headers", "ffmpeg.new", "ffprobe.new", "ffmpeg.exe.new", "ffprobe.exe.new"})
         QFile::remove(tools.filePath(QString::fromLatin1(name)));
     QDir(tools.filePath(QStringLiteral("_ffmpeg_extract"))).removeRecursively();
 }
@@ -153,7 +153,7 @@ void DependencyManager::removeLeftovers(const QString &toolsDir)
 }
 
 QCoro::Task<std::optional<DependencyManager::FetchFailure>> DependencyManager::fetch(QString url, QString path,
-                                                                                 DownloadLimits limits, Shown shown)
+                                                                                     DownloadLimits limits, Shown shown)
 {
     CurlDownload curl;
     m_download = &curl;
@@ -205,8 +205,8 @@ QCoro::Task<> DependencyManager::verifyChecksum(QString url, QString archivePath
         // A list that exists but cannot be read could be the very one that would refuse
         // the archive.
         if (failure)
-            throw InstallerException(QStringLiteral("체크섬 목록을 받을 수 없어 설치하지 않았습니다(%1): %2")
-                                         .arg(listUrl, failure->reason));
+            throw InstallerException(
+                QStringLiteral("체크섬 목록을 받을 수 없어 설치하지 않았습니다(%1): %2").arg(listUrl, failure->reason));
         QFile list(listPath);
         if (!list.open(QIODevice::ReadOnly))
             throw InstallerException(QStringLiteral("Cannot read ") + listPath);
@@ -244,8 +244,9 @@ QCoro::Task<> DependencyManager::downloadFFmpeg()
         qint64 pid = 0;
         QString host, application;
         QLockFile(QDir(toolsDir).filePath(QStringLiteral(".install.lock"))).getLockInfo(&pid, &host, &application);
-        throw InstallerException(QStringLiteral("다른 FFmpeg 설치가 이미 진행 중입니다%1. 그 설치가 끝난 뒤 다시 시도하세요.")
-                                     .arg(pid > 0 ? QStringLiteral(" (PID %1)").arg(pid) : QString()));
+        throw InstallerException(
+            QStringLiteral("다른 FFmpeg 설치가 이미 진행 중입니다%1. 그 설치가 끝난 뒤 다시 시도하세요.")
+                .arg(pid > 0 ? QStringLiteral(" (PID %1)").arg(pid) : QString()));
     }
     ::removeLeftovers(toolsDir);
 

@@ -8,7 +8,6 @@
 
 #include <optional>
 
-
 // Installs FFmpeg and FFprobe: downloads the platform's ready-made build with curl, unpacks
 // it safely (once it matches the checksum its source publishes beside it, where it does), and
 // swaps both tools into the tools folder where the tool search finds them,

@@ -121,16 +121,14 @@ QStringList mergeEncoders(const QString &out, bool video, bool audio)
             args << QStringLiteral("-c:v") << QStringLiteral("libvpx-vp9") << QStringLiteral("-crf")
                  << QStringLiteral("32") << QStringLiteral("-b:v") << QStringLiteral("0");
         else
-            args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-crf") << QStringLiteral("20")
-                 << QStringLiteral("-preset") << QStringLiteral("medium");
+            args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-crf")
+                 << QStringLiteral("20") << QStringLiteral("-preset") << QStringLiteral("medium");
     }
     if (audio) {
-        static const QHash<QString, QString> byExtension{{QStringLiteral("mp3"), QStringLiteral("libmp3lame")},
-                                                         {QStringLiteral("flac"), QStringLiteral("flac")},
-                                                         {QStringLiteral("wav"), QStringLiteral("pcm_s16le")},
-                                                         {QStringLiteral("ogg"), QStringLiteral("libvorbis")},
-                                                         {QStringLiteral("opus"), QStringLiteral("libopus")},
-                                                         {QStringLiteral("webm"), QStringLiteral("libopus")}};
+        static const QHash<QString, QString> byExtension{
+            {QStringLiteral("mp3"), QStringLiteral("libmp3lame")}, {QStringLiteral("flac"), QStringLiteral("flac")},
+            {QStringLiteral("wav"), QStringLiteral("pcm_s16le")},  {QStringLiteral("ogg"), QStringLiteral("libvorbis")},
+            {QStringLiteral("opus"), QStringLiteral("libopus")},   {QStringLiteral("webm"), QStringLiteral("libopus")}};
         const QString encoder = byExtension.value(extension, QStringLiteral("aac"));
         args << QStringLiteral("-c:a") << encoder;
         if (encoder == QLatin1String("aac") || encoder == QLatin1String("libmp3lame")
@@ -168,10 +166,7 @@ QStringList mergeReencoded(const QStringList &inputs, const QString &out, const 
         }
     }
     graph += joined
-        + QStringLiteral("concat=n=%1:v=%2:a=%3")
-              .arg(inputs.size())
-              .arg(frame.video ? 1 : 0)
-              .arg(frame.audio ? 1 : 0);
+        + QStringLiteral("concat=n=%1:v=%2:a=%3").arg(inputs.size()).arg(frame.video ? 1 : 0).arg(frame.audio ? 1 : 0);
     if (frame.video)
         graph += QStringLiteral("[v]");
     if (frame.audio)

@@ -31,8 +31,9 @@ QString spokenLength(microseconds length)
     if (seconds < 60)
         return QStringLiteral("%1초").arg(seconds, 0, 'f', 1);
     const auto minutes = static_cast<qint64>(seconds / 60);
-    return QStringLiteral("%1분 %2초").arg(minutes).arg(seconds - static_cast<double>(minutes) * 60, 4, 'f', 1,
-                                                      QLatin1Char('0'));
+    return QStringLiteral("%1분 %2초")
+        .arg(minutes)
+        .arg(seconds - static_cast<double>(minutes) * 60, 4, 'f', 1, QLatin1Char('0'));
 }
 
 std::optional<QString> trimRefusal(const MediaInfo &input, microseconds start, microseconds end)

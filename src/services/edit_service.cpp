@@ -12,8 +12,8 @@
 #include "core/process/platform_paths.h"
 #include "core/process/process_line_stream.h"
 #include "core/process/process_manager.h"
-#include "models/media_info.h"
 #include "core/support/debug_log.h"
+#include "models/media_info.h"
 #include "services/edit_arguments.h"
 #include "services/edit_rules.h"
 #include "services/failure_text.h"
@@ -77,7 +77,8 @@ bool isStatusLine(const QString &line)
 
 EditTask EditTask::create(QString outputPath)
 {
-    return EditTask{QUuid::createUuid().toString(QUuid::WithoutBraces), std::move(outputPath), false, false, {}, false, {}};
+    return EditTask{
+        QUuid::createUuid().toString(QUuid::WithoutBraces), std::move(outputPath), false, false, {}, false, {}};
 }
 
 nlohmann::ordered_json EditTask::toJson() const
@@ -166,8 +167,8 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
                 throw Refused{*refusal};
         }
         const editrules::Expected expected = plan.expected(infos);
-        const std::optional<microseconds> length
-            = expected.length > microseconds{0} ? std::optional(expected.length) : std::nullopt;
+        const std::optional<microseconds> length = expected.length > microseconds{0} ? std::optional(expected.length)
+                                                                                     : std::nullopt;
 
         // Claimed as a new file of our own: another edit started in the same millisecond, or
         // a file that is already there, makes this one take the next free name, so FFmpeg's
@@ -304,8 +305,8 @@ QCoro::Task<EditService::TaskPtr> EditService::trim(QString inputPath, QString o
     };
     plan.expected = [startTime, endTime, mode](const Infos &inputs) {
         const MediaInfo &input = inputs.first();
-        editrules::Expected expected
-            = editrules::expectLength(keptLength(input, startTime, endTime), input.video.has_value(), input.hasAudio());
+        editrules::Expected expected = editrules::expectLength(keptLength(input, startTime, endTime),
+                                                               input.video.has_value(), input.hasAudio());
         // A cut without re-encoding starts at the keyframe at or before the start, which may
         // lie as far back as the beginning of the file.
         if (mode == TrimMode::lossless)
@@ -354,8 +355,8 @@ QCoro::Task<EditService::TaskPtr> EditService::merge(QStringList inputPaths, QSt
         microseconds total{0};
         for (const MediaInfo &input : inputs)
             total += input.duration;
-        editrules::Expected expected
-            = editrules::expectLength(total, inputs.first().video.has_value(), inputs.first().hasAudio());
+        editrules::Expected expected = editrules::expectLength(total, inputs.first().video.has_value(),
+                                                               inputs.first().hasAudio());
         // Each joint may add or lose a frame or an audio packet.
         const microseconds perJoint{100'000 * inputs.size()};
         expected.shorter += perJoint;
@@ -398,8 +399,8 @@ QCoro::Task<EditService::TaskPtr> EditService::resize(QString inputPath, QString
     Plan plan;
     plan.inputs = {toolPathArgument(inputPath)};
     plan.outputPath = toolPathArgument(outputPath);
-    plan.arguments = [in = plan.inputs.first(), width, height, maintainAspectRatio](
-                         const QString &, const QString &out, const Infos &) {
+    plan.arguments = [in = plan.inputs.first(), width, height, maintainAspectRatio](const QString &, const QString &out,
+                                                                                    const Infos &) {
         return editargs::resize(in, out, width, height, maintainAspectRatio);
     };
     plan.refusal = [width, height](const Infos &inputs) {
@@ -419,7 +420,9 @@ QCoro::Task<EditService::TaskPtr> EditService::rotate(QString inputPath, QString
     plan.arguments = [in = plan.inputs.first(), angle](const QString &, const QString &out, const Infos &) {
         return editargs::rotate(in, out, angle);
     };
-    plan.refusal = [](const Infos &inputs) { return editrules::videoRefusal(inputs.first(), QStringLiteral("회전할")); };
+    plan.refusal = [](const Infos &inputs) {
+        return editrules::videoRefusal(inputs.first(), QStringLiteral("회전할"));
+    };
     plan.expected = sameAsInput;
     return runEdit(std::move(plan));
 }

@@ -14,13 +14,12 @@ const QString kNoFFmpeg = QStringLiteral("FFmpeg를 찾을 수 없습니다. 설
 const QString kNoFFprobe = QStringLiteral("FFprobe를 찾을 수 없습니다. 설정에서 FFmpeg를 설치하세요.");
 const QString kNoInput = QStringLiteral("파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요.");
 const QString kNotRegular = QStringLiteral("일반 파일이 아닙니다(폴더, 파이프 또는 장치). 미디어 파일을 고르세요.");
-const QString kUnreadable
-    = QStringLiteral("미디어 파일로 읽을 수 없습니다. 손상되었거나 지원하지 않는 형식입니다. 다른 파일을 선택하세요.");
+const QString kUnreadable = QStringLiteral(
+    "미디어 파일로 읽을 수 없습니다. 손상되었거나 지원하지 않는 형식입니다. 다른 파일을 선택하세요.");
 const QString kBadName = QStringLiteral(
     "파일 이름을 읽을 수 없습니다(UTF-8이 아닌 이름). 파일 이름을 바꾼 뒤 다시 시도하세요.");
 const QString kSameFile = QStringLiteral("결과 파일이 원본 파일과 같습니다. 다른 이름이나 위치를 고르세요.");
-const QString kDownload
-    = QStringLiteral("내려받지 못했습니다. 인터넷 연결과 주소를 확인한 뒤 다시 시도하세요.");
+const QString kDownload = QStringLiteral("내려받지 못했습니다. 인터넷 연결과 주소를 확인한 뒤 다시 시도하세요.");
 const QString kChecksum = QStringLiteral(
     "받은 파일이 게시된 것과 다릅니다(체크섬 불일치). 받는 중에 손상되었을 수 있으니 다시 시도하세요.");
 const QString kNoPlugin = QStringLiteral("그런 확장 기능이 없습니다. 확장 기능 목록에서 이름을 확인하세요.");

@@ -10,8 +10,10 @@ QString buildConvertOutputPath(const QString &inputPath, const std::optional<QSt
                                ContainerFormat format, qint64 epochMillis)
 {
     const QFileInfo input(inputPath);
-    const QString folder = outputDirectory ? *outputDirectory : platform::realFolderOf(inputPath).value_or(input.path());
+    const QString folder = outputDirectory ? *outputDirectory
+                                           : platform::realFolderOf(inputPath).value_or(input.path());
     const QString name = fitFileName(input.completeBaseName(),
-                                     QStringLiteral("_converted_") + QString::number(epochMillis) + primaryExtension(format));
+                                     QStringLiteral("_converted_") + QString::number(epochMillis)
+                                         + primaryExtension(format));
     return QDir::toNativeSeparators(QDir(folder).filePath(name));
 }

@@ -22,7 +22,8 @@ QString verify(const QByteArray &listing, const QString &listUrl, const QString 
     const auto expected = sha256::listedFor(listing, archiveName);
     if (!expected)
         throw InstallerException(
-            QStringLiteral("받은 파일을 확인할 수 없어 설치하지 않았습니다: 게시된 체크섬 목록(%1)에 %2 항목이 없습니다.")
+            QStringLiteral(
+                "받은 파일을 확인할 수 없어 설치하지 않았습니다: 게시된 체크섬 목록(%1)에 %2 항목이 없습니다.")
                 .arg(listUrl, archiveName));
     const QString actual = sha256::ofFile(archivePath);
     if (actual != *expected)

@@ -3,8 +3,8 @@
 #include "core/ffmpeg/convert_run.h"
 #include "core/support/one_shot.h"
 #include "core/support/quorvel_exception.h"
-#include "services/failure_text.h"
 #include "services/convert_service.h"
+#include "services/failure_text.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>

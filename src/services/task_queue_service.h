@@ -32,7 +32,6 @@ struct QueueStatus
 };
 Q_DECLARE_METATYPE(QueueStatus)
 
-
 // Runs conversion tasks from a first-in, first-out queue, up to a limit at once (one unless
 // told otherwise), keeps the finished ones, and lets the user cancel, retry, pause, resume
 // and reorder them. Every change is reported twice: the changed task on taskUpdated, fresh

@@ -14,8 +14,8 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 namespace {
 QByteArray frame(const QByteArray &payload, quint32 length)

@@ -5,16 +5,15 @@
 #include "app/windows_main_window.h"
 #include "app/windows_toolbar.h"
 #include "context/app_context.h"
+#include "core/ffmpeg/ffmpeg_wrapper.h"
+#include "core/process/process_manager.h"
 #include "core/support/fire_and_forget.h"
 #include "core/support/wait_for_task.h"
 #include "fake_ffmpeg_archive.h"
 #include "gui_environment.h"
 #include "loopback_http_server.h"
-#include "core/ffmpeg/ffmpeg_wrapper.h"
-#include "core/process/process_manager.h"
-#include "models/convert_task.h"
-#include "widgets/common/rows/row_list_view.h"
 #include "media_fixtures.h"
+#include "models/convert_task.h"
 #include "pages/convert_page.h"
 #include "pages/edit_page.h"
 #include "pages/queue_page.h"
@@ -27,36 +26,37 @@
 #include "scripted_dialogs.h"
 #include "services/dependency_manager.h"
 #include "tool_environment.h"
+#include "widget_actions.h"
 #include "widgets/common/notice.h"
 #include "widgets/common/option_chip.h"
-#include "widgets/common/segmented_control.h"
-#include "widgets/settings/dependency_settings_panel.h"
 #include "widgets/common/progress_bar.h"
+#include "widgets/common/rows/row_list_view.h"
+#include "widgets/common/segmented_control.h"
 #include "widgets/common/theme.h"
 #include "widgets/common/toolbar_button.h"
 #include "widgets/convert/file_list_item.h"
-#include "widget_actions.h"
+#include "widgets/settings/dependency_settings_panel.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QAccessible>
+#include <QAction>
 
-#include <nlohmann/json.hpp>
-#include <QSignalSpy>
-#include <QDir>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <nlohmann/json.hpp>
 
 #include <csignal>
 
@@ -76,8 +76,8 @@ class TestWindowBehaviour : public QObject
     // and points the installer at it; false when the archive cannot be made.
     static bool serveFFmpegArchive(LoopbackHttpServer &server, const GuiEnvironment &env, bool working)
     {
-        const QString archive
-            = makeFakeFFmpegArchive(env.home(QStringLiteral("pack")), QStringLiteral("ffmpeg.tar.xz"), working);
+        const QString archive = makeFakeFFmpegArchive(env.home(QStringLiteral("pack")), QStringLiteral("ffmpeg.tar.xz"),
+                                                      working);
         QFile file(archive);
         if (archive.isEmpty() || !file.open(QIODevice::ReadOnly))
             return false;
@@ -349,7 +349,11 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_B, Qt::ControlModifier);
         QCOMPARE(dialogTitle, QStringLiteral("배치 작업"));
         QVERIFY2(window.frameGeometry().contains(dialogBox),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(dialogBox.x()).arg(dialogBox.y()).arg(dialogBox.width()).arg(dialogBox.height())));
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(dialogBox.x())
+                                .arg(dialogBox.y())
+                                .arg(dialogBox.width())
+                                .arg(dialogBox.height())));
     }
 
     void bannerWaitsForTheFirstSearch()
@@ -645,8 +649,8 @@ private Q_SLOTS:
         const int value = slider->value();
         const auto wheel = [slider] {
             const QPointF at = QRectF(slider->rect()).center();
-            QWheelEvent event(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120 * 3), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent event(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120 * 3), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
             QApplication::sendEvent(slider, &event);
         };
         slider->clearFocus();

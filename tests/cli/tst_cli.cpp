@@ -243,11 +243,12 @@ private Q_SLOTS:
                      && run.out.endsWith(QStringLiteral(" KB\n")) && run.out.count(QLatin1Char('\n')) == 1,
                  qPrintable(run.out));
         // One line each on standard error, naming the file, in Korean first, no class names.
-        QCOMPARE(run.err,
-                 QStringLiteral("quorvel: probe: %1: 파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요. (%1)\n"
-                                "quorvel: probe: %2: 미디어 파일로 읽을 수 없습니다. 손상되었거나 지원하지 않는 형식입니다. "
-                                "다른 파일을 선택하세요. (Failed to probe file: Exit code: 1)\n")
-                     .arg(missing, text));
+        QCOMPARE(
+            run.err,
+            QStringLiteral("quorvel: probe: %1: 파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요. (%1)\n"
+                           "quorvel: probe: %2: 미디어 파일로 읽을 수 없습니다. 손상되었거나 지원하지 않는 형식입니다. "
+                           "다른 파일을 선택하세요. (Failed to probe file: Exit code: 1)\n")
+                .arg(missing, text));
     }
 
     // Output that cannot be written is a failure: a full disk gives a non-zero exit and a line
@@ -283,7 +284,9 @@ private Q_SLOTS:
         const QString clip = MediaFixtures(dir.path()).videoWithAudio(QStringLiteral("clip.mp4"), 1.0);
         // "한글.mp4" in EUC-KR: not UTF-8, so Qt cannot name it.
         const QByteArray eucKrName("\xc7\xd1\xb1\xdb.mp4");
-        QCOMPARE(::rename(QFile::encodeName(clip).constData(), (QFile::encodeName(dir.path()) + '/' + eucKrName).constData()), 0);
+        QCOMPARE(::rename(QFile::encodeName(clip).constData(),
+                          (QFile::encodeName(dir.path()) + '/' + eucKrName).constData()),
+                 0);
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LOCPATH"), locales);
@@ -294,7 +297,8 @@ private Q_SLOTS:
             shell.setWorkingDirectory(dir.path());
             // The name goes through the shell as the bytes a user in that locale would type.
             shell.start(QStringLiteral("/bin/sh"),
-                        {QStringLiteral("-c"), QStringLiteral("exec \"$0\" %1 \"$(printf '\\307\\321\\261\\333.mp4')\"").arg(arguments),
+                        {QStringLiteral("-c"),
+                         QStringLiteral("exec \"$0\" %1 \"$(printf '\\307\\321\\261\\333.mp4')\"").arg(arguments),
                          QStringLiteral(QUORVEL_CLI_PATH)});
             CliRun result;
             if (shell.waitForFinished(60000) && shell.exitStatus() == QProcess::NormalExit)
@@ -329,14 +333,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("start"); // of the one line, after "quorvel: "
         QTest::newRow("probe: not media") << QStringList{"probe", "{text}"} << "probe: {text}: 미디어 파일로";
         QTest::newRow("probe: missing") << QStringList{"probe", "{missing}"} << "probe: {missing}: 파일을 찾을 수";
-        QTest::newRow("convert: missing") << QStringList{"convert", "{missing}"} << "convert: {missing}: 파일을 찾을 수";
+        QTest::newRow("convert: missing")
+            << QStringList{"convert", "{missing}"} << "convert: {missing}: 파일을 찾을 수";
         QTest::newRow("convert: not media")
             << QStringList{"convert", "--preset", "mp3Extract", "{text}"} << "convert: {text}: 미디어 파일로";
         QTest::newRow("convert: no such encoder")
             << QStringList{"convert", "--video-codec", "h266", "--output-dir", "{dir}/out", "{clip}"}
             << "convert: {clip}: 변환할 수 없습니다 (";
-        QTest::newRow("edit: missing")
-            << QStringList{"edit", "rotate", "--angle", "cw90", "{missing}"} << "edit rotate: {missing}: 파일을 찾을 수";
+        QTest::newRow("edit: missing") << QStringList{"edit", "rotate", "--angle", "cw90", "{missing}"}
+                                       << "edit rotate: {missing}: 파일을 찾을 수";
         QTest::newRow("print-commands: missing")
             << QStringList{"convert", "--print-commands", "{missing}"} << "convert: {missing}: 파일을 찾을 수";
     }
@@ -393,7 +398,9 @@ private Q_SLOTS:
             odd = QStringLiteral("/dev/zero");
         QStringList args{command};
         if (command == QLatin1String("convert"))
-            args << "--preset" << "mp3Extract" << "--output-dir" << dir.filePath(QStringLiteral("out"));
+            args << "--preset"
+                 << "mp3Extract"
+                 << "--output-dir" << dir.filePath(QStringLiteral("out"));
         const CliRun run = runCli(args << odd << video);
         QCOMPARE(run.exitCode, 1);
         const QString refusal = QStringLiteral("Input is not a regular file (%1): %2").arg(kind, odd);
@@ -411,9 +418,10 @@ private Q_SLOTS:
         const CliRun run = runCli(
             {"convert", "--preset", "mp3Extract", "--output-dir", outDir, "--json", missing, video});
         QCOMPARE(run.exitCode, 1); // one input was missing
-        QCOMPARE(run.err, QStringLiteral("quorvel: convert: %1: 파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요. "
-                                         "(Input file not found: %1)\n")
-                              .arg(missing));
+        QCOMPARE(run.err,
+                 QStringLiteral("quorvel: convert: %1: 파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요. "
+                                "(Input file not found: %1)\n")
+                     .arg(missing));
         const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
         const auto task = nlohmann::ordered_json::parse(lines[0].toStdString());
@@ -451,15 +459,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("said"); // the format probed, or the start of the refusal
-        QTest::newRow("the extension picks the container") << QStringList{"-o", "{dir}/made.mkv", "{clip}"} << 0
-                                                           << "matroska";
+        QTest::newRow("the extension picks the container")
+            << QStringList{"-o", "{dir}/made.mkv", "{clip}"} << 0 << "matroska";
         QTest::newRow("with a preset") << QStringList{"--preset", "mp3Extract", "-o", "{dir}/voice.mp3", "{clip}"} << 0
                                        << "mp3";
         QTest::newRow("an existing file") << QStringList{"-o", "{clip}", "{clip}"} << 2 << "the output already exists";
         QTest::newRow("two inputs") << QStringList{"-o", "{dir}/x.mp4", "{clip}", "{clip}"} << 2
                                     << "-o/--output takes exactly one input file";
-        QTest::newRow("an unknown extension") << QStringList{"-o", "{dir}/x.xyz", "{clip}"} << 2
-                                              << "-o/--output: no known container";
+        QTest::newRow("an unknown extension")
+            << QStringList{"-o", "{dir}/x.xyz", "{clip}"} << 2 << "-o/--output: no known container";
         QTest::newRow("an extension against --format")
             << QStringList{"--format", "webm", "-o", "{dir}/x.mkv", "{clip}"} << 2 << "-o/--output: the extension";
     }
@@ -500,7 +508,8 @@ private Q_SLOTS:
         const QByteArray made = QByteArray::number(QFileInfo(turned).size());
         const CliRun again = runCli({"edit", "speed", "--factor", "2", "--output", turned, clip});
         QCOMPARE(again.exitCode, 2);
-        QVERIFY2(again.err.startsWith(QStringLiteral("quorvel edit speed: the output already exists: ")), qPrintable(again.err));
+        QVERIFY2(again.err.startsWith(QStringLiteral("quorvel edit speed: the output already exists: ")),
+                 qPrintable(again.err));
         QCOMPARE(QByteArray::number(QFileInfo(turned).size()), made);
     }
 
@@ -530,7 +539,8 @@ private Q_SLOTS:
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(run.out.count(QLatin1Char('\n')), 1);
         const auto json = nlohmann::ordered_json::parse(run.out.toStdString());
-        QVERIFY(json["ffmpeg"].is_string() && QFileInfo(QString::fromStdString(json["ffmpeg"].get<std::string>())).isExecutable());
+        QVERIFY(json["ffmpeg"].is_string()
+                && QFileInfo(QString::fromStdString(json["ffmpeg"].get<std::string>())).isExecutable());
         QVERIFY(json["ffprobe"].is_string());
         QVERIFY(json["yt_dlp"].is_null() || json["yt_dlp"].is_string());
         QVERIFY(!json["ffmpeg_version"].get<std::string>().empty());
@@ -544,7 +554,8 @@ private Q_SLOTS:
         const QString clip = MediaFixtures(dir.path()).tiny(QStringLiteral("clip.mp4"));
         QString first;
         for (const char *preset : {"mp3Extract", "mp3extract", "MP3EXTRACT"}) {
-            const CliRun run = runCli({"convert", "--print-commands", "--preset", preset, "--video-codec", "H264", clip});
+            const CliRun run = runCli(
+                {"convert", "--print-commands", "--preset", preset, "--video-codec", "H264", clip});
             QVERIFY2(run.exitCode == 0, qPrintable(run.err));
             const QString command = QString(run.out).replace(QRegularExpression(QStringLiteral("\\d{13}")), QString());
             if (first.isEmpty())
@@ -584,7 +595,8 @@ private Q_SLOTS:
         const QString outDir = dir.filePath(QStringLiteral("out"));
         QProcess cli;
         cli.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
-        cli.start(QStringLiteral(QUORVEL_CLI_PATH), {"convert", "--preset", "messenger", "--output-dir", outDir, input});
+        cli.start(QStringLiteral(QUORVEL_CLI_PATH),
+                  {"convert", "--preset", "messenger", "--output-dir", outDir, input});
         QVERIFY(cli.waitForStarted());
         const auto written = [&outDir] {
             const auto files = QDir(outDir).entryInfoList(QDir::Files);
@@ -655,8 +667,9 @@ private Q_SLOTS:
         QVERIFY(second.waitForFinished(30000));
         const QString refusal = QString::fromUtf8(second.readAllStandardError());
         QCOMPARE(second.exitCode(), 1);
-        QVERIFY2(refusal.contains(QStringLiteral("다른 FFmpeg 설치가 이미 진행 중입니다 (PID %1)").arg(first.processId())),
-                 qPrintable(refusal));
+        QVERIFY2(
+            refusal.contains(QStringLiteral("다른 FFmpeg 설치가 이미 진행 중입니다 (PID %1)").arg(first.processId())),
+            qPrintable(refusal));
         QTRY_COMPARE_WITH_TIMEOUT(first.state(), QProcess::NotRunning, 30000);
         const QString out = QString::fromUtf8(first.readAllStandardOutput());
         QVERIFY2(first.exitCode() == 0, qPrintable(out + QString::fromUtf8(first.readAllStandardError())));
@@ -700,9 +713,11 @@ private Q_SLOTS:
         cli.setProcessEnvironment(installEnvironment(home.path(), server.url(QStringLiteral("/slow.tar.xz"))));
         cli.start(QStringLiteral(QUORVEL_CLI_PATH), {"install-ffmpeg"});
         const auto downloading = [&] {
-            const QStringList working = QDir(tools).entryList({QStringLiteral(".install-*")}, QDir::Dirs | QDir::Hidden);
+            const QStringList working = QDir(tools).entryList({QStringLiteral(".install-*")},
+                                                              QDir::Dirs | QDir::Hidden);
             return !working.isEmpty()
-                && QFileInfo(tools + QLatin1Char('/') + working.first() + QStringLiteral("/ffmpeg_linux.tar.xz")).size() > 0;
+                && QFileInfo(tools + QLatin1Char('/') + working.first() + QStringLiteral("/ffmpeg_linux.tar.xz")).size()
+                > 0;
         };
         QTRY_VERIFY_WITH_TIMEOUT(downloading(), 20000);
         ::kill(static_cast<pid_t>(cli.processId()), signal);
@@ -885,12 +900,10 @@ private Q_SLOTS:
         QTest::newRow("missing input") << QStringList{"rotate", "--angle", "cw90", "{dir}/missing.mp4"} << 1
                                        << "파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요.";
         // The same checks as in the window, before FFmpeg starts.
-        QTest::newRow("trim past the end")
-            << QStringList{"trim", "--start", "00:00:30", "--end", "00:00:40", "{clip}"} << 1
-            << "시작 시간이 파일 길이(1.0초)를 넘습니다.";
-        QTest::newRow("merge re-encoded") << QStringList{"merge", "--reencode", "--output", "{dir}/again.mp4",
-                                                         "{clip}", "{other}"}
-                                          << 0 << "done";
+        QTest::newRow("trim past the end") << QStringList{"trim", "--start", "00:00:30", "--end", "00:00:40", "{clip}"}
+                                           << 1 << "시작 시간이 파일 길이(1.0초)를 넘습니다.";
+        QTest::newRow("merge re-encoded")
+            << QStringList{"merge", "--reencode", "--output", "{dir}/again.mp4", "{clip}", "{other}"} << 0 << "done";
         // Refused by the edit service itself: reported, not a crash.
         QTest::newRow("merge of a name with a line break")
             << QStringList{"merge", "--output", "{dir}/never.mp4", "{dir}/a\nb.mp4", "{clip}"} << 1

@@ -4,8 +4,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextStream>
@@ -171,9 +171,10 @@ private Q_SLOTS:
                               QStringLiteral("[tool] 50% 압축 해제 중..."), QStringLiteral("[tool] 100% 설치 완료")}));
         QCOMPARE(rows(run({QStringLiteral("list")}).out),
                  QStringList{QStringLiteral("tool 1.0.0 영상 처리 installed")});
-        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--json")}).out,
-                 QStringLiteral("{\"id\":\"tool\",\"name\":\"tool\",\"version\":\"1.0.0\",\"category\":\"videoProcessing\","
-                                "\"status\":\"installed\"}\n"));
+        QCOMPARE(
+            run({QStringLiteral("list"), QStringLiteral("--json")}).out,
+            QStringLiteral("{\"id\":\"tool\",\"name\":\"tool\",\"version\":\"1.0.0\",\"category\":\"videoProcessing\","
+                           "\"status\":\"installed\"}\n"));
 
         // A new process sees a newer catalogue.
         PluginManagerSingleton::resetForTesting();
@@ -322,7 +323,8 @@ private Q_SLOTS:
             response.endless = true;
         } else if (behaviour == QLatin1String("trickle")) {
             // Just above the stall rate: hours for the whole body (within the catalogue's cap).
-            response.body = QByteArray(target == QLatin1String("catalogue") ? 10 * 1024 * 1024 : 100 * 1024 * 1024, 'x');
+            response.body = QByteArray(target == QLatin1String("catalogue") ? 10 * 1024 * 1024 : 100 * 1024 * 1024,
+                                       'x');
             response.bytesPerSecond = 1200;
         } else {
             // A real archive padded to the size named by the row; its declared size is 1 MB.
@@ -338,18 +340,17 @@ private Q_SLOTS:
             m_world->server.serve(QStringLiteral("/plugins.json"), response);
         } else {
             m_world->server.serve(route, response);
-            m_world->serveCatalogue({entry(QStringLiteral("big"),
-                                           {{"download_url", m_world->server.url(route).toString().toStdString()},
-                                            {"download_size", response.body.size() > 50 * 1024 * 1024
-                                                                  ? response.body.size()
-                                                                  : 1024 * 1024}})});
+            m_world->serveCatalogue({entry(
+                QStringLiteral("big"),
+                {{"download_url", m_world->server.url(route).toString().toStdString()},
+                 {"download_size", response.body.size() > 50 * 1024 * 1024 ? response.body.size() : 1024 * 1024}})});
         }
 
         QElapsedTimer clock;
         clock.start();
         const QStringList args = target == QLatin1String("catalogue")
-                                     ? QStringList{QStringLiteral("list")}
-                                     : QStringList{QStringLiteral("install"), QStringLiteral("big")};
+            ? QStringList{QStringLiteral("list")}
+            : QStringList{QStringLiteral("install"), QStringLiteral("big")};
         const Run r = run(args);
         const qint64 took = clock.elapsed();
         qputenv("QUORVEL_DOWNLOAD_STALL_SECONDS", savedStall);
@@ -382,9 +383,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("err");
-        QTest::newRow("unknown id") << QStringList{"install", "nope"} << 1
-                                    << "quorvel: plugins: nope: 그런 확장 기능이 없습니다. 확장 기능 목록에서 이름을 확인하세요. "
-                                       "(Plugin not found: nope)\n";
+        QTest::newRow("unknown id")
+            << QStringList{"install", "nope"} << 1
+            << "quorvel: plugins: nope: 그런 확장 기능이 없습니다. 확장 기능 목록에서 이름을 확인하세요. "
+               "(Plugin not found: nope)\n";
         QTest::newRow("download fails") << QStringList{"install", "whisper"} << 1
                                         << "quorvel: plugins: whisper: 내려받지 못했습니다. ";
         QTest::newRow("remove what is not there")

@@ -201,9 +201,10 @@ private Q_SLOTS:
             << QStringList{"--format", "webm", "--video-copy"}
             << "quorvel: convert: {refused}: 변환할 수 없습니다 (WebM cannot hold H.264 video (copied from the input); "
                "it takes AV1, VP9)\n";
-        QTest::newRow("missing input") << QStringList{"--format", "mkv"}
-                                       << "quorvel: convert: {refused}: 파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 "
-                                          "확인하세요. (Input file not found: {refused})\n";
+        QTest::newRow("missing input")
+            << QStringList{"--format", "mkv"}
+            << "quorvel: convert: {refused}: 파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 "
+               "확인하세요. (Input file not found: {refused})\n";
     }
 
     void refusalsMatchTheConversion()
@@ -239,9 +240,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("accelerator");
         QTest::addColumn<QString>("hardwareEncoder");
-        QTest::newRow("VA-API") << "vaapi" << "h264_vaapi";
-        QTest::newRow("NVENC") << "NVENC" << "h264_nvenc";
-        QTest::newRow("Quick Sync") << "qsv" << "h264_qsv";
+        QTest::newRow("VA-API") << "vaapi"
+                                << "h264_vaapi";
+        QTest::newRow("NVENC") << "NVENC"
+                               << "h264_nvenc";
+        QTest::newRow("Quick Sync") << "qsv"
+                                    << "h264_qsv";
         QTest::newRow("VideoToolbox is not this system's") << "videotoolbox" << QString();
         QTest::newRow("AMF is not this system's") << "amf" << QString();
     }
@@ -283,8 +287,8 @@ private Q_SLOTS:
         MediaFixtures media(dir.path());
         const QString clip = media.tiny(QStringLiteral("clip.mp4"));
         const QString out = dir.filePath(QStringLiteral("out"));
-        const Run twoPass = quorvel({"convert", "--print-commands", "--video-bitrate", "1M", "--two-pass",
-                                     "--output-dir", out, clip});
+        const Run twoPass = quorvel(
+            {"convert", "--print-commands", "--video-bitrate", "1M", "--two-pass", "--output-dir", out, clip});
         QCOMPARE(twoPass.exitCode, 2);
         QCOMPARE(twoPass.out, QString());
         QVERIFY2(twoPass.err.contains(QStringLiteral("leave out --two-pass")), qPrintable(twoPass.err));
@@ -323,7 +327,8 @@ private Q_SLOTS:
         if (probes) {
             QCOMPARE(run.exitCode, 1);
             QCOMPARE(run.err,
-                     QStringLiteral("quorvel: convert: %1: FFprobe를 찾을 수 없습니다. 설정에서 FFmpeg를 설치하세요.\n").arg(clip));
+                     QStringLiteral("quorvel: convert: %1: FFprobe를 찾을 수 없습니다. 설정에서 FFmpeg를 설치하세요.\n")
+                         .arg(clip));
             QCOMPARE(run.out, QString());
         } else {
             QVERIFY2(run.exitCode == 0, qPrintable(run.err));

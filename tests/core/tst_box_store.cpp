@@ -292,7 +292,8 @@ private Q_SLOTS:
         qunsetenv("APPDATA");
         qputenv("XDG_DATA_HOME", QDir(folder()).filePath(QStringLiteral("data")).toUtf8());
         QCOMPARE(platform::boxStoreFolder(), QDir(folder()).filePath(QStringLiteral("data/QuorvelPro")));
-        QCOMPARE(platform::earlierBoxStoreFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        QCOMPARE(platform::earlierBoxStoreFolder(),
+                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         if (!appData.isEmpty())
             qputenv("APPDATA", appData);
     }

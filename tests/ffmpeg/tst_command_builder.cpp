@@ -150,7 +150,7 @@ private Q_SLOTS:
             << with(ContainerFormat::mkv, VideoSettings::standard().copyWith({.codec = VideoCodec::av1, .crf = 30}))
             << "/o/a.mkv"
             << "-hide_banner -y -i /in/a.mov -c:v libsvtav1 -crf 30 -preset 7 -c:a aac -b:a 128000 -movflags +faststart"
-                   + tail + "/o/a.mkv";
+                + tail + "/o/a.mkv";
         QTest::newRow("AV1: bitrate within SVT's ceiling")
             << with(ContainerFormat::mkv,
                     VideoSettings::standard().copyWith(
@@ -158,7 +158,7 @@ private Q_SLOTS:
             << "/o/a.mkv"
             << "-hide_banner -y -i /in/a.mov -c:v libsvtav1 -b:v 100000000 -maxrate 100000000 -bufsize 200000000 "
                "-preset 7 -c:a aac -b:a 128000 -movflags +faststart"
-                   + tail + "/o/a.mkv";
+                + tail + "/o/a.mkv";
         QTest::newRow("VP9 ultrafast: realtime deadline")
             << with(ContainerFormat::webm,
                     VideoSettings::standard().copyWith({.codec = VideoCodec::vp9, .preset = EncodingPreset::ultrafast}),
@@ -166,20 +166,20 @@ private Q_SLOTS:
             << "/o/a.webm"
             << "-hide_banner -y -i /in/a.mov -c:v libvpx-vp9 -crf 23 -b:v 0 -deadline realtime -cpu-used 8 -row-mt 1 "
                "-c:a libopus -b:a 128000 -movflags +faststart"
-                   + tail + "/o/a.webm";
+                + tail + "/o/a.webm";
         QTest::newRow("ProRes: profile, no crf or preset")
             << with(ContainerFormat::mov, VideoSettings::standard().copyWith({.codec = VideoCodec::prores}))
             << "/o/a.mov"
             << "-hide_banner -y -i /in/a.mov -c:v prores_ks -profile:v 3 -pix_fmt yuv422p10le -c:a aac -b:a 128000 "
                "-movflags +faststart"
-                   + tail + "/o/a.mov";
+                + tail + "/o/a.mov";
         QTest::newRow("bitrate beyond FFmpeg's int is capped")
             << withVideo(VideoSettings::standard().copyWith(
                    {.qualityMode = QualityMode::bitrate, .bitrate = 3'000'000'000LL}))
             << "/o/a.mp4"
             << "-hide_banner -y -i /in/a.mov -c:v libx264 -b:v 2147483647 -maxrate 2147483647 -bufsize 2147483647 "
                "-preset medium -c:a aac -b:a 128000 -movflags +faststart"
-                   + tail + "/o/a.mp4";
+                + tail + "/o/a.mp4";
         QTest::newRow("MP3 with video settings: the video is dropped")
             << with(ContainerFormat::mp3, VideoSettings::standard(),
                     AudioSettings{}.copyWith({.codec = AudioCodec::mp3, .bitrate = 192'000}))
@@ -189,11 +189,10 @@ private Q_SLOTS:
             << with(ContainerFormat::m4a, VideoSettings::standard()) << "/o/a.m4a"
             << "-hide_banner -y -i /in/a.mov -vn -c:a aac -b:a 128000" + tail + "/o/a.m4a";
         QTest::newRow("FLAC in MP4 needs the experimental flag; no bitrate for FLAC")
-            << withVideo(VideoSettings::standard(), AudioSettings{}.copyWith({.codec = AudioCodec::flac}))
-            << "/o/a.mp4"
+            << withVideo(VideoSettings::standard(), AudioSettings{}.copyWith({.codec = AudioCodec::flac})) << "/o/a.mp4"
             << "-hide_banner -y -i /in/a.mov -c:v libx264 -crf 23 -preset medium -c:a flac -movflags +faststart "
                "-strict experimental"
-                   + tail + "/o/a.mp4";
+                + tail + "/o/a.mp4";
         QTest::newRow("Opus above its ceiling")
             << with(ContainerFormat::ogg, VideoSettings::standard(),
                     AudioSettings{}.copyWith({.codec = AudioCodec::opus, .bitrate = 512'000}))
@@ -243,18 +242,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString video = QStringLiteral("-hide_banner -y -i /in/a.mov -c:v ");
         QTest::newRow("x264 analysis") << VideoCodec::h264 << 1
-                                       << video + "libx264 -b:v 900000 -preset medium -pass 1 "
-                                                  "-passlogfile /t/a:b/pass -fps_mode:v cfr -an -sn -dn -f null -";
+                                       << video
+                + "libx264 -b:v 900000 -preset medium -pass 1 "
+                  "-passlogfile /t/a:b/pass -fps_mode:v cfr -an -sn -dn -f null -";
         QTest::newRow("x264 encode") << VideoCodec::h264 << 2
-                                     << video + "libx264 -b:v 900000 -preset medium -pass 2 -passlogfile /t/a:b/pass "
-                                                "-fps_mode:v cfr -c:a aac -b:a 128000 -movflags +faststart /o/a.mp4";
+                                     << video
+                + "libx264 -b:v 900000 -preset medium -pass 2 -passlogfile /t/a:b/pass "
+                  "-fps_mode:v cfr -c:a aac -b:a 128000 -movflags +faststart /o/a.mp4";
         QTest::newRow("x265 analysis") << VideoCodec::h265 << 1
-                                       << video + "libx265 -b:v 900000 -preset medium -tag:v hvc1 -x265-params "
-                                                  "pass=1:stats=/t/a\\:b/pass -fps_mode:v cfr -an -sn -dn -f null -";
+                                       << video
+                + "libx265 -b:v 900000 -preset medium -tag:v hvc1 -x265-params "
+                  "pass=1:stats=/t/a\\:b/pass -fps_mode:v cfr -an -sn -dn -f null -";
         QTest::newRow("VP9 encode") << VideoCodec::vp9 << 2
-                                    << video + "libvpx-vp9 -b:v 900000 -deadline good -cpu-used 2 -row-mt 1 -pass 2 "
-                                               "-passlogfile /t/a:b/pass -fps_mode:v cfr -c:a aac -b:a 128000 -movflags +faststart "
-                                               "/o/a.mp4";
+                                    << video
+                + "libvpx-vp9 -b:v 900000 -deadline good -cpu-used 2 -row-mt 1 -pass 2 "
+                  "-passlogfile /t/a:b/pass -fps_mode:v cfr -c:a aac -b:a 128000 -movflags +faststart "
+                  "/o/a.mp4";
         QTest::newRow("SVT-AV1 has no passes here")
             << VideoCodec::av1 << 2
             << video + "libsvtav1 -b:v 900000 -preset 7 -c:a aac -b:a 128000 -movflags +faststart /o/a.mp4";

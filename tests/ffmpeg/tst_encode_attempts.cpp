@@ -60,8 +60,9 @@ class TestEncodeAttempts : public QObject
 
     QStringList leftovers() const
     {
-        QStringList found = QDir(m_temp.path()).entryList({QStringLiteral("quorvel-passes*")},
-                                                          QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QStringList found = QDir(m_temp.path())
+                                .entryList({QStringLiteral("quorvel-passes*")},
+                                           QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         for (const QString &name : QDir(m_dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden)) {
             if (name.startsWith(QLatin1Char('.')))
                 found << name;
@@ -156,7 +157,8 @@ private Q_SLOTS:
         QFETCH(VideoCodec, codec);
         QFETCH(bool, bitrate);
         if (!m_awkward.contains(input))
-            m_awkward.insert(input, input == QLatin1String("variable") ? m_media->variableRate() : m_media->lateVideo());
+            m_awkward.insert(input,
+                             input == QLatin1String("variable") ? m_media->variableRate() : m_media->lateVideo());
         const QString path = m_awkward.value(input);
         constexpr double kMegabytes = 0.4;
         ConvertSettings settings = sizeTargetSettings(kMegabytes, true);
@@ -191,7 +193,8 @@ private Q_SLOTS:
         QVERIFY(recorder.runToEnd(std::chrono::seconds{300}));
         QCOMPARE(job->status, TaskStatus::completed);
         QVERIFY2(QFileInfo(job->outputPath).size() > 110'000, "the floor rate overshoots");
-        QVERIFY2(joined(job->notes).contains(QStringLiteral("이 길이에는 목표가 너무 작아")), qPrintable(joined(job->notes)));
+        QVERIFY2(joined(job->notes).contains(QStringLiteral("이 길이에는 목표가 너무 작아")),
+                 qPrintable(joined(job->notes)));
     }
 
     void simpleClipStaysAsSmallAsCrfMakesIt()
@@ -232,15 +235,15 @@ private Q_SLOTS:
         const QString output = out(secondSucceeds ? QStringLiteral("again.mp4") : QStringLiteral("kept.mp4"));
         const QString retry = QFileInfo(output).dir().filePath(QLatin1Char('.') + QFileInfo(output).completeBaseName()
                                                                + QStringLiteral(".retry.mp4"));
-        FakeTool ffmpeg(QStringLiteral("argsfile:%1\n"
-                                       "ifarg:null:exit:0\n"
-                                       "ifarg:-maxrate:copy:%2|%3\n"
-                                       "ifarg:-maxrate:exit:0\n"
-                                       "%4\n"
-                                       "exit:0\n")
-                            .arg(QFileInfo(output).dir().filePath(QStringLiteral("args.txt")), big, output,
-                                 secondSucceeds ? QStringLiteral("copy:%1|%2").arg(right, retry)
-                                                : QStringLiteral("exit:1")));
+        FakeTool ffmpeg(
+            QStringLiteral("argsfile:%1\n"
+                           "ifarg:null:exit:0\n"
+                           "ifarg:-maxrate:copy:%2|%3\n"
+                           "ifarg:-maxrate:exit:0\n"
+                           "%4\n"
+                           "exit:0\n")
+                .arg(QFileInfo(output).dir().filePath(QStringLiteral("args.txt")), big, output,
+                     secondSucceeds ? QStringLiteral("copy:%1|%2").arg(right, retry) : QStringLiteral("exit:1")));
         const double target = static_cast<double>(QFileInfo(right).size()) / 1e6;
         FFmpegWrapper wrapper;
         auto job = std::make_shared<ConvertTask>(big, output, sizeTargetSettings(target, false), info);
@@ -271,14 +274,15 @@ private Q_SLOTS:
     {
         const QString source = m_media->videoWithAudio(QStringLiteral("hw.mp4"), 1.0);
         const QString output = out(QStringLiteral("hw.mp4"));
-        FakeTool ffmpeg(QStringLiteral("argsfile:%1\n"
-                                       "ifarg:h264_nvenc:err:[h264_nvenc @ 0x5581] Cannot load libcuda.so.1\\n\n"
-                                       "ifarg:h264_nvenc:err:Error initializing output stream 0:0 -- Error while opening "
-                                       "encoder for output stream #0:0\\n\n"
-                                       "ifarg:h264_nvenc:exit:1\n"
-                                       "copy:%2|%3\n"
-                                       "exit:0\n")
-                            .arg(m_dir.filePath(QStringLiteral("hw-args.txt")), source, output));
+        FakeTool ffmpeg(
+            QStringLiteral("argsfile:%1\n"
+                           "ifarg:h264_nvenc:err:[h264_nvenc @ 0x5581] Cannot load libcuda.so.1\\n\n"
+                           "ifarg:h264_nvenc:err:Error initializing output stream 0:0 -- Error while opening "
+                           "encoder for output stream #0:0\\n\n"
+                           "ifarg:h264_nvenc:exit:1\n"
+                           "copy:%2|%3\n"
+                           "exit:0\n")
+                .arg(m_dir.filePath(QStringLiteral("hw-args.txt")), source, output));
         ConvertSettings settings = toSettings(ConvertPreset::smartphone);
         settings.videoSettings->hwAccel = HardwareAccel::nvenc;
         FFmpegWrapper wrapper;
@@ -291,9 +295,10 @@ private Q_SLOTS:
         QVERIFY(args.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(args.readAll()).split(QLatin1Char('\n')).contains(QStringLiteral("libx264")));
         const QString notes = joined(job->notes);
-        QVERIFY2(notes.startsWith(QStringLiteral("하드웨어 인코더(h264_nvenc)를 쓸 수 없어 소프트웨어 인코더(libx264)를 "
-                                                 "사용했습니다.")),
-                 qPrintable(notes));
+        QVERIFY2(
+            notes.startsWith(QStringLiteral("하드웨어 인코더(h264_nvenc)를 쓸 수 없어 소프트웨어 인코더(libx264)를 "
+                                            "사용했습니다.")),
+            qPrintable(notes));
         QCOMPARE(recorder.count(TaskStatus::failed), 0);
     }
 
@@ -315,7 +320,8 @@ private Q_SLOTS:
         QVERIFY(recorder.runToEnd());
         QCOMPARE(job->status, TaskStatus::completed);
         QCOMPARE(probeFile(job->outputPath).video->codecName, QStringLiteral("h264"));
-        QVERIFY2(joined(job->notes).contains(QStringLiteral("소프트웨어 인코더(libx264)")), qPrintable(joined(job->notes)));
+        QVERIFY2(joined(job->notes).contains(QStringLiteral("소프트웨어 인코더(libx264)")),
+                 qPrintable(joined(job->notes)));
     }
 };
 

@@ -61,7 +61,8 @@ private Q_SLOTS:
         const QString described = FailureExplanation::describe(stderrText, QStringLiteral("Conversion failed"));
         if (!kind) {
             // No cause known: a general line in the user's language, then FFmpeg's account.
-            QCOMPARE(described, QStringLiteral("FFmpeg가 작업을 마치지 못했습니다. 아래 FFmpeg의 설명을 확인하세요.\n") + account);
+            QCOMPARE(described,
+                     QStringLiteral("FFmpeg가 작업을 마치지 못했습니다. 아래 FFmpeg의 설명을 확인하세요.\n") + account);
             return;
         }
         QVERIFY(!explanation->advice.isEmpty());

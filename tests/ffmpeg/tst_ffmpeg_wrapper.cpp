@@ -270,7 +270,8 @@ private Q_SLOTS:
         ConvertRunRecorder recorder(*run);
         QVERIFY(recorder.runToEnd());
         QCOMPARE(job->status, TaskStatus::failed);
-        QVERIFY2(job->errorMessage && job->errorMessage->startsWith(QStringLiteral("결과 파일의 길이가 원본과 다릅니다."))
+        QVERIFY2(job->errorMessage
+                     && job->errorMessage->startsWith(QStringLiteral("결과 파일의 길이가 원본과 다릅니다."))
                      && job->errorMessage->contains(QStringLiteral("\nThe output lasts")),
                  qPrintable(job->errorMessage.value_or(QString())));
         QVERIFY(job->errorMessage->endsWith(job->outputPath));
@@ -331,7 +332,10 @@ private Q_SLOTS:
         QVERIFY(killed);
         QCOMPARE(job->status, TaskStatus::failed);
         // Killed mid-run: nothing after the last status line explains it.
-        QCOMPARE(job->errorMessage, std::optional<QString>(QStringLiteral("FFmpeg가 작업을 마치지 못했습니다. 아래 FFmpeg의 설명을 확인하세요.\n" "Conversion failed")));
+        QCOMPARE(job->errorMessage,
+                 std::optional<QString>(
+                     QStringLiteral("FFmpeg가 작업을 마치지 못했습니다. 아래 FFmpeg의 설명을 확인하세요.\n"
+                                    "Conversion failed")));
         QVERIFY(!QFile::exists(job->outputPath));
     }
 

@@ -1,4 +1,3 @@
-#include "synthetic_media.h"
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 #include "core/ffmpeg/recipe_check.h"
 #include "core/support/enum_traits.h"
@@ -6,6 +5,7 @@
 #include "models/convert_task.h"
 #include "models/media_info.h"
 #include "services/convert_presets.h"
+#include "synthetic_media.h"
 
 #include <nlohmann/json.hpp>
 

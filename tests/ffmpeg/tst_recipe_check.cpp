@@ -1,7 +1,7 @@
-#include "synthetic_media.h"
 #include "core/ffmpeg/recipe_check.h"
 #include "models/convert_settings.h"
 #include "models/media_info.h"
+#include "synthetic_media.h"
 
 #include <QTest>
 
@@ -45,7 +45,8 @@ private Q_SLOTS:
                                        << syntheticMedia() << "WebM cannot hold H.264 video; it takes AV1, VP9";
         QTest::newRow("Opus in MOV") << recipe(ContainerFormat::mov, h264,
                                                AudioSettings{}.copyWith({.codec = AudioCodec::opus}))
-                                     << syntheticMedia() << "MOV cannot hold Opus audio; it takes AAC, MP3, WAV, AC3, E-AC3";
+                                     << syntheticMedia()
+                                     << "MOV cannot hold Opus audio; it takes AAC, MP3, WAV, AC3, E-AC3";
         QTest::newRow("copied H.264 into WebM")
             << recipe(ContainerFormat::webm, VideoSettings::standard().copyWith({.codec = VideoCodec::copy}),
                       AudioSettings{}.copyWith({.codec = AudioCodec::opus}))
@@ -58,7 +59,8 @@ private Q_SLOTS:
             << "The target size must be a number of megabytes greater than 0";
         QTest::newRow("negative target size") << recipe(ContainerFormat::mp4, target(-3)) << syntheticMedia()
                                               << "The target size must be a number of megabytes greater than 0";
-        QTest::newRow("huge target size is fine") << recipe(ContainerFormat::mp4, target(1e300)) << syntheticMedia() << "";
+        QTest::newRow("huge target size is fine")
+            << recipe(ContainerFormat::mp4, target(1e300)) << syntheticMedia() << "";
         QTest::newRow("ProRes at a bitrate")
             << recipe(ContainerFormat::mov,
                       VideoSettings::standard().copyWith(
@@ -67,7 +69,8 @@ private Q_SLOTS:
             << "ProRes has no bitrate or size control; its profile fixes the rate. Choose the CRF quality mode";
         QTest::newRow("AV1 below 64 pixels")
             << recipe(ContainerFormat::mkv, VideoSettings::standard().copyWith({.codec = VideoCodec::av1}))
-            << syntheticMedia(true, true, 32, 32) << "The AV1 encoder needs a frame of at least 64×64 pixels, not 32×32";
+            << syntheticMedia(true, true, 32, 32)
+            << "The AV1 encoder needs a frame of at least 64×64 pixels, not 32×32";
         QTest::newRow("MP3 from a silent video")
             << recipe(ContainerFormat::mp3, h264, AudioSettings{}.copyWith({.codec = AudioCodec::mp3}))
             << syntheticMedia(true, false) << "The input has no audio to put in MP3 output";

@@ -261,8 +261,9 @@ private Q_SLOTS:
         const WorkFolder running(plugins, QStringLiteral("install"));
 
         ready();
-        QCOMPARE(tree(plugins), QStringList({QFileInfo(running.path()).fileName(),
-                                             QFileInfo(running.path()).fileName() + QStringLiteral(".lock")}));
+        QCOMPARE(tree(plugins),
+                 QStringList({QFileInfo(running.path()).fileName(),
+                              QFileInfo(running.path()).fileName() + QStringLiteral(".lock")}));
     }
 
     void installVerifiedArchive()

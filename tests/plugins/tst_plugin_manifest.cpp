@@ -379,14 +379,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("document");
         QTest::addColumn<QString>("skipped");
-        QTest::newRow("an entry not an object") << QByteArray(R"({"plugins": [{"id": "a"}, "b", {"id": "c"}]})")
-                                                << "entry 2: ";
+        QTest::newRow("an entry not an object")
+            << QByteArray(R"({"plugins": [{"id": "a"}, "b", {"id": "c"}]})") << "entry 2: ";
         QTest::newRow("a wrong type late")
             << QByteArray(R"({"plugins": [{"id": "a"}, {"id": "b", "name": 1}, {"id": "c"}]})") << "entry 2 (\"b\"): ";
         QTest::newRow("an entry a list") << QByteArray(R"({"plugins": [{"id": "a"}, ["b"], {"id": "c"}]})")
                                          << "entry 2: ";
-        QTest::newRow("an entry null") << QByteArray(R"({"plugins": [{"id": "a"}, null, {"id": "c"}]})")
-                                       << "entry 2: ";
+        QTest::newRow("an entry null") << QByteArray(R"({"plugins": [{"id": "a"}, null, {"id": "c"}]})") << "entry 2: ";
         QTest::newRow("a wrong type in a list of texts")
             << QByteArray(R"({"plugins": [{"id": "a"}, {"id": "x", "features": ["x", 1]}, {"id": "c"}]})")
             << "entry 2 (\"x\"): ";

@@ -10,10 +10,10 @@
 #include "providers/completion_announcer.h"
 #include "providers/convert_provider.h"
 #include "providers/settings_provider.h"
+#include "quorvel_version.h"
 #include "services/convert_service.h"
 #include "services/task_queue_service.h"
 #include "tool_environment.h"
-#include "quorvel_version.h"
 
 #include <QDBusConnection>
 #include <QDir>

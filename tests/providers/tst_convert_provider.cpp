@@ -576,8 +576,8 @@ private Q_SLOTS:
         connect(&rig.provider, &ConvertProvider::conversionStarted, this,
                 [&](const StartReport &report) { started << report; });
 
-        const StartReport report
-            = waitForTask(rig.provider.startConversion({m_inputs.at(0), broken, gone, m_inputs.at(1)}));
+        const StartReport report = waitForTask(
+            rig.provider.startConversion({m_inputs.at(0), broken, gone, m_inputs.at(1)}));
 
         QCOMPARE(report.queued, 2);
         QVERIFY(!report.ffmpegMissing);

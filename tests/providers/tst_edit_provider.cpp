@@ -544,7 +544,8 @@ private Q_SLOTS:
         QVERIFY(progress.size() >= 2); // the start and at least FFmpeg's last report
         // Unknown until the inputs have been read (the file's own reading may notify
         // meanwhile); from then on known, within 0 … 1 and never going back.
-        const auto known = std::find_if(progress.cbegin(), progress.cend(), [](const auto &p) { return p.has_value(); });
+        const auto known = std::find_if(progress.cbegin(), progress.cend(),
+                                        [](const auto &p) { return p.has_value(); });
         QVERIFY(known != progress.cend());
         for (auto at = known; at != progress.cend(); ++at) {
             QVERIFY(at->has_value());

@@ -583,8 +583,8 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(QStringList, expected);
         FileListProvider list(*m_ffprobe);
-        QList<FileItem> files = plainEntries({"/home/u/clip.mp4", "/clips/a.mp4", "/clips/my clip.MOV",
-                                              "/v/여름 영상.mkv", "/v/Café.mp4", "/v/b.mp4"});
+        QList<FileItem> files = plainEntries(
+            {"/home/u/clip.mp4", "/clips/a.mp4", "/clips/my clip.MOV", "/v/여름 영상.mkv", "/v/Café.mp4", "/v/b.mp4"});
         MediaInfo h264 = info(1, 1s);
         h264.formatName = QStringLiteral("h264");
         files[5] = files[5].copyWith({.mediaInfo = h264});

@@ -164,10 +164,10 @@ private Q_SLOTS:
         stalling.body = archive;
         stalling.stallAfter = archive.size() / 2;
         m_world->server.serve(QStringLiteral("/archives/slow.zip"), stalling);
-        m_world->serveCatalogue(
-            {entry(QStringLiteral("slow"),
-                   {{"download_url", m_world->server.url(QStringLiteral("/archives/slow.zip")).toString().toStdString()},
-                    {"sha256", sha256(archive).toStdString()}})});
+        m_world->serveCatalogue({entry(
+            QStringLiteral("slow"),
+            {{"download_url", m_world->server.url(QStringLiteral("/archives/slow.zip")).toString().toStdString()},
+             {"sha256", sha256(archive).toStdString()}})});
         auto provider = readyProvider();
         auto install = provider->installPlugin(QStringLiteral("slow"));
         QTRY_VERIFY_WITH_TIMEOUT(provider->isDownloading(QStringLiteral("slow")), 10000);

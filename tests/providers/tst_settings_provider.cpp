@@ -259,8 +259,8 @@ private Q_SLOTS:
         const auto p = loaded();
         waitForTask(p->setUseGpuAccel(useGpu));
         waitForTask(p->setPreferredHwAccel(static_cast<HardwareAccel>(preferred)));
-        QCOMPARE(p->offeredAccelerators(), offered < 0 ? QList<HardwareAccel>{}
-                                                       : QList<HardwareAccel>{static_cast<HardwareAccel>(offered)});
+        QCOMPARE(p->offeredAccelerators(),
+                 offered < 0 ? QList<HardwareAccel>{} : QList<HardwareAccel>{static_cast<HardwareAccel>(offered)});
     }
 
     void settersClamp_data()

@@ -126,10 +126,10 @@ private Q_SLOTS:
             << ConvertPreset::email << ContainerFormat::mp4
             << "-hide_banner -y -i IN -c:v libx264 -preset medium -c:a aac -b:a 64000 -movflags +faststart "
                "-progress pipe:1 -stats_period 0.5 OUT";
-        QTest::newRow("youtube")
-            << ConvertPreset::youtube << ContainerFormat::mp4
-            << "-hide_banner -y -i IN -c:v libx265 -crf 18 -preset slow -tag:v hvc1 -c:a aac -b:a 256000 -movflags +faststart "
-               "-progress pipe:1 -stats_period 0.5 OUT";
+        QTest::newRow("youtube") << ConvertPreset::youtube << ContainerFormat::mp4
+                                 << "-hide_banner -y -i IN -c:v libx265 -crf 18 -preset slow -tag:v hvc1 -c:a aac -b:a "
+                                    "256000 -movflags +faststart "
+                                    "-progress pipe:1 -stats_period 0.5 OUT";
         QTest::newRow("mp3Extract") << ConvertPreset::mp3Extract << ContainerFormat::mp3
                                     << "-hide_banner -y -i IN -vn -c:a libmp3lame -b:a 320000 -progress pipe:1 "
                                        "-stats_period 0.5 OUT";
@@ -382,8 +382,8 @@ private Q_SLOTS:
             << toSettings(ConvertPreset::mp3Extract) << 59.9 << 320000.0 * 59 / 8388608;
         QTest::newRow("under a second") << toSettings(ConvertPreset::smartphone) << 0.99 << 0.0;
         // Its 720x480 frame holds a sixth of 1080p's pixels (a whole number of bit/s).
-        QTest::newRow("messenger crf 28") << toSettings(ConvertPreset::messenger) << 10.0
-                                          << (96000.0 + 133333.0) * 10 / 8388608;
+        QTest::newRow("messenger crf 28")
+            << toSettings(ConvertPreset::messenger) << 10.0 << (96000.0 + 133333.0) * 10 / 8388608;
         QTest::newRow("youtube crf 18") << toSettings(ConvertPreset::youtube) << 10.0
                                         << (256000.0 + 8000000.0) * 10 / 8388608;
 
@@ -395,7 +395,8 @@ private Q_SLOTS:
         ConvertSettings lossless = toSettings(ConvertPreset::flacExtract);
         QTest::newRow("flac: 60 % of 48 kHz stereo samples") << lossless << 8.0 << 48000.0 * 2 * 16 * 0.6 * 8 / 8388608;
         ConvertSettings target = toSettings(ConvertPreset::smartphone);
-        target.videoSettings = target.videoSettings->copyWith({.qualityMode = QualityMode::targetSize, .targetSizeMb = 25.0});
+        target.videoSettings = target.videoSettings->copyWith(
+            {.qualityMode = QualityMode::targetSize, .targetSizeMb = 25.0});
         QTest::newRow("a size target is the estimate") << target << 600.0 << 25e6 / 1048576;
     }
 

@@ -9,15 +9,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QSysInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -349,21 +349,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("listPath");
         QTest::addColumn<int>("listStatus");
         QTest::addColumn<QByteArray>("listing"); // "HASH" stands for the archive's real hash
-        QTest::addColumn<QString>("failure");    // empty: installs
+        QTest::addColumn<QString>("failure"); // empty: installs
 
         const QByteArray other = QByteArray(64, 'a');
         QTest::newRow("the release's list names it")
-            << "/checksums.sha256" << 200
-            << QByteArray(other + "  ffmpeg-linux.zip\nHASH  ffmpeg-linux.tar.xz\n") << QString();
+            << "/checksums.sha256" << 200 << QByteArray(other + "  ffmpeg-linux.zip\nHASH  ffmpeg-linux.tar.xz\n")
+            << QString();
         QTest::newRow("sha256sum's binary mark and a folder")
             << "/checksums.sha256" << 200 << QByteArray("HASH *./builds/ffmpeg-linux.tar.xz\n") << QString();
         QTest::newRow("a file of its own with the hash alone")
             << "/ffmpeg-linux.tar.xz.sha256" << 200 << QByteArray("HASH\n") << QString();
-        QTest::newRow("another hash")
-            << "/checksums.sha256" << 200 << QByteArray(other + "  ffmpeg-linux.tar.xz\n")
-            << QStringLiteral("게시된 체크섬과 다릅니다");
+        QTest::newRow("another hash") << "/checksums.sha256" << 200 << QByteArray(other + "  ffmpeg-linux.tar.xz\n")
+                                      << QStringLiteral("게시된 체크섬과 다릅니다");
         QTest::newRow("the list does not name it")
-            << "/checksums.sha256" << 200 << QByteArray("HASH  ffmpeg-linux.zip\n") << QStringLiteral("항목이 없습니다");
+            << "/checksums.sha256" << 200 << QByteArray("HASH  ffmpeg-linux.zip\n")
+            << QStringLiteral("항목이 없습니다");
         QTest::newRow("the list cannot be fetched")
             << "/checksums.sha256" << 500 << QByteArray("oops") << QStringLiteral("체크섬 목록을 받을 수 없어");
     }
@@ -628,8 +628,9 @@ private Q_SLOTS:
             done = true;
         }(first, firstMessage, firstDone);
         QTRY_VERIFY(QFileInfo::exists(toolsDir() + QStringLiteral("/.install.lock")));
-        const QStringList working = QDir(toolsDir()).entryList({QStringLiteral(".install-*")},
-                                                                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList working = QDir(toolsDir())
+                                        .entryList({QStringLiteral(".install-*")},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
         QCOMPARE(working.size(), 1);
 
         DependencyManager second;
@@ -676,8 +677,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("message");
-        QTest::newRow("cancelled") << "cancel" << "설치를 취소했습니다.";
-        QTest::newRow("ffprobe does not run") << "broken" << "압축 파일의 ffprobe 를 실행할 수 없습니다: 종료 코드 3";
+        QTest::newRow("cancelled") << "cancel"
+                                   << "설치를 취소했습니다.";
+        QTest::newRow("ffprobe does not run") << "broken"
+                                              << "압축 파일의 ffprobe 를 실행할 수 없습니다: 종료 코드 3";
     }
 
     void failedAttemptsKeepTheWorkingTools()

@@ -408,7 +408,7 @@ private Q_SLOTS:
         QTest::newRow("name that is not UTF-8")
             << "trim" << latin1Name
             << QStringLiteral("파일 이름을 읽을 수 없습니다(UTF-8이 아닌 이름). 파일 이름을 바꾼 뒤 다시 시도하세요.\n")
-                   + "The file name is not valid UTF-8: " + latin1Name;
+                + "The file name is not valid UTF-8: " + latin1Name;
     }
 
     void failedEditsAreReportedAndLeaveNoOutput()
@@ -507,11 +507,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("no known phrase: the generic text and FFmpeg's last words")
             << "err:[mp4 @ 0x55d0c0ffee00] frobnicator out of spoons\\n"
-            << QStringLiteral("FFmpeg가 작업을 마치지 못했습니다. 아래 FFmpeg의 설명을 확인하세요.\n") + "Edit failed\n[mp4] frobnicator out of spoons";
+            << QStringLiteral("FFmpeg가 작업을 마치지 못했습니다. 아래 FFmpeg의 설명을 확인하세요.\n")
+                + "Edit failed\n[mp4] frobnicator out of spoons";
         QTest::newRow("a known phrase, explained above it")
             << "err:/out/x.mp4: Permission denied\\n"
-            << "파일에 접근할 권한이 없습니다. 쓸 수 있는 출력 폴더를 고르거나, 파일과 폴더의 권한을 확인하세요.\nPermission denied";
-        QTest::newRow("nothing said at all") << QString() << QStringLiteral("FFmpeg가 작업을 마치지 못했습니다. 아래 FFmpeg의 설명을 확인하세요.\n") + "Edit failed";
+            << "파일에 접근할 권한이 없습니다. 쓸 수 있는 출력 폴더를 고르거나, 파일과 폴더의 권한을 "
+               "확인하세요.\nPermission denied";
+        QTest::newRow("nothing said at all")
+            << QString()
+            << QStringLiteral("FFmpeg가 작업을 마치지 못했습니다. 아래 FFmpeg의 설명을 확인하세요.\n") + "Edit failed";
     }
 
     void failureTextIsTheCauseNotTheBanner()
@@ -739,16 +743,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("trim past the end") << "trim"
-                                           << "시작 시간이 파일 길이(2.0초)를 넘습니다. 파일 길이 안에서 구간을 고르세요.";
+        QTest::newRow("trim past the end")
+            << "trim"
+            << "시작 시간이 파일 길이(2.0초)를 넘습니다. 파일 길이 안에서 구간을 고르세요.";
         QTest::newRow("rotate sound only") << "rotate"
                                            << "오디오만 있는 파일은 회전할 수 없습니다. 영상이 있는 파일을 고르세요.";
         QTest::newRow("flip sound only") << "flip"
                                          << "오디오만 있는 파일은 뒤집을 수 없습니다. 영상이 있는 파일을 고르세요.";
         QTest::newRow("resize sound only")
-            << "resize" << "오디오만 있는 파일은 해상도를 바꿀 수 없습니다. 영상이 있는 파일을 고르세요.";
+            << "resize"
+            << "오디오만 있는 파일은 해상도를 바꿀 수 없습니다. 영상이 있는 파일을 고르세요.";
         QTest::newRow("resize to a negative width")
-            << "resize negative" << "너비와 높이는 2에서 16384 사이의 픽셀 수여야 합니다 (지금 -640×1080).";
+            << "resize negative"
+            << "너비와 높이는 2에서 16384 사이의 픽셀 수여야 합니다 (지금 -640×1080).";
         const QString kinds = QStringLiteral("영상이 있는 파일과 오디오만 있는 파일은 함께 병합할 수 없습니다. "
                                              "같은 종류의 파일끼리 병합하세요.");
         QTest::newRow("merge video with sound") << "merge" << kinds;
@@ -814,8 +821,9 @@ private Q_SLOTS:
         FakeTool ffmpeg(QStringLiteral("copy:%1|%2\nexit:0").arg(m_quoted, output));
         const TaskPtr task = run(m_service->changeSpeed(m_twoSeconds, output, 0.5));
         QVERIFY(!task->succeeded);
-        QVERIFY2(task->error.value_or(QString()).startsWith(QStringLiteral("결과 파일의 길이가 1.0초로, 예상한 4.0초와")),
-                 qPrintable(task->error.value_or(QString())));
+        QVERIFY2(
+            task->error.value_or(QString()).startsWith(QStringLiteral("결과 파일의 길이가 1.0초로, 예상한 4.0초와")),
+            qPrintable(task->error.value_or(QString())));
         QVERIFY(!QFile::exists(output));
     }
 

@@ -392,7 +392,8 @@ private Q_SLOTS:
         QCOMPARE(tasks[2]->status, TaskStatus::completed);
         // Told in words, with the path under them; never a class name.
         QCOMPARE(tasks[1]->errorMessage.value_or(QString()),
-                 QStringLiteral("파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요.\n") + tasks[1]->inputPath);
+                 QStringLiteral("파일을 찾을 수 없습니다. 옮겨졌거나 삭제되었는지 확인하세요.\n")
+                     + tasks[1]->inputPath);
         QVERIFY(QFileInfo(tasks[0]->outputPath).size() > 0);
         QVERIFY(QFileInfo(tasks[2]->outputPath).size() > 0);
         QCOMPARE(tasks[0]->progress, 1.0);

@@ -45,11 +45,18 @@ QString MediaFixtures::sizedClip(const QString &name, double seconds, const QStr
 {
     const QString duration = QString::number(seconds);
     const QString out = path(name);
-    ffmpeg({"-f", "lavfi", "-i",
-            QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(size).arg(rate).arg(duration), "-f", "lavfi",
-            "-i", "sine=frequency=660:sample_rate=48000:duration=" + duration, "-ac", "2", "-c:v", "libx264",
-            "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k", "-shortest", "-f", "mp4",
-            out});
+    ffmpeg({"-f",        "lavfi",
+            "-i",        QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(size).arg(rate).arg(duration),
+            "-f",        "lavfi",
+            "-i",        "sine=frequency=660:sample_rate=48000:duration=" + duration,
+            "-ac",       "2",
+            "-c:v",      "libx264",
+            "-preset",   "ultrafast",
+            "-pix_fmt",  "yuv420p",
+            "-c:a",      "aac",
+            "-b:a",      "64k",
+            "-shortest", "-f",
+            "mp4",       out});
     return out;
 }
 
@@ -228,20 +235,59 @@ QString MediaFixtures::variableRate(const QString &name)
     const auto part = [](int rate, int seconds) {
         return QStringLiteral("testsrc2=size=320x240:rate=%1:duration=%2").arg(rate).arg(seconds);
     };
-    ffmpeg({"-f", "lavfi", "-i", part(30, 2), "-f", "lavfi", "-i", part(10, 2), "-f", "lavfi", "-i", part(60, 2),
-            "-f", "lavfi", "-i", "anoisesrc=d=6:c=pink:r=48000:a=0.1", "-filter_complex",
-            "[0:v][1:v][2:v]concat=n=3:v=1:a=0,noise=alls=20:allf=t[v]", "-map", "[v]", "-map", "3:a",
-            "-fps_mode", "vfr", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
-            "-f", "mp4", out});
+    ffmpeg({"-f",
+            "lavfi",
+            "-i",
+            part(30, 2),
+            "-f",
+            "lavfi",
+            "-i",
+            part(10, 2),
+            "-f",
+            "lavfi",
+            "-i",
+            part(60, 2),
+            "-f",
+            "lavfi",
+            "-i",
+            "anoisesrc=d=6:c=pink:r=48000:a=0.1",
+            "-filter_complex",
+            "[0:v][1:v][2:v]concat=n=3:v=1:a=0,noise=alls=20:allf=t[v]",
+            "-map",
+            "[v]",
+            "-map",
+            "3:a",
+            "-fps_mode",
+            "vfr",
+            "-c:v",
+            "libx264",
+            "-preset",
+            "ultrafast",
+            "-pix_fmt",
+            "yuv420p",
+            "-c:a",
+            "aac",
+            "-f",
+            "mp4",
+            out});
     return out;
 }
 
 QString MediaFixtures::lateVideo(const QString &name)
 {
     const QString out = path(name);
-    ffmpeg({"-itsoffset", "0.5", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-f", "lavfi",
-            "-i", "anoisesrc=d=8:c=pink:r=48000:a=0.1", "-vf", "noise=alls=20:allf=t", "-c:v", "libx264", "-preset",
-            "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "libopus", "-shortest", "-f", "matroska", out});
+    ffmpeg({"-itsoffset", "0.5",
+            "-f",         "lavfi",
+            "-i",         "testsrc2=size=320x240:rate=25:duration=6",
+            "-f",         "lavfi",
+            "-i",         "anoisesrc=d=8:c=pink:r=48000:a=0.1",
+            "-vf",        "noise=alls=20:allf=t",
+            "-c:v",       "libx264",
+            "-preset",    "ultrafast",
+            "-pix_fmt",   "yuv420p",
+            "-c:a",       "libopus",
+            "-shortest",  "-f",
+            "matroska",   out});
     return out;
 }
 

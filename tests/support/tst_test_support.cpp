@@ -102,12 +102,12 @@ private Q_SLOTS:
         QCOMPARE(stall.exitCode, 28); // operation timed out
         QCOMPARE(QFileInfo(out).size(), 100);
 
-        const ProcessResult flood = waitForTask(runner.run(
-            QStringLiteral("curl"),
-            // Held to 16 MB/s: an idle machine moves the server's whole 2 GiB cap over loopback
-            // within the second, and the stream would end instead of being cut off.
-            {"-sS", "--max-time", "1", "--limit-rate", "16M", "-o", "/dev/null",
-             server.url(QStringLiteral("/endless")).toString()}));
+        const ProcessResult flood = waitForTask(
+            runner.run(QStringLiteral("curl"),
+                       // Held to 16 MB/s: an idle machine moves the server's whole 2 GiB cap over loopback
+                       // within the second, and the stream would end instead of being cut off.
+                       {"-sS", "--max-time", "1", "--limit-rate", "16M", "-o", "/dev/null",
+                        server.url(QStringLiteral("/endless")).toString()}));
         QCOMPARE(flood.exitCode, 28);
         QVERIFY2(server.endlessBytesSent() > 1024 * 1024, qPrintable(QString::number(server.endlessBytesSent())));
 

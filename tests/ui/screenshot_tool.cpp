@@ -7,8 +7,8 @@
 #include "app/windows_main_window.h"
 #include "context/app_context.h"
 #include "core/ffmpeg/ffprobe_wrapper.h"
-#include "core/process/platform_paths.h"
 #include "core/platform/box_folder.h"
+#include "core/process/platform_paths.h"
 #include "core/support/box_store.h"
 #include "core/support/fire_and_forget.h"
 #include "core/support/wait_for_task.h"
@@ -395,7 +395,8 @@ void shootConvertPage(WindowsMainWindow &window, AppContext &context, const QStr
     // The smallest window with the FFmpeg banner on top and more files than fit: the list must
     // still show four rows.
     if (files.files().size() < 6) {
-        waitForTask(files.addFiles({media.tiny(QStringLiteral("clip_a.mp4"), 1.0), media.tiny(QStringLiteral("clip_b.mp4"), 1.0),
+        waitForTask(files.addFiles({media.tiny(QStringLiteral("clip_a.mp4"), 1.0),
+                                    media.tiny(QStringLiteral("clip_b.mp4"), 1.0),
                                     media.tiny(QStringLiteral("clip_c.mp4"), 1.0)}));
     }
     if (auto *banner = window.findChild<QWidget *>(QStringLiteral("ffmpegBanner"))) {

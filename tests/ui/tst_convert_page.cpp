@@ -14,18 +14,18 @@
 #include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"
 #include "scripted_dialogs.h"
-#include "widgets/common/rows/elided_label.h"
+#include "widgets/common/drop_zone.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/notice.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/pill.h"
+#include "widgets/common/rows/elided_label.h"
 #include "widgets/common/segmented_control.h"
+#include "widgets/common/tasks/task_card.h"
 #include "widgets/common/toolbar_button.h"
-#include "widgets/common/drop_zone.h"
 #include "widgets/convert/input_panel.h"
 #include "widgets/convert/summary_tile.h"
 #include "widgets/convert/video_settings_panel.h"
-#include "widgets/common/tasks/task_card.h"
 
 #include <QFile>
 #include <QLabel>
@@ -180,7 +180,8 @@ private Q_SLOTS:
         QVERIFY(same->isVisibleTo(&page));
         same->click();
         QVERIFY(!convert.outputDirectory());
-        QCOMPARE(find<SummaryTile>(page, QStringLiteral("folderTile"))->value(), QStringLiteral("원본 파일과 같은 위치"));
+        QCOMPARE(find<SummaryTile>(page, QStringLiteral("folderTile"))->value(),
+                 QStringLiteral("원본 파일과 같은 위치"));
         QVERIFY(!same->isVisibleTo(&page));
     }
 
@@ -426,8 +427,8 @@ private Q_SLOTS:
         Page p;
         MediaFixtures media(p.env.home());
         const QString broken = media.noise();
-        waitForTask(p.files().addFiles({media.tiny(QStringLiteral("a.mp4"), 0.5), broken,
-                                        media.tiny(QStringLiteral("b.mp4"), 0.5)}));
+        waitForTask(p.files().addFiles(
+            {media.tiny(QStringLiteral("a.mp4"), 0.5), broken, media.tiny(QStringLiteral("b.mp4"), 0.5)}));
         p.files().selectAll();
         find<ToolbarButton>(p.page, "startButton")->click();
         QTRY_COMPARE(p.page.rightPanelIndex(), 1);

@@ -5,11 +5,11 @@
 #include "widgets/common/icon_button.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/pill.h"
-#include "widgets/common/segmented_control.h"
-#include "widgets/convert/audio_settings_panel.h"
 #include "widgets/common/rows/display_file_name.h"
+#include "widgets/common/segmented_control.h"
 #include "widgets/common/tasks/task_card.h"
 #include "widgets/common/tasks/task_list_model.h"
+#include "widgets/convert/audio_settings_panel.h"
 #include "widgets/convert/task_list_progress.h"
 #include "widgets/convert/video_settings_panel.h"
 
@@ -156,9 +156,9 @@ private Q_SLOTS:
         QTest::newRow("2500 kbps") << QualityMode::bitrate << "bitrateField"
                                    << "2500" << std::optional<qint64>(2'500'000) << std::optional<double>() << "2500"
                                    << QString();
-        QTest::newRow("the default typed sets it") << QualityMode::bitrate << "bitrateField"
-                                                   << "5000" << std::optional<qint64>(5'000'000)
-                                                   << std::optional<double>() << "5000" << QString();
+        QTest::newRow("the default typed sets it")
+            << QualityMode::bitrate << "bitrateField"
+            << "5000" << std::optional<qint64>(5'000'000) << std::optional<double>() << "5000" << QString();
         QTest::newRow("2.5 kbps is no bitrate")
             << QualityMode::bitrate << "bitrateField"
             << "2.5" << std::optional<qint64>() << std::optional<double>() << "5000" << QString();
@@ -168,15 +168,15 @@ private Q_SLOTS:
         QTest::newRow("0 kbps refused") << QualityMode::bitrate << "bitrateField"
                                         << "0" << std::optional<qint64>() << std::optional<double>() << "5000"
                                         << QString();
-        QTest::newRow("negative kbps refused") << QualityMode::bitrate << "bitrateField"
-                                               << "-800" << std::optional<qint64>() << std::optional<double>()
-                                               << "5000" << QString();
+        QTest::newRow("negative kbps refused")
+            << QualityMode::bitrate << "bitrateField"
+            << "-800" << std::optional<qint64>() << std::optional<double>() << "5000" << QString();
         QTest::newRow("7.5 MB") << QualityMode::targetSize << "targetSizeField"
-                                << "7.5" << std::optional<qint64>() << std::optional<double>(7.5) << "7.5"
-                                << QString();
+                                << "7.5" << std::optional<qint64>() << std::optional<double>(7.5) << "7.5" << QString();
         QTest::newRow("25 MB selects its chip")
             << QualityMode::targetSize << "targetSizeField"
-            << "25" << std::optional<qint64>() << std::optional<double>(25.0) << "25" << "targetSize25";
+            << "25" << std::optional<qint64>() << std::optional<double>(25.0) << "25"
+            << "targetSize25";
         QTest::newRow("letters ignored") << QualityMode::targetSize << "targetSizeField"
                                          << "ab" << std::optional<qint64>() << std::optional<double>(2.0) << "2"
                                          << QString();
@@ -356,12 +356,12 @@ private Q_SLOTS:
         QTest::newRow("paused") << int(TaskStatus::paused) << QString() << QStringList{"remove"} << false << false;
         QTest::newRow("completed") << int(TaskStatus::completed) << QString() << QStringList{"remove", "reveal"}
                                    << false << false;
-        QTest::newRow("failed with a message") << int(TaskStatus::failed) << "FFmpegException: boom"
-                                               << QStringList{"retry", "remove"} << false << true;
+        QTest::newRow("failed with a message")
+            << int(TaskStatus::failed) << "FFmpegException: boom" << QStringList{"retry", "remove"} << false << true;
         QTest::newRow("failed without a message")
             << int(TaskStatus::failed) << QString() << QStringList{"retry", "remove"} << false << false;
-        QTest::newRow("cancelled") << int(TaskStatus::cancelled) << QString() << QStringList{"retry", "remove"}
-                                   << false << false;
+        QTest::newRow("cancelled") << int(TaskStatus::cancelled) << QString() << QStringList{"retry", "remove"} << false
+                                   << false;
         QTest::newRow("queued") << int(TaskStatus::queued) << QString() << QStringList{"remove"} << false << false;
     }
     void taskCards()
@@ -387,7 +387,8 @@ private Q_SLOTS:
         QCOMPARE(shown(card, "taskError"), errorLine);
         QVERIFY(!shown(card, "taskStatusText"));
         // Named as the platform names its file manager: "파일 관리자에서 보기" on Linux.
-        QCOMPARE(find<IconButton>(card, "revealTaskButton")->toolTip(), platform::fileManagerName() + QStringLiteral("에서 보기"));
+        QCOMPARE(find<IconButton>(card, "revealTaskButton")->toolTip(),
+                 platform::fileManagerName() + QStringLiteral("에서 보기"));
 #ifdef Q_OS_LINUX
         QCOMPARE(platform::fileManagerName(), QStringLiteral("파일 관리자"));
 #endif

@@ -10,16 +10,16 @@
 #include "scripted_dialogs.h"
 #include "unnamed_controls.h"
 #include "widget_actions.h"
-#include "widgets/edit/current_file_card.h"
-#include "widgets/edit/edit_outcome_bar.h"
-#include "widgets/edit/merge_panel.h"
-#include "widgets/edit/merge_row.h"
-#include "widgets/edit/time_input.h"
 #include "widgets/common/notice.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/rows/row_list_view.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/toolbar_button.h"
+#include "widgets/edit/current_file_card.h"
+#include "widgets/edit/edit_outcome_bar.h"
+#include "widgets/edit/merge_panel.h"
+#include "widgets/edit/merge_row.h"
+#include "widgets/edit/time_input.h"
 
 #include <QApplication>
 #include <QDir>
@@ -420,7 +420,8 @@ private Q_SLOTS:
             names << QFileInfo(path).baseName();
         QCOMPARE(names, order);
         // The place first; what the file holds (here: that it cannot be read) after it.
-        QVERIFY(find<QLabel>(*list.row(2), QStringLiteral("mergeRowPosition"))->text().startsWith(QStringLiteral("3번째")));
+        QVERIFY(
+            find<QLabel>(*list.row(2), QStringLiteral("mergeRowPosition"))->text().startsWith(QStringLiteral("3번째")));
     }
 
     void mergeRowMovesWithTheKeyboard()
@@ -542,8 +543,9 @@ private Q_SLOTS:
         f.get<ToolbarButton>("rotateApplyButton")->click();
         auto *outcome = f.get<EditOutcomeBar>("editOutcome");
         QTRY_VERIFY_WITH_TIMEOUT(outcome->state() == EditOutcomeBar::State::failed, 30000);
-        QVERIFY2(outcome->text().startsWith(QStringLiteral("회전 실패\nnot media.mp4: 미디어 파일로 읽을 수 없습니다.")),
-                 qPrintable(outcome->text()));
+        QVERIFY2(
+            outcome->text().startsWith(QStringLiteral("회전 실패\nnot media.mp4: 미디어 파일로 읽을 수 없습니다.")),
+            qPrintable(outcome->text()));
         // Once the page has read the file itself, it says so before anything is tried.
         QTRY_VERIFY(f.get<QWidget>("rotateRefusal")->isVisibleTo(&f.page));
         QVERIFY(!f.get<ToolbarButton>("rotateApplyButton")->isEnabled());
@@ -556,17 +558,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("trim past the end") << 0 << "trimApplyButton" << "trimRefusal"
-                                           << "시작 시간이 파일 길이(2.0초)를 넘습니다. 파일 길이 안에서 구간을 고르세요.";
-        QTest::newRow("rotate sound only") << 1 << "rotateApplyButton" << "rotateRefusal"
+        QTest::newRow("trim past the end")
+            << 0 << "trimApplyButton"
+            << "trimRefusal"
+            << "시작 시간이 파일 길이(2.0초)를 넘습니다. 파일 길이 안에서 구간을 고르세요.";
+        QTest::newRow("rotate sound only") << 1 << "rotateApplyButton"
+                                           << "rotateRefusal"
                                            << "오디오만 있는 파일은 회전할 수 없습니다. 영상이 있는 파일을 고르세요.";
-        QTest::newRow("flip sound only") << 1 << "flipApplyButton" << "flipRefusal"
+        QTest::newRow("flip sound only") << 1 << "flipApplyButton"
+                                         << "flipRefusal"
                                          << "오디오만 있는 파일은 뒤집을 수 없습니다. 영상이 있는 파일을 고르세요.";
         QTest::newRow("resize sound only")
-            << 2 << "resizeApplyButton" << "resizeRefusal"
+            << 2 << "resizeApplyButton"
+            << "resizeRefusal"
             << "오디오만 있는 파일은 해상도를 바꿀 수 없습니다. 영상이 있는 파일을 고르세요.";
         QTest::newRow("resize to a negative width")
-            << 3 << "resizeApplyButton" << "resizeRefusal"
+            << 3 << "resizeApplyButton"
+            << "resizeRefusal"
             << "너비와 높이는 2에서 16384 사이의 픽셀 수여야 합니다 (지금 -640×1080).";
     }
     void editsThatCannotApplySayWhy()

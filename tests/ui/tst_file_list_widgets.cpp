@@ -6,12 +6,12 @@
 #include "media_fixtures.h"
 #include "providers/file_list_provider.h"
 #include "scripted_dialogs.h"
-#include "widgets/common/icon_button.h"
 #include "widgets/common/drop_zone.h"
+#include "widgets/common/icon_button.h"
+#include "widgets/common/tasks/remaining_time.h"
 #include "widgets/convert/file_list_item.h"
 #include "widgets/convert/file_list_model.h"
 #include "widgets/convert/file_list_widget.h"
-#include "widgets/common/tasks/remaining_time.h"
 #include "widgets/convert/media_text.h"
 
 #include <QAction>

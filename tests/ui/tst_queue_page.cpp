@@ -8,12 +8,12 @@
 #include "unnamed_controls.h"
 #include "widget_actions.h"
 #include "widgets/common/option_chip.h"
-#include "widgets/queue/queue_badge.h"
-#include "widgets/queue/queue_header.h"
+#include "widgets/common/rows/row_list_view.h"
 #include "widgets/common/tasks/remaining_time.h"
 #include "widgets/common/tasks/task_card.h"
 #include "widgets/common/tasks/task_list_model.h"
-#include "widgets/common/rows/row_list_view.h"
+#include "widgets/queue/queue_badge.h"
+#include "widgets/queue/queue_header.h"
 
 #include <QApplication>
 #include <QLabel>

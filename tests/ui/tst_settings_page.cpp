@@ -3,15 +3,15 @@
 #include "fake_ffmpeg_archive.h"
 #include "gui_environment.h"
 #include "loopback_http_server.h"
-#include "pages/settings_page.h"
 #include "models/enum_attributes.h"
+#include "pages/settings_page.h"
 #include "providers/settings_provider.h"
 #include "providers/tool_install_provider.h"
 #include "scripted_dialogs.h"
 #include "widgets/common/icon_button.h"
-#include "widgets/settings/dependency_settings_panel.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/toggle_switch.h"
+#include "widgets/settings/dependency_settings_panel.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -248,7 +248,8 @@ private Q_SLOTS:
         QTRY_VERIFY(panel.availability().has_value());
         find<QPushButton>(panel, "ffmpegButton")->click();
         QVERIFY(panel.isBusy());
-        QCOMPARE(find<QLabel>(panel, "dependencyBusyMessage")->text(), QStringLiteral("FFmpeg 다운로드 중... (약 80MB)"));
+        QCOMPARE(find<QLabel>(panel, "dependencyBusyMessage")->text(),
+                 QStringLiteral("FFmpeg 다운로드 중... (약 80MB)"));
         QVERIFY(!find<QPushButton>(panel, "ffmpegButton")->isEnabled());
         QVERIFY(!find<QPushButton>(panel, "ffprobeButton")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!panel.isBusy(), 30000);
@@ -256,8 +257,8 @@ private Q_SLOTS:
         qunsetenv("QUORVEL_DOWNLOAD_STALL_SECONDS");
         QCOMPARE(dialogs.titles(), QStringList{QStringLiteral("FFmpeg 다운로드 실패")});
         // The cause in words first, curl's own under it; no class name.
-        QVERIFY2(dialogs.shown.first().message.startsWith(
-                     QStringLiteral("설치 실패: 내려받지 못했습니다. 인터넷 연결과 주소를 확인한 뒤 다시 시도하세요.\n")),
+        QVERIFY2(dialogs.shown.first().message.startsWith(QStringLiteral(
+                     "설치 실패: 내려받지 못했습니다. 인터넷 연결과 주소를 확인한 뒤 다시 시도하세요.\n")),
                  qPrintable(dialogs.shown.first().message));
         QVERIFY(find<QPushButton>(panel, "ffmpegButton")->isEnabled());
         QCOMPARE(find<QPushButton>(panel, "ffmpegButton")->text(), QStringLiteral("다운로드"));

@@ -84,9 +84,11 @@ EncodePlan planEncode(const ConvertTask &task, const ConvertSettings &settings, 
         debugLog("EncodePlan",
                  QStringLiteral("size target %1 bytes: %2 at %3 bit/s%4")
                      .arg(plan.sizeTarget->targetBytes)
-                     .arg(plan.twoPass ? QStringLiteral("two passes")
-                                       : (attempt.sizeRate ? QStringLiteral("an average") : QStringLiteral("CRF capped")))
+                     .arg(plan.twoPass
+                              ? QStringLiteral("two passes")
+                              : (attempt.sizeRate ? QStringLiteral("an average") : QStringLiteral("CRF capped")))
                      .arg(plan.sizeRate)
-                     .arg(plan.sizeTarget->reachable ? QString() : QStringLiteral(" (not reachable: the output will be larger)")));
+                     .arg(plan.sizeTarget->reachable ? QString()
+                                                     : QStringLiteral(" (not reachable: the output will be larger)")));
     return plan;
 }

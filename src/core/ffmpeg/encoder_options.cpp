@@ -104,10 +104,10 @@ QStringList speed(Family family, EncodingPreset preset)
         const int level = quorvel::speedLevel(preset); // 1 fastest … 9 slowest
         if (level <= 2)
             return {QStringLiteral("-deadline"), QStringLiteral("realtime"), QStringLiteral("-cpu-used"),
-                    number(level == 1 ? 8 : 7), QStringLiteral("-row-mt"), QStringLiteral("1")};
+                    number(level == 1 ? 8 : 7),  QStringLiteral("-row-mt"),  QStringLiteral("1")};
         const int cpuUsed = std::clamp(8 - level, 0, 5);
         return {QStringLiteral("-deadline"), QStringLiteral("good"), QStringLiteral("-cpu-used"), number(cpuUsed),
-                QStringLiteral("-row-mt"), QStringLiteral("1")};
+                QStringLiteral("-row-mt"),   QStringLiteral("1")};
     }
     case Family::prores:
     case Family::hardware:
@@ -138,7 +138,7 @@ QStringList averageBitrate(Family family, qint64 bitsPerSecond)
     const qint64 rate = clampRate(family, bitsPerSecond);
     const qint64 maxRate = clampRate(family, std::llround(static_cast<double>(rate) * 1.5));
     const qint64 buffer = std::min<qint64>(rate * 2, kMaxRateOption);
-    return {QStringLiteral("-b:v"), number(rate), QStringLiteral("-maxrate"), number(maxRate),
+    return {QStringLiteral("-b:v"),     number(rate),  QStringLiteral("-maxrate"), number(maxRate),
             QStringLiteral("-bufsize"), number(buffer)};
 }
 
@@ -159,12 +159,12 @@ QStringList cappedQuality(Family family, int crf, qint64 maxRate, qint64 bufferS
         return {};
     case Family::vpx:
         // libvpx takes a ceiling only together with a bitrate: constrained quality.
-        return {QStringLiteral("-crf"), number(crf), QStringLiteral("-b:v"), number(rate),
+        return {QStringLiteral("-crf"),     number(crf),  QStringLiteral("-b:v"),     number(rate),
                 QStringLiteral("-maxrate"), number(rate), QStringLiteral("-bufsize"), number(buffer)};
     case Family::svtAv1:
         return {QStringLiteral("-crf"), number(crf), QStringLiteral("-maxrate"), number(rate)};
     default:
-        return {QStringLiteral("-crf"), number(crf), QStringLiteral("-maxrate"), number(rate),
+        return {QStringLiteral("-crf"),     number(crf),   QStringLiteral("-maxrate"), number(rate),
                 QStringLiteral("-bufsize"), number(buffer)};
     }
 }

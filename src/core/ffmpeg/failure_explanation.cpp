@@ -61,6 +61,7 @@ QString FailureExplanation::describe(const QString &stderrText, const QString &f
     const QString account = FFmpegErrorParser::describeFailure(stderrText, fallback);
     const std::optional<FailureExplanation> explanation = explain(stderrText);
     // A cause nobody has put into words yet still starts in the user's language.
-    static const QString unknown = QStringLiteral("FFmpeg가 작업을 마치지 못했습니다. 아래 FFmpeg의 설명을 확인하세요.");
+    static const QString unknown = QStringLiteral(
+        "FFmpeg가 작업을 마치지 못했습니다. 아래 FFmpeg의 설명을 확인하세요.");
     return (explanation ? explanation->line() : unknown) + QLatin1Char('\n') + account;
 }

@@ -265,8 +265,9 @@ void FFmpegCommandBuilder::applyGif(const VideoSettings &v)
     // holds every frame until the end, so only short clips get it.
     if (m_gifPalette)
         filters << QStringLiteral("split[a][b];[a]palettegen[p];[b][p]paletteuse");
-    debugLog("FFmpegCommandBuilder.applyGif",
-             QStringLiteral("gif encoder, palette: %1").arg(m_gifPalette ? QStringLiteral("yes") : QStringLiteral("no")));
+    debugLog(
+        "FFmpegCommandBuilder.applyGif",
+        QStringLiteral("gif encoder, palette: %1").arg(m_gifPalette ? QStringLiteral("yes") : QStringLiteral("no")));
     m_filterOptions << filters;
     setVideoCodec(QStringLiteral("gif"));
     m_audioOptions << QStringLiteral("-an");

@@ -72,9 +72,8 @@ QString sizeNote(const SizeTarget &target, qint64 reached, bool ceilingHeld, int
                             deviation >= 0 ? QStringLiteral("+") : QString())
                        .arg(deviation * 100.0, 0, 'f', 1);
     if (deviation > FFmpegWrapper::kSizeReportDeviation)
-        note += target.reachable
-            ? QStringLiteral(" — 목표보다 큽니다.")
-            : QStringLiteral(" — 이 길이에는 목표가 너무 작아 가장 낮은 화질로도 넘었습니다.");
+        note += target.reachable ? QStringLiteral(" — 목표보다 큽니다.")
+                                 : QStringLiteral(" — 이 길이에는 목표가 너무 작아 가장 낮은 화질로도 넘었습니다.");
     else if (deviation < -FFmpegWrapper::kSizeReportDeviation)
         note += ceilingHeld ? QStringLiteral(" — 목표보다 작습니다.")
                             : QStringLiteral(" — CRF %1 화질에 이 크기면 충분해 목표보다 작게 끝났습니다.").arg(crf);
@@ -88,8 +87,8 @@ QString retryPath(const QString &output)
 {
     const QFileInfo info(output);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    return reserveOutputPath(
-        info.dir().filePath(fitFileName(QLatin1Char('.') + info.completeBaseName(), QStringLiteral(".retry") + suffix)));
+    return reserveOutputPath(info.dir().filePath(
+        fitFileName(QLatin1Char('.') + info.completeBaseName(), QStringLiteral(".retry") + suffix)));
 }
 
 bool replaceFile(const QString &from, const QString &to)
@@ -295,9 +294,9 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
                        + outcome.streamError.value_or(QStringLiteral("FFmpeg could not be started")));
         else
             task->fail(FailureExplanation::describe(outcome.stderrText,
-                                                   outcome.stuck
-                                                       ? QStringLiteral("FFmpeg stopped responding after an error")
-                                                       : QStringLiteral("Conversion failed")));
+                                                    outcome.stuck
+                                                        ? QStringLiteral("FFmpeg stopped responding after an error")
+                                                        : QStringLiteral("Conversion failed")));
         removePartialOutput(*task);
         run->deliver(parser.failed());
     };
@@ -334,7 +333,8 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
             if (retriedForSize)
                 task->stage = QStringLiteral("목표 크기에 맞춰 다시 인코딩 중")
                     + (plan.passes.size() > 1 ? QStringLiteral(" (%1/2)").arg(index + 1) : QString());
-            outcome = co_await runPass(run, task, *path, plan.passes[index], index, static_cast<int>(plan.passes.size()));
+            outcome = co_await runPass(run, task, *path, plan.passes[index], index,
+                                       static_cast<int>(plan.passes.size()));
             if (!guard)
                 co_return;
             if (outcome.end != PassOutcome::End::completed)

@@ -75,9 +75,9 @@ const QRegularExpression &addressPattern()
 bool isNoise(const QString &line)
 {
     static const std::array<const char *, 17> prefixes{
-        "ffmpeg version", "built with", "configuration:", "libav", "libsw", "libpostproc", "Input #", "Output #",
-        "Stream mapping:", "Press [q]", "frame=", "size=", "video:", "Conversion failed!", "Metadata:", "Duration:",
-        "Stream #"};
+        "ffmpeg version", "built with",         "configuration:",  "libav",     "libsw",   "libpostproc",
+        "Input #",        "Output #",           "Stream mapping:", "Press [q]", "frame=",  "size=",
+        "video:",         "Conversion failed!", "Metadata:",       "Duration:", "Stream #"};
     for (const char *prefix : prefixes) {
         if (line.startsWith(QLatin1String(prefix)))
             return true;

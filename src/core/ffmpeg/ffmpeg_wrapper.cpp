@@ -1,7 +1,8 @@
 #include "core/ffmpeg/ffmpeg_wrapper.h"
 
-#include "core/ffmpeg/ffmpeg_command_builder.h"
+#include "core/ffmpeg/encode_plan.h"
 #include "core/ffmpeg/failure_explanation.h"
+#include "core/ffmpeg/ffmpeg_command_builder.h"
 #include "core/ffmpeg/ffmpeg_error_parser.h"
 #include "core/ffmpeg/ffmpeg_exception.h"
 #include "core/ffmpeg/ffmpeg_progress_parser.h"
@@ -9,7 +10,6 @@
 #include "core/ffmpeg/ffprobe_wrapper.h"
 #include "core/ffmpeg/hardware_acceleration.h"
 #include "core/ffmpeg/recipe_check.h"
-#include "core/ffmpeg/encode_plan.h"
 #include "core/platform/child_process.h"
 #include "core/platform/output_file.h"
 #include "core/platform/same_file.h"
@@ -208,8 +208,8 @@ bool FFmpegWrapper::isFatalLine(const QString &line)
         || line.startsWith(QLatin1String("Error initializing output stream"));
 }
 
-QCoro::Task<std::optional<QString>> FFmpegWrapper::checkOutput(ConvertTask &task, QString written,
-                                                               QString stderrText, OutputReport report)
+QCoro::Task<std::optional<QString>> FFmpegWrapper::checkOutput(ConvertTask &task, QString written, QString stderrText,
+                                                               OutputReport report)
 {
     const QString output = written;
     const QFileInfo info(output);

@@ -1,10 +1,10 @@
 #include "core/ffmpeg/hardware_acceleration.h"
 
 #include "core/ffmpeg/encoder_options.h"
-#include "models/enum_attributes.h"
 #include "core/process/platform_paths.h"
 #include "core/process/process_manager.h"
 #include "core/support/debug_log.h"
+#include "models/enum_attributes.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -33,5 +33,6 @@ struct SizeTarget
 // bitrate, for an encoded video stream. Their arguments then depend on the input's duration.
 bool usesSizeCap(const ConvertSettings &settings);
 
-// Only when usesSizeCap, and only when the input's duration is known. Megabytes are 10^6 bytes, as mail servers count them.
+// Only when usesSizeCap, and only when the input's duration is known. Megabytes are 10^6 bytes, as mail servers count
+// them.
 std::optional<SizeTarget> sizeTarget(const ConvertSettings &settings, const MediaInfo &input);

@@ -120,21 +120,12 @@ QCoro::Task<> CurlDownload::run(QString url, QString destination, DownloadLimits
     m_cancelled = false;
 
     const QString headers = destination + QStringLiteral(".headers");
-    QStringList arguments{QStringLiteral("-L"),
-                          QStringLiteral("--fail"),
-                          QStringLiteral("--proto"),
-                          QStringLiteral("=http,https"),
-                          QStringLiteral("--proto-redir"),
-                          QStringLiteral("=http,https"),
-                          QStringLiteral("--connect-timeout"),
-                          QString::number(limits.connectTimeout.count()),
-                          QStringLiteral("--speed-limit"),
-                          QString::number(limits.lowSpeedBytesPerSecond),
-                          QStringLiteral("--speed-time"),
-                          QString::number(limits.lowSpeedTime.count()),
-                          QStringLiteral("--dump-header"),
-                          headers,
-                          QStringLiteral("--progress-bar"),
+    QStringList arguments{QStringLiteral("-L"), QStringLiteral("--fail"), QStringLiteral("--proto"),
+                          QStringLiteral("=http,https"), QStringLiteral("--proto-redir"), QStringLiteral("=http,https"),
+                          QStringLiteral("--connect-timeout"), QString::number(limits.connectTimeout.count()),
+                          QStringLiteral("--speed-limit"), QString::number(limits.lowSpeedBytesPerSecond),
+                          QStringLiteral("--speed-time"), QString::number(limits.lowSpeedTime.count()),
+                          QStringLiteral("--dump-header"), headers, QStringLiteral("--progress-bar"),
                           // The body reaches us as it arrives, not when curl's output buffer
                           // happens to fill: progress moves, and a stalled transfer shows what
                           // it has.

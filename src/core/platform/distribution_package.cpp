@@ -16,8 +16,9 @@ std::optional<QString> distributionFFmpegCommand()
 QString distributionFFmpegHint()
 {
     const auto command = distributionFFmpegCommand();
-    return command ? QStringLiteral("데비안 계열에서는 '%1'로 배포판의 FFmpeg를 설치하는 것이 배포판의 방법입니다.").arg(*command)
-                   : QString();
+    return command
+        ? QStringLiteral("데비안 계열에서는 '%1'로 배포판의 FFmpeg를 설치하는 것이 배포판의 방법입니다.").arg(*command)
+        : QString();
 }
 
 } // namespace platform

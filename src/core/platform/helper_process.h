@@ -9,8 +9,8 @@ class QProcess;
 
 // Short-lived helper programs the window starts and does not wait for, such as the folder
 // opener. None is left behind: each is stopped once it has run for its time limit, and all
-// are stopped when the owner goes (the application's end); every one is reaped. Only the helper itself is stopped, never what it launched (a file manager that
-// xdg-open started stays open).
+// are stopped when the owner goes (the application's end); every one is reaped. Only the helper itself is stopped,
+// never what it launched (a file manager that xdg-open started stays open).
 class HelperProcesses final : public QObject
 {
     Q_OBJECT

@@ -85,8 +85,8 @@ QString reserveOutputPath(const QString &wanted)
             break; // not a clash: the folder itself refuses
         }
     }
-    throw FileSystemException(QStringLiteral("Cannot create the output file") +
-                                  (lastError.isEmpty() ? QString() : QStringLiteral(": ") + lastError),
+    throw FileSystemException(QStringLiteral("Cannot create the output file")
+                                  + (lastError.isEmpty() ? QString() : QStringLiteral(": ") + lastError),
                               wanted);
 }
 

@@ -18,7 +18,7 @@ void callSessionBusAside(QDBusMessage call, int timeoutMs, std::function<void(co
         if (failure.isEmpty())
             return;
         if (QCoreApplication *application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(application, [onFailure, failure] { onFailure(failure); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                application, [onFailure, failure] { onFailure(failure); }, Qt::QueuedConnection);
     }).detach();
 }

@@ -140,8 +140,8 @@ bool SingleInstance::listen()
         connect(watch, &QTimer::timeout, this, [this] {
             if (m_server->isListening())
                 return;
-            debugLog("SingleInstance", QStringLiteral("the listener was closed (%1); listening again")
-                                           .arg(m_server->errorString()));
+            debugLog("SingleInstance",
+                     QStringLiteral("the listener was closed (%1); listening again").arg(m_server->errorString()));
             QLocalServer::removeServer(m_serverName);
             m_server->listen(m_serverName);
         });

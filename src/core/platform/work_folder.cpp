@@ -73,8 +73,8 @@ WorkFolder::~WorkFolder()
 void WorkFolder::sweep(const QString &parent, const QString &purpose)
 {
     const QString prefix = QStringLiteral(".") + purpose + QLatin1Char('-');
-    const auto entries = QDir(parent).entryInfoList({prefix + QLatin1Char('*')},
-                                                   QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const auto entries = QDir(parent).entryInfoList(
+        {prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         QString folder = entry.filePath();
         if (folder.endsWith(QLatin1String(".lock")))

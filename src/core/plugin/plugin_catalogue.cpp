@@ -158,7 +158,8 @@ Catalogue parseCatalogue(const QByteArray &document)
             QString name;
             if (parsed.is_object() && parsed.contains("id") && parsed["id"].is_string())
                 name = QStringLiteral(" (\"%1\")").arg(QString::fromStdString(parsed["id"].get<std::string>()));
-            catalogue.skipped << QStringLiteral("entry %1%2: %3").arg(entries).arg(name, QString::fromUtf8(error.what()));
+            catalogue.skipped
+                << QStringLiteral("entry %1%2: %3").arg(entries).arg(name, QString::fromUtf8(error.what()));
         }
         return false;
     };

@@ -1,16 +1,16 @@
 #include "core/plugin/plugin_manager.h"
 
 #include "core/platform/archive_extractor.h"
-#include "core/support/in_background.h"
 #include "core/platform/curl_download.h"
 #include "core/platform/path_containment.h"
 #include "core/platform/plugin_platform.h"
+#include "core/platform/work_folder.h"
 #include "core/plugin/plugin_catalogue.h"
 #include "core/plugin/plugin_folder.h"
-#include "core/platform/work_folder.h"
 #include "core/process/platform_paths.h"
 #include "core/support/debug_log.h"
 #include "core/support/fire_and_forget.h"
+#include "core/support/in_background.h"
 #include "core/support/json_read.h"
 #include "core/support/sha256.h"
 

@@ -167,7 +167,7 @@ std::optional<QString> PlatformPaths::customFFmpegProblem()
         return QStringLiteral("폴더가 아닌 FFmpeg 실행 파일을 골라야 합니다. 자동 감지한 FFmpeg를 사용합니다");
     // Any execute bit: permission checks alone pass anything for root.
     const bool executable = info.isExecutable()
-                            && (info.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+        && (info.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
     if (!platform::isUsableExecutable(*g_customFFmpeg) || !executable)
         return QStringLiteral("실행할 수 있는 파일이 아니어서 자동 감지한 FFmpeg를 사용합니다");
     return std::nullopt;

@@ -126,8 +126,8 @@ QString DropZone::errorText() const
 void DropZone::browse()
 {
     clearError();
-    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 선택"), mediafiles::pickerFilter(),
-                                                           m_picker == Picker::multiple);
+    const PickResult picked = Dialogs::current().pickFiles(this, QStringLiteral("파일 선택"),
+                                                           mediafiles::pickerFilter(), m_picker == Picker::multiple);
     if (picked.failure) {
         showError(QStringLiteral("파일 선택 중 오류: ") + *picked.failure);
         return;

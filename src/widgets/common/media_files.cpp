@@ -41,7 +41,7 @@ QString pickerFilter()
 
 QString commonPickerFilter()
 {
-    static const QStringList common{QStringLiteral(".mp4"), QStringLiteral(".mkv"), QStringLiteral(".avi"),
+    static const QStringList common{QStringLiteral(".mp4"), QStringLiteral(".mkv"),  QStringLiteral(".avi"),
                                     QStringLiteral(".mov"), QStringLiteral(".webm"), QStringLiteral(".mp3"),
                                     QStringLiteral(".aac"), QStringLiteral(".flac"), QStringLiteral(".wav"),
                                     QStringLiteral(".ogg"), QStringLiteral(".m4a")};

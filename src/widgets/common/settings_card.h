@@ -45,7 +45,6 @@ public:
     void setRowVisible(QWidget *row, bool visible);
 
 protected:
-
 private:
     void refreshDividers();
 

@@ -67,36 +67,20 @@ QColor Colors::tint(const QColor &color, double opacity)
 
 const Colors &colors(const QPalette &palette)
 {
-    static const Colors light{QColor::fromRgba(kAccentBlue),
-                              QColor::fromRgba(kAccentBlue),
-                              QColor(Qt::white),
-                              QColor(0xC4, 0x2B, 0x1C),
-                              QColor(0x10, 0x7C, 0x10),
-                              QColor(0xC2, 0x6A, 0x00),
-                              QColor(0x1B, 0x1B, 0x1B),
-                              QColor(0x61, 0x61, 0x61),
-                              QColor(0xC8, 0xC8, 0xC8),
-                              QColor(0xE6, 0xE6, 0xE6),
-                              QColor(0xFF, 0xFF, 0xFF),
-                              QColor::fromRgba(kLightPageBackground),
-                              QColor(0, 0, 0, 14),
-                              QColor(0xF7, 0xF7, 0xF7)};
+    static const Colors light{
+        QColor::fromRgba(kAccentBlue), QColor::fromRgba(kAccentBlue), QColor(Qt::white),
+        QColor(0xC4, 0x2B, 0x1C),      QColor(0x10, 0x7C, 0x10),      QColor(0xC2, 0x6A, 0x00),
+        QColor(0x1B, 0x1B, 0x1B),      QColor(0x61, 0x61, 0x61),      QColor(0xC8, 0xC8, 0xC8),
+        QColor(0xE6, 0xE6, 0xE6),      QColor(0xFF, 0xFF, 0xFF),      QColor::fromRgba(kLightPageBackground),
+        QColor(0, 0, 0, 14),           QColor(0xF7, 0xF7, 0xF7)};
     // Dark: the light blue reads as ink on dark grey, but white text needs the deeper blue
     // behind it.
-    static const Colors dark{QColor(0x4C, 0xA3, 0xE8),
-                             QColor::fromRgba(kAccentBlue),
-                             QColor(Qt::white),
-                             QColor(0xFF, 0x99, 0xA4),
-                             QColor(0x6C, 0xCB, 0x5F),
-                             QColor(0xFC, 0xC4, 0x4B),
-                             QColor(0xFF, 0xFF, 0xFF),
-                             QColor(0xB4, 0xB4, 0xB4),
-                             QColor(0x55, 0x55, 0x55),
-                             QColor(0x3A, 0x3A, 0x3A),
-                             QColor(0x2B, 0x2B, 0x2B),
-                             QColor::fromRgba(kDarkPageBackground),
-                             QColor(255, 255, 255, 18),
-                             QColor(0x32, 0x32, 0x32)};
+    static const Colors dark{
+        QColor(0x4C, 0xA3, 0xE8),  QColor::fromRgba(kAccentBlue), QColor(Qt::white),
+        QColor(0xFF, 0x99, 0xA4),  QColor(0x6C, 0xCB, 0x5F),      QColor(0xFC, 0xC4, 0x4B),
+        QColor(0xFF, 0xFF, 0xFF),  QColor(0xB4, 0xB4, 0xB4),      QColor(0x55, 0x55, 0x55),
+        QColor(0x3A, 0x3A, 0x3A),  QColor(0x2B, 0x2B, 0x2B),      QColor::fromRgba(kDarkPageBackground),
+        QColor(255, 255, 255, 18), QColor(0x32, 0x32, 0x32)};
     return isDark(palette) ? dark : light;
 }
 

@@ -3,8 +3,8 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/theme.h"
 
-#include <QEvent>
 #include <QAction>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -109,7 +109,8 @@ void ToolbarButton::paintEvent(QPaintEvent *)
             painter.drawPath(shape);
         }
     } else if (m_look == Look::primary) {
-        painter.fillPath(shape, isDown() ? c.accentFill.darker(115) : (m_hovered ? c.accentFill.lighter(110) : c.accentFill));
+        painter.fillPath(shape,
+                         isDown() ? c.accentFill.darker(115) : (m_hovered ? c.accentFill.lighter(110) : c.accentFill));
         ink = c.onAccent;
     } else if (m_look == Look::highlighted) {
         painter.fillPath(shape, theme::Colors::tint(c.accent, 0.15));

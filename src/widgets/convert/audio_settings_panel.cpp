@@ -1,9 +1,9 @@
 #include "widgets/convert/audio_settings_panel.h"
 
+#include "widgets/common/chip_row.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/theme.h"
-#include "widgets/common/chip_row.h"
 #include "widgets/convert/panel_parts.h"
 
 #include <QFrame>

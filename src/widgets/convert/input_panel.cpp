@@ -84,8 +84,9 @@ InputPanel::InputPanel(FileListProvider &files, ConvertProvider &convert, QWidge
 void InputPanel::refreshPreset()
 {
     const auto &preset = m_convert.selectedPreset();
-    m_presetDescription->setFullText(preset ? recipetext::presetText(*preset).description
-                                        : QStringLiteral("빠른 프리셋 또는 세부 옵션을 골라 작업 레시피를 만드세요."));
+    m_presetDescription->setFullText(preset
+                                         ? recipetext::presetText(*preset).description
+                                         : QStringLiteral("빠른 프리셋 또는 세부 옵션을 골라 작업 레시피를 만드세요."));
 }
 
 void InputPanel::refresh()

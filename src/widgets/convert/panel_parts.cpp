@@ -1,6 +1,5 @@
 #include "widgets/convert/panel_parts.h"
 
-
 #include <QLabel>
 
 namespace panelparts {

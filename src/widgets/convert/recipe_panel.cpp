@@ -7,20 +7,20 @@
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"
-#include "widgets/common/rows/elided_label.h"
+#include "widgets/common/chip_row.h"
 #include "widgets/common/dialogs.h"
+#include "widgets/common/flow_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/notice.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/pill.h"
+#include "widgets/common/rows/elided_label.h"
 #include "widgets/common/section_header.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/theme.h"
 #include "widgets/common/toolbar_button.h"
 #include "widgets/convert/audio_settings_panel.h"
-#include "widgets/common/flow_layout.h"
 #include "widgets/convert/media_text.h"
-#include "widgets/common/chip_row.h"
 #include "widgets/convert/panel_parts.h"
 #include "widgets/convert/recipe_text.h"
 #include "widgets/convert/summary_tile.h"
@@ -391,9 +391,9 @@ void RecipePanel::refresh()
     }
     // A recipe bound to fail does not start; the button says why instead.
     const StartRule rule = m_convert.startRule(selected);
-    m_start->setText(selected == 0  ? QStringLiteral("파일 선택 필요")
-                     : !rule.enabled ? QStringLiteral("코덱 확인 필요")
-                                     : container + QStringLiteral(" 만들기"));
+    m_start->setText(selected == 0       ? QStringLiteral("파일 선택 필요")
+                         : !rule.enabled ? QStringLiteral("코덱 확인 필요")
+                                         : container + QStringLiteral(" 만들기"));
     m_start->setToolTip(rule.reason);
     m_start->setAccessibleName(m_start->text());
     m_start->setEnabled(rule.enabled);

@@ -4,9 +4,9 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/pill.h"
 #include "widgets/common/progress_bar.h"
-#include "widgets/common/theme.h"
 #include "widgets/common/rows/row_list_view.h"
 #include "widgets/common/tasks/task_list_model.h"
+#include "widgets/common/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

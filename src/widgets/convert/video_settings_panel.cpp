@@ -1,10 +1,10 @@
 #include "widgets/convert/video_settings_panel.h"
 
 #include "models/enum_attributes.h"
+#include "widgets/common/chip_row.h"
 #include "widgets/common/combo_accessibility.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/theme.h"
-#include "widgets/common/chip_row.h"
 #include "widgets/convert/panel_parts.h"
 
 #include <QComboBox>
@@ -297,7 +297,8 @@ QWidget *VideoSettingsPanel::buildTargetSize()
         bool ok = false;
         const double mb = m_sizeField->text().trimmed().toDouble(&ok);
         const double shown = m_settings.targetSizeMb.value_or(kDefaultSizeMb);
-        if (ok && std::isfinite(mb) && mb >= kMinSizeMb && mb <= kMaxSizeMb && (mb != shown || !m_settings.targetSizeMb))
+        if (ok && std::isfinite(mb) && mb >= kMinSizeMb && mb <= kMaxSizeMb
+            && (mb != shown || !m_settings.targetSizeMb))
             hand(m_settings.copyWith({.targetSizeMb = mb}));
         else if (!ok || mb != shown)
             m_sizeField->setText(QString::number(shown));

@@ -38,7 +38,6 @@ Q_SIGNALS:
     void revealRequested(const QString &outputPath);
 
 protected:
-
 private:
     void setState(State state);
 

@@ -1,16 +1,16 @@
 #include "widgets/edit/merge_panel.h"
 
 #include "providers/edit_provider.h"
-#include "widgets/common/media_files.h"
 #include "widgets/common/dialogs.h"
 #include "widgets/common/drop_zone.h"
-#include "widgets/edit/edit_panel_parts.h"
-#include "widgets/edit/merge_list_model.h"
-#include "widgets/edit/merge_row.h"
+#include "widgets/common/media_files.h"
 #include "widgets/common/notice.h"
 #include "widgets/common/rows/row_list_view.h"
 #include "widgets/common/section_header.h"
 #include "widgets/common/toolbar_button.h"
+#include "widgets/edit/edit_panel_parts.h"
+#include "widgets/edit/merge_list_model.h"
+#include "widgets/edit/merge_row.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

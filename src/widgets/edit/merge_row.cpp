@@ -1,10 +1,10 @@
 #include "widgets/edit/merge_row.h"
 
-#include "widgets/edit/merge_list_model.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/rows/elided_label.h"
 #include "widgets/common/theme.h"
+#include "widgets/edit/merge_list_model.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

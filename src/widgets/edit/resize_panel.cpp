@@ -1,14 +1,14 @@
 #include "widgets/edit/resize_panel.h"
 
 #include "providers/edit_provider.h"
-#include "widgets/edit/current_file_card.h"
-#include "widgets/edit/edit_panel_parts.h"
 #include "widgets/common/chip_row.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/section_header.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/toggle_switch.h"
 #include "widgets/common/toolbar_button.h"
+#include "widgets/edit/current_file_card.h"
+#include "widgets/edit/edit_panel_parts.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -132,8 +132,8 @@ void ResizePanel::refresh()
     const int width = m_edit.targetWidth();
     const int height = m_edit.targetHeight();
     const auto &all = presets();
-    const auto chosen = std::find_if(all.begin(), all.end(),
-                                     [&](const Preset &preset) { return preset.width == width && preset.height == height; });
+    const auto chosen = std::find_if(
+        all.begin(), all.end(), [&](const Preset &preset) { return preset.width == width && preset.height == height; });
     m_presets->setCurrentIndex(chosen == all.end() ? -1 : static_cast<int>(chosen - all.begin()));
     showNumber(m_width, width);
     showNumber(m_height, height);

@@ -1,13 +1,13 @@
 #include "widgets/edit/speed_panel.h"
 
 #include "providers/edit_provider.h"
-#include "widgets/edit/current_file_card.h"
-#include "widgets/edit/edit_panel_parts.h"
 #include "widgets/common/chip_row.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/section_header.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/toolbar_button.h"
+#include "widgets/edit/current_file_card.h"
+#include "widgets/edit/edit_panel_parts.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "widgets/edit/trim_panel.h"
 
 #include "providers/edit_provider.h"
-#include "widgets/edit/current_file_card.h"
-#include "widgets/edit/edit_panel_parts.h"
-#include "widgets/edit/time_input.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/section_header.h"
 #include "widgets/common/segmented_control.h"
 #include "widgets/common/toolbar_button.h"
+#include "widgets/edit/current_file_card.h"
+#include "widgets/edit/edit_panel_parts.h"
+#include "widgets/edit/time_input.h"
 
 #include <QBoxLayout>
 

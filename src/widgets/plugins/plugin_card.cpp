@@ -6,9 +6,9 @@
 #include "widgets/common/flow_layout.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/pill.h"
-#include "widgets/plugins/category_tile.h"
 #include "widgets/common/progress_bar.h"
 #include "widgets/common/theme.h"
+#include "widgets/plugins/category_tile.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 #include "providers/queue_provider.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/progress_bar.h"
-#include "widgets/queue/queue_badge.h"
 #include "widgets/common/theme.h"
+#include "widgets/queue/queue_badge.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -195,9 +195,9 @@ void DependencySettingsPanel::refresh()
     const bool busy = isBusy();
     const std::optional<double> progress = m_settling ? std::optional(1.0) : m_installs.progress();
     m_busyArea->setVisible(busy);
-    m_busyMessage->setText(m_settling ? QStringLiteral("설치 완료")
-                           : m_installs.status().isEmpty() ? QStringLiteral("처리 중...")
-                                                           : m_installs.status());
+    m_busyMessage->setText(m_settling                          ? QStringLiteral("설치 완료")
+                               : m_installs.status().isEmpty() ? QStringLiteral("처리 중...")
+                                                               : m_installs.status());
     m_busyDetail->setText(m_settling ? QString() : m_installs.bytesText());
     m_spinner->setVisible(busy && !progress);
     m_bar->setVisible(busy && progress.has_value());

@@ -2,8 +2,8 @@
 
 #include "providers/tool_install_provider.h"
 
-#include <QCoro/QCoroTask>
 #include "widgets/common/card.h"
+#include <QCoro/QCoroTask>
 
 #include <optional>
 

@@ -229,8 +229,8 @@ void TaskCard::bind(const QModelIndex &index)
         // Past its estimate (a negative remaining time) a task says nothing rather than nonsense.
         const bool known = remaining.isValid() && remaining.toLongLong() >= 0;
         m_remaining->setText(known ? QStringLiteral("남은 시간: ")
-                                         + formatRemainingTime(std::chrono::microseconds{remaining.toLongLong()},
-                                                               batch ? TimeUnits::letters : TimeUnits::words)
+                                     + formatRemainingTime(std::chrono::microseconds{remaining.toLongLong()},
+                                                           batch ? TimeUnits::letters : TimeUnits::words)
                                    : QString());
         m_remaining->setVisible(known);
         m_stage->setFullText(batch ? QString() : index.data(TaskListModel::StageRole).toString());

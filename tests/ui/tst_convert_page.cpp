@@ -8,6 +8,7 @@
 #include "debug_log_capture.h"
 #include "gui_environment.h"
 #include "media_fixtures.h"
+#include "model_testers.h"
 #include "models/convert_task.h"
 #include "pages/convert_page.h"
 #include "providers/convert_provider.h"
@@ -100,6 +101,7 @@ struct Page
     {
         page.resize(1280, 760);
         page.show();
+        watchItemModels(page); // the file list's and the conversion list's
     }
     FileListProvider &files() { return context.providers().get<FileListProvider>(); }
     ConvertProvider &convert() { return context.providers().get<ConvertProvider>(); }

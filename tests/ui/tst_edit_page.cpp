@@ -5,6 +5,7 @@
 #include "file_digest.h"
 #include "gui_environment.h"
 #include "media_fixtures.h"
+#include "model_testers.h"
 #include "pages/edit_page.h"
 #include "providers/edit_provider.h"
 #include "scripted_dialogs.h"
@@ -83,6 +84,7 @@ class TestEditPage : public QObject
             page.show();
             page.activateWindow();
             (void)QTest::qWaitForWindowActive(&page);
+            watchItemModels(page); // the merge list's among them
             if (withFile)
                 edit.setCurrentFile(QStringLiteral("/media/영상/clip.mp4"));
         }

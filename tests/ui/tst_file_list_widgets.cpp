@@ -4,6 +4,7 @@
 #include "core/support/wait_for_task.h"
 #include "gui_environment.h"
 #include "media_fixtures.h"
+#include "model_testers.h"
 #include "providers/file_list_provider.h"
 #include "scripted_dialogs.h"
 #include "widgets/common/drop_zone.h"
@@ -206,13 +207,15 @@ private Q_SLOTS:
         dialogs.picks.enqueue(PickResult{{}, QStringLiteral("portal unavailable")});
         DropZone zone(DropZone::Picker::multiple);
         zone.show();
+        QElapsedTimer clock;
+        clock.start();
         find<QPushButton>(zone, "dropZoneBrowse")->click();
         QCOMPARE(zone.errorText(), QStringLiteral("파일 선택 중 오류: portal unavailable"));
         QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY(dialogs.shown.at(0).message.contains(QLatin1String("*.opus")));
-        QTest::qWait(2500);
-        QVERIFY(!zone.errorText().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(zone.errorText().isEmpty(), 1500);
+        // Waited for as it happens, then timed: neither early nor long after.
+        QTRY_VERIFY_WITH_TIMEOUT(zone.errorText().isEmpty(), 4500);
+        QVERIFY2(clock.elapsed() >= 2900 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // Real files probed by the real FFprobe: a video, an audio file and a text file posing as
@@ -224,6 +227,7 @@ private Q_SLOTS:
         AppContext context;
         auto &files = context.providers().get<FileListProvider>();
         FileListWidget widget(files);
+        watchItemModels(widget);
         widget.resize(360, 500);
         widget.show();
         waitForTask(files.addFiles({media.videoWithAudio(QStringLiteral("a_video.mp4"), 2.0),
@@ -263,6 +267,7 @@ private Q_SLOTS:
         AppContext context;
         auto &files = context.providers().get<FileListProvider>();
         FileListWidget widget(files);
+        watchItemModels(widget);
         widget.resize(360, 400);
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -290,6 +295,7 @@ private Q_SLOTS:
         AppContext context;
         auto &files = context.providers().get<FileListProvider>();
         FileListWidget widget(files);
+        watchItemModels(widget);
         widget.show();
         auto adding = files.addFiles({media.videoWithAudio(QStringLiteral("one.mp4"), 1.0)});
         QTRY_COMPARE(files.loadingCount(), 1);
@@ -311,6 +317,7 @@ private Q_SLOTS:
         auto &files = context.providers().get<FileListProvider>();
         FileListProviderTestAccess::setFiles(files, syntheticFiles(50));
         FileListWidget widget(files);
+        watchItemModels(widget);
         FileListModel &model = *widget.model();
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
@@ -337,6 +344,7 @@ private Q_SLOTS:
         auto &files = context.providers().get<FileListProvider>();
         FileListProviderTestAccess::setFiles(files, syntheticFiles(5));
         FileListWidget widget(files);
+        watchItemModels(widget);
         widget.show();
         auto *search = find<QLineEdit>(widget, "fileSearch");
         QTest::keyClicks(search, QStringLiteral("nothing like it"));
@@ -361,6 +369,7 @@ private Q_SLOTS:
         AppContext context;
         auto &files = context.providers().get<FileListProvider>();
         FileListWidget widget(files);
+        watchItemModels(widget);
         widget.show();
         auto *selectAll = find<IconButton>(widget, "selectAllButton");
         QVERIFY(selectAll->isVisibleTo(&widget));
@@ -381,6 +390,7 @@ private Q_SLOTS:
         auto &files = context.providers().get<FileListProvider>();
         FileListProviderTestAccess::setFiles(files, syntheticFiles(4)); // rows 0 and 2 selected
         FileListWidget widget(files);
+        watchItemModels(widget);
         widget.show();
         auto *selectAll = find<IconButton>(widget, "selectAllButton");
         auto *removeSelected = find<IconButton>(widget, "removeSelectedButton");
@@ -413,6 +423,7 @@ private Q_SLOTS:
         auto &files = context.providers().get<FileListProvider>();
         FileListProviderTestAccess::setFiles(files, syntheticFiles(3));
         FileListWidget widget(files);
+        watchItemModels(widget);
         auto *menu = find<QMenu>(widget, "sortMenu");
         const QList<QAction *> actions = menu->actions();
         QCOMPARE(actions.size(), 11);
@@ -446,6 +457,7 @@ private Q_SLOTS:
         auto &files = context.providers().get<FileListProvider>();
         FileListProviderTestAccess::setFiles(files, syntheticFiles(3));
         FileListWidget widget(files);
+        watchItemModels(widget);
         widget.show();
         find<IconButton>(widget, "removeAllButton")->click();
         QCOMPARE(dialogs.shown.size(), 1);
@@ -461,6 +473,7 @@ private Q_SLOTS:
         auto &files = context.providers().get<FileListProvider>();
         FileListProviderTestAccess::setFiles(files, syntheticFiles(4)); // rows 0 and 2 selected
         FileListWidget widget(files);
+        watchItemModels(widget);
         widget.show();
         // The list's keys are shortcuts, which a window acts on only while it is the active one.
         widget.activateWindow();
@@ -498,6 +511,7 @@ private Q_SLOTS:
         rows[1] = FileItem(rows[1].id(), QStringLiteral("/videos/clip_00001_gone.mp4"), std::nullopt, false);
         FileListProviderTestAccess::setFiles(files, rows);
         FileListWidget widget(files);
+        watchItemModels(widget);
         widget.show();
         // The list's keys are shortcuts, which a window acts on only while it is the active one.
         widget.activateWindow();

@@ -2,6 +2,7 @@
 #include "core/support/enum_traits.h"
 #include "gui_environment.h"
 #include "media_fixtures.h"
+#include "model_testers.h"
 #include "pages/queue_page.h"
 #include "providers/queue_provider.h"
 #include "queue_test_rig.h"
@@ -171,6 +172,7 @@ private Q_SLOTS:
         GuiEnvironment env;
         AppContext context;
         QueuePage page(context);
+        watchItemModels(page);
         page.show();
         QVERIFY(find<QWidget>(page, QStringLiteral("queueEmptyView"))->isVisible());
         QVERIFY(!find<QWidget>(page, QStringLiteral("queueBatchView"))->isVisible());
@@ -181,6 +183,7 @@ private Q_SLOTS:
         Fixture f;
         f.build({TaskStatus::failed}, 1);
         QueuePage page(f.context);
+        watchItemModels(page);
         page.show();
         const auto cardOf = [&page](const TaskPtr &task) -> TaskCard & {
             for (int i = 0; i < page.list().rowCount(); ++i) {
@@ -223,6 +226,7 @@ private Q_SLOTS:
         f.build({TaskStatus::completed, TaskStatus::paused}, 2);
         f.tasks.last()->status = TaskStatus::pending;
         QueuePage page(f.context);
+        watchItemModels(page);
         page.show();
         QCOMPARE(shownStatuses(page).size(), 5);
         auto *chip = find<OptionChip>(page, tab);
@@ -242,6 +246,7 @@ private Q_SLOTS:
         f.build({TaskStatus::completed}, 1);
         f.queue.setStatusFilter(TaskStatus::completed);
         QueuePage page(f.context);
+        watchItemModels(page);
         QCOMPARE(page.selectedFilter(), std::nullopt);
         QVERIFY(find<OptionChip>(page, QStringLiteral("filterAll"))->isChecked());
         QCOMPARE(shownStatuses(page), QList<TaskStatus>{TaskStatus::completed});
@@ -270,6 +275,7 @@ private Q_SLOTS:
         Fixture f;
         f.build({}, 3);
         QueuePage page(f.context);
+        watchItemModels(page);
         page.resize(900, 700);
         page.show();
         QTest::qWait(20);
@@ -287,6 +293,7 @@ private Q_SLOTS:
         Fixture f;
         f.build({}, 2);
         QueuePage page(f.context);
+        watchItemModels(page);
         page.show();
         page.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&page));
@@ -304,6 +311,7 @@ private Q_SLOTS:
         Fixture f;
         f.build({TaskStatus::completed, TaskStatus::failed}, 0);
         QueuePage page(f.context);
+        watchItemModels(page);
         auto *header = find<QueueHeader>(page, QStringLiteral("queueHeader"));
         QCOMPARE(find<QueueBadge>(page, QStringLiteral("queueBadge"))->mode(), QueueBadge::Mode::running);
         QCOMPARE(header->statusText(), QStringLiteral("처리 중..."));

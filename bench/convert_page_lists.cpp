@@ -8,8 +8,8 @@
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_convert_page_lists [SECONDS]
 
+#include "base/support/wait_for_task.h"
 #include "context/app_context.h"
-#include "core/support/wait_for_task.h"
 #include "models/convert_task.h"
 #include "pages/convert_page.h"
 #include "providers/convert_provider.h"

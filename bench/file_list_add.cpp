@@ -4,9 +4,9 @@
 //
 // Usage: bench_file_list_add [FILES] [ROUNDS]
 
-#include "core/ffmpeg/ffprobe_wrapper.h"
-#include "core/process/process_manager.h"
-#include "core/support/wait_for_task.h"
+#include "base/support/wait_for_task.h"
+#include "engine/ffmpeg/ffprobe_wrapper.h"
+#include "engine/process/process_manager.h"
 #include "providers/file_list_provider.h"
 
 #include <QCoreApplication>

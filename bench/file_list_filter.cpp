@@ -4,8 +4,8 @@
 //
 // Usage: bench_file_list_filter [ENTRIES]
 
-#include "core/ffmpeg/ffprobe_wrapper.h"
-#include "core/process/process_manager.h"
+#include "engine/ffmpeg/ffprobe_wrapper.h"
+#include "engine/process/process_manager.h"
 #include "models/enum_attributes.h"
 #include "providers/file_list_provider.h"
 

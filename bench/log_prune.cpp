@@ -6,9 +6,9 @@
 //
 // Usage: bench_log_prune [FOLDER]
 
-#include "core/support/box_store.h"
-#include "core/support/iso_time.h"
-#include "core/support/wait_for_task.h"
+#include "base/support/box_store.h"
+#include "base/support/iso_time.h"
+#include "base/support/wait_for_task.h"
 #include "services/log_service.h"
 
 #include <nlohmann/json.hpp>

@@ -5,7 +5,7 @@
 //
 // Usage: bench_settings_save [FOLDER]
 
-#include "core/support/wait_for_task.h"
+#include "base/support/wait_for_task.h"
 #include "providers/settings_provider.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/ffmpeg_warning_banner.h"
 
-#include "core/platform/distribution_package.h"
+#include "base/platform/distribution_package.h"
 #include "providers/settings_provider.h"
 #include "widgets/common/notice.h"
 

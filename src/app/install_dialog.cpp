@@ -1,7 +1,7 @@
 #include "app/install_dialog.h"
 
-#include "core/platform/distribution_package.h"
-#include "core/support/fire_and_forget.h"
+#include "base/platform/distribution_package.h"
+#include "base/support/fire_and_forget.h"
 #include "providers/settings_provider.h"
 #include "providers/tool_install_provider.h"
 #include "widgets/common/notice.h"

@@ -1,17 +1,17 @@
 #include "app/quorvel_app.h"
 #include "app/startup_report.h"
 #include "app/windows_main_window.h"
+#include "base/platform/box_folder.h"
+#include "base/platform/single_instance.h"
+#include "base/support/box_store.h"
+#include "base/support/box_store_move.h"
+#include "base/support/fire_and_forget.h"
+#include "base/support/wait_for_task.h"
 #include "context/app_context.h"
-#include "core/platform/box_folder.h"
-#include "core/platform/single_instance.h"
-#include "core/support/box_store.h"
-#include "core/support/box_store_move.h"
-#include "core/support/fire_and_forget.h"
-#include "core/support/wait_for_task.h"
 #include "quorvel_version.h"
 
-#include "core/support/debug_log.h"
-#include "core/support/quorvel_exception.h"
+#include "base/support/debug_log.h"
+#include "base/support/quorvel_exception.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #include "app/startup_report.h"
 
-#include "core/platform/process_cpu.h"
+#include "base/platform/process_cpu.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

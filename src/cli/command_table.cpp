@@ -1,6 +1,6 @@
 #include "cli/command_table.h"
+#include "base/support/debug_log.h"
 #include "cli/progress_line.h"
-#include "core/support/debug_log.h"
 
 #include "cli/convert_command.h"
 #include "cli/edit_command.h"

@@ -2,13 +2,13 @@
 #include "cli/failure_line.h"
 #include "cli/progress_line.h"
 
+#include "base/platform/interrupt_watcher.h"
+#include "base/support/fire_and_forget.h"
+#include "base/support/quorvel_exception.h"
+#include "base/support/wait_for_task.h"
 #include "cli/argument_readers.h"
 #include "cli/command_table.h"
 #include "context/app_context.h"
-#include "core/platform/interrupt_watcher.h"
-#include "core/support/fire_and_forget.h"
-#include "core/support/quorvel_exception.h"
-#include "core/support/wait_for_task.h"
 #include "providers/edit_provider.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
+#include "base/platform/foreign_file_name.h"
+#include "base/platform/process_cpu.h"
+#include "base/support/debug_log.h"
 #include "cli/command_table.h"
-#include "core/platform/foreign_file_name.h"
-#include "core/platform/process_cpu.h"
-#include "core/support/debug_log.h"
 #include "quorvel_version.h"
 
 #include <QCoreApplication>

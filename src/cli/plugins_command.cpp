@@ -2,12 +2,12 @@
 #include "cli/failure_line.h"
 #include "cli/progress_line.h"
 
+#include "base/platform/interrupt_watcher.h"
+#include "base/support/quorvel_exception.h"
+#include "base/support/wait_for_task.h"
 #include "cli/cli_output.h"
 #include "cli/command_table.h"
-#include "core/platform/interrupt_watcher.h"
-#include "core/plugin/plugin_manager.h"
-#include "core/support/quorvel_exception.h"
-#include "core/support/wait_for_task.h"
+#include "engine/plugin/plugin_manager.h"
 #include "models/enum_attributes.h"
 
 #include <QStringList>

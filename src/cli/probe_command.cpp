@@ -1,12 +1,12 @@
 #include "cli/probe_command.h"
 #include "cli/failure_line.h"
 
+#include "base/support/quorvel_exception.h"
+#include "base/support/wait_for_task.h"
 #include "cli/cli_output.h"
 #include "cli/command_table.h"
 #include "context/app_context.h"
-#include "core/ffmpeg/ffprobe_wrapper.h"
-#include "core/support/quorvel_exception.h"
-#include "core/support/wait_for_task.h"
+#include "engine/ffmpeg/ffprobe_wrapper.h"
 
 #include <nlohmann/json.hpp>
 

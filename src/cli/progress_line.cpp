@@ -1,6 +1,6 @@
 #include "cli/progress_line.h"
 
-#include "core/platform/terminal.h"
+#include "base/platform/terminal.h"
 
 #include <QList>
 #include <QTextStream>

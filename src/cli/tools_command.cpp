@@ -2,14 +2,14 @@
 #include "cli/failure_line.h"
 #include "cli/progress_line.h"
 
+#include "base/platform/distribution_package.h"
+#include "base/platform/interrupt_watcher.h"
+#include "base/support/quorvel_exception.h"
+#include "base/support/wait_for_task.h"
 #include "cli/command_table.h"
 #include "context/app_context.h"
-#include "core/ffmpeg/ffmpeg_wrapper.h"
-#include "core/platform/distribution_package.h"
-#include "core/platform/interrupt_watcher.h"
-#include "core/process/platform_paths.h"
-#include "core/support/quorvel_exception.h"
-#include "core/support/wait_for_task.h"
+#include "engine/ffmpeg/ffmpeg_wrapper.h"
+#include "engine/process/platform_paths.h"
 #include "services/dependency_manager.h"
 
 #include <QTextStream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/support/provider_registry.h"
+#include "base/support/provider_registry.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "models/convert_settings.h"
 
-#include "core/support/json_util.h"
+#include "base/support/json_util.h"
 
 ConvertSettings ConvertSettings::copyWith(const Changes &changes) const
 {

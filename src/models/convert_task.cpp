@@ -1,6 +1,6 @@
 #include "models/convert_task.h"
 
-#include "core/support/json_util.h"
+#include "base/support/json_util.h"
 #include "models/enum_attributes.h"
 
 #include <QUuid>

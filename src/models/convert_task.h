@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/support/iso_time.h"
+#include "base/support/iso_time.h"
 #include "models/convert_settings.h"
 #include "models/media_info.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/support/enum_traits.h"
+#include "base/support/enum_traits.h"
 
 // The fixed vocabularies of the media model. Attributes (display texts, FFmpeg names,
 // extensions) live in enum_attributes.h. The enumerations and their attribute functions sit

@@ -1,6 +1,6 @@
 #include "models/file_item.h"
 
-#include "core/platform/file_name.h"
+#include "base/platform/file_name.h"
 
 FileItem::FileItem(QString id, QString path, std::optional<MediaInfo> mediaInfo, bool isSelected, bool isLoading,
                    std::optional<QString> error)

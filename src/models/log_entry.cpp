@@ -1,7 +1,7 @@
 #include "models/log_entry.h"
 
-#include "core/support/json_read.h"
-#include "core/support/json_util.h"
+#include "base/support/json_read.h"
+#include "base/support/json_util.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/support/iso_time.h"
+#include "base/support/iso_time.h"
 #include "models/enums.h"
 
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 #include "models/media_info.h"
 
-#include "core/platform/file_name.h"
-#include "core/support/json_read.h"
-#include "core/support/json_util.h"
+#include "base/platform/file_name.h"
+#include "base/support/json_read.h"
+#include "base/support/json_util.h"
 
 using namespace jsonread;
 

@@ -1,7 +1,7 @@
 #include "models/media_streams.h"
 
-#include "core/support/json_read.h"
-#include "core/support/json_util.h"
+#include "base/support/json_read.h"
+#include "base/support/json_util.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "models/plugin_manifest.h"
 
-#include "core/platform/plugin_platform.h"
-#include "core/support/json_read.h"
-#include "core/support/json_util.h"
+#include "base/platform/plugin_platform.h"
+#include "base/support/json_read.h"
+#include "base/support/json_util.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/support/iso_time.h"
-#include "core/support/quorvel_exception.h"
+#include "base/support/iso_time.h"
+#include "base/support/quorvel_exception.h"
 #include "models/enums.h"
 
 #include <nlohmann/json.hpp>

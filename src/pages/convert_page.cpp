@@ -1,8 +1,8 @@
 #include "pages/convert_page.h"
 
+#include "base/support/debug_log.h"
+#include "base/support/fire_and_forget.h"
 #include "context/app_context.h"
-#include "core/support/debug_log.h"
-#include "core/support/fire_and_forget.h"
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"

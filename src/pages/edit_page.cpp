@@ -1,8 +1,8 @@
 #include "pages/edit_page.h"
 
+#include "base/platform/reveal_file.h"
+#include "base/support/fire_and_forget.h"
 #include "context/app_context.h"
-#include "core/platform/reveal_file.h"
-#include "core/support/fire_and_forget.h"
 #include "widgets/common/chip_row.h"
 #include "widgets/common/choice_accessibility.h"
 #include "widgets/common/dialogs.h"

@@ -1,6 +1,6 @@
 #include "pages/plugin_page.h"
 
-#include "core/support/fire_and_forget.h"
+#include "base/support/fire_and_forget.h"
 #include "models/enum_attributes.h"
 #include "providers/plugin_provider.h"
 #include "widgets/common/combo_accessibility.h"

@@ -1,7 +1,7 @@
 #include "pages/queue_page.h"
 
+#include "base/support/fire_and_forget.h"
 #include "context/app_context.h"
-#include "core/support/fire_and_forget.h"
 #include "providers/queue_provider.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/rows/row_list_view.h"

@@ -1,9 +1,9 @@
 #include "pages/settings_page.h"
 
+#include "base/support/debug_log.h"
+#include "base/support/fire_and_forget.h"
+#include "base/support/quorvel_exception.h"
 #include "context/app_context.h"
-#include "core/support/debug_log.h"
-#include "core/support/fire_and_forget.h"
-#include "core/support/quorvel_exception.h"
 #include "models/enum_attributes.h"
 #include "providers/ffmpeg_setup_provider.h"
 #include "providers/settings_provider.h"

@@ -1,8 +1,8 @@
 #include "providers/completion_announcer.h"
 
-#include "core/platform/completion_sound.h"
-#include "core/platform/desktop_notifier.h"
-#include "core/platform/reveal_file.h"
+#include "base/platform/completion_sound.h"
+#include "base/platform/desktop_notifier.h"
+#include "base/platform/reveal_file.h"
 #include "providers/convert_provider.h"
 #include "providers/settings_provider.h"
 

@@ -1,7 +1,7 @@
 #include "providers/edit_provider.h"
 
-#include "core/platform/foreign_file_name.h"
-#include "core/support/fire_and_forget.h"
+#include "base/platform/foreign_file_name.h"
+#include "base/support/fire_and_forget.h"
 #include "services/edit_rules.h"
 #include "services/edit_service.h"
 #include "services/failure_text.h"

@@ -1,12 +1,12 @@
 #include "providers/ffmpeg_setup_provider.h"
 
-#include "core/ffmpeg/ffmpeg_wrapper.h"
-#include "core/ffmpeg/ffprobe_wrapper.h"
-#include "core/ffmpeg/hardware_acceleration.h"
-#include "core/process/platform_paths.h"
-#include "core/process/process_manager.h"
-#include "core/support/debug_log.h"
-#include "core/support/quorvel_exception.h"
+#include "base/support/debug_log.h"
+#include "base/support/quorvel_exception.h"
+#include "engine/ffmpeg/ffmpeg_wrapper.h"
+#include "engine/ffmpeg/ffprobe_wrapper.h"
+#include "engine/ffmpeg/hardware_acceleration.h"
+#include "engine/process/platform_paths.h"
+#include "engine/process/process_manager.h"
 #include "providers/settings_provider.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "providers/file_list_provider.h"
 
-#include "core/ffmpeg/ffprobe_wrapper.h"
-#include "core/support/debug_log.h"
-#include "core/support/fire_and_forget.h"
-#include "core/support/quorvel_exception.h"
+#include "base/support/debug_log.h"
+#include "base/support/fire_and_forget.h"
+#include "base/support/quorvel_exception.h"
+#include "engine/ffmpeg/ffprobe_wrapper.h"
 #include "models/enum_attributes.h"
 #include "services/failure_text.h"
 

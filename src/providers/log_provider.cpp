@@ -1,7 +1,7 @@
 #include "providers/log_provider.h"
 
-#include "core/support/debug_log.h"
-#include "core/support/quorvel_exception.h"
+#include "base/support/debug_log.h"
+#include "base/support/quorvel_exception.h"
 #include "services/log_service.h"
 
 LogProvider::LogProvider(LogService &service, QObject *parent)

@@ -1,8 +1,8 @@
 #include "providers/plugin_provider.h"
 
-#include "core/support/byte_size.h"
-#include "core/support/debug_log.h"
-#include "core/support/quorvel_exception.h"
+#include "base/support/byte_size.h"
+#include "base/support/debug_log.h"
+#include "base/support/quorvel_exception.h"
 #include "services/failure_text.h"
 
 #include <QPointer>

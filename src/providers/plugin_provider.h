@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/plugin/plugin_manager.h"
+#include "engine/plugin/plugin_manager.h"
 #include "models/enums.h"
 
 #include <QCoro/QCoroTask>

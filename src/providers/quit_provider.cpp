@@ -1,6 +1,6 @@
 #include "providers/quit_provider.h"
 
-#include "core/support/one_shot.h"
+#include "base/support/one_shot.h"
 #include "providers/convert_provider.h"
 #include "providers/edit_provider.h"
 #include "providers/plugin_provider.h"

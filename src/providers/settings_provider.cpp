@@ -1,6 +1,6 @@
 #include "providers/settings_provider.h"
 
-#include "core/process/platform_paths.h"
+#include "engine/process/platform_paths.h"
 
 #include <QPointer>
 #include <QSettings>

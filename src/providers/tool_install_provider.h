@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/process/binary_availability.h"
+#include "engine/process/binary_availability.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "services/convert_service.h"
 
-#include "core/ffmpeg/ffmpeg_wrapper.h"
-#include "core/ffmpeg/ffprobe_wrapper.h"
-#include "core/platform/input_file.h"
-#include "core/process/platform_paths.h"
-#include "core/support/debug_log.h"
+#include "base/platform/input_file.h"
+#include "base/support/debug_log.h"
+#include "engine/ffmpeg/ffmpeg_wrapper.h"
+#include "engine/ffmpeg/ffprobe_wrapper.h"
+#include "engine/process/platform_paths.h"
 #include "models/format_rules.h"
 
 #include <QCoro/QCoroSignal>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ffmpeg/convert_run.h"
-#include "core/support/quorvel_exception.h"
+#include "base/support/quorvel_exception.h"
+#include "engine/ffmpeg/convert_run.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/curl_download.h"
+#include "base/platform/curl_download.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

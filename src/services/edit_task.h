@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/support/quorvel_exception.h"
+#include "base/support/quorvel_exception.h"
 
 #include <nlohmann/json_fwd.hpp>
 

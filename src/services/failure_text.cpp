@@ -1,8 +1,8 @@
 #include "services/failure_text.h"
 
-#include "core/ffmpeg/ffmpeg_exception.h"
-#include "core/ffmpeg/ffprobe_exception.h"
-#include "core/support/quorvel_exception.h"
+#include "base/support/quorvel_exception.h"
+#include "engine/ffmpeg/ffmpeg_exception.h"
+#include "engine/ffmpeg/ffprobe_exception.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/support/quorvel_exception.h"
+#include "base/support/quorvel_exception.h"
 
 // A tool installation failed; the message is shown to the user as it is.
 class InstallerException final : public QuorvelException

@@ -1,8 +1,8 @@
 #include "services/log_service.h"
 
-#include "core/support/box_store.h"
-#include "core/support/debug_log.h"
-#include "core/support/json_read.h"
+#include "base/support/box_store.h"
+#include "base/support/debug_log.h"
+#include "base/support/json_read.h"
 
 #include <algorithm>
 

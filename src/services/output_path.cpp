@@ -1,6 +1,6 @@
 #include "services/output_path.h"
 
-#include "core/platform/foreign_file_name.h"
+#include "base/platform/foreign_file_name.h"
 #include "models/enum_attributes.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/output_file.h"
+#include "base/platform/output_file.h"
 #include "models/enums.h"
 
 #include <QString>

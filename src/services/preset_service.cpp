@@ -1,6 +1,6 @@
 #include "services/preset_service.h"
 
-#include "core/support/box_store.h"
+#include "base/support/box_store.h"
 
 PresetService &PresetService::instance()
 {

@@ -2,7 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/support/box_store.h"
+#include "base/support/box_store.h"
 
 // The preset store: holds the box "presets" once it has been opened at start-up.
 class PresetService final

@@ -1,6 +1,6 @@
 #include "services/published_checksum.h"
 
-#include "core/support/sha256.h"
+#include "base/support/sha256.h"
 #include "services/installer_exception.h"
 
 #include <QUrl>

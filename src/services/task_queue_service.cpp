@@ -1,8 +1,8 @@
 #include "services/task_queue_service.h"
 
-#include "core/ffmpeg/convert_run.h"
-#include "core/support/one_shot.h"
-#include "core/support/quorvel_exception.h"
+#include "base/support/one_shot.h"
+#include "base/support/quorvel_exception.h"
+#include "engine/ffmpeg/convert_run.h"
 #include "services/convert_service.h"
 #include "services/failure_text.h"
 

@@ -1,8 +1,8 @@
 #include "app/quorvel_app.h"
 #include "app/windows_app.h"
 #include "app/windows_main_window.h"
+#include "base/support/wait_for_task.h"
 #include "context/app_context.h"
-#include "core/support/wait_for_task.h"
 #include "providers/settings_provider.h"
 #include "widgets/common/theme.h"
 

@@ -1,5 +1,5 @@
-#include "core/platform/single_instance.h"
-#include "core/support/wait_for_task.h"
+#include "base/platform/single_instance.h"
+#include "base/support/wait_for_task.h"
 
 #include <QDir>
 #include <QFile>

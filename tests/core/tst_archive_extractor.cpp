@@ -1,4 +1,4 @@
-#include "core/platform/archive_extractor.h"
+#include "base/platform/archive_extractor.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,8 +1,8 @@
-#include "core/platform/box_folder.h"
-#include "core/support/box_store.h"
-#include "core/support/box_store_move.h"
-#include "core/support/quorvel_exception.h"
-#include "core/support/wait_for_task.h"
+#include "base/platform/box_folder.h"
+#include "base/support/box_store.h"
+#include "base/support/box_store_move.h"
+#include "base/support/quorvel_exception.h"
+#include "base/support/wait_for_task.h"
 #include "debug_log_capture.h"
 #include "services/preset_service.h"
 

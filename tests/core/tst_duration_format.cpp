@@ -1,4 +1,4 @@
-#include "core/support/duration_format.h"
+#include "base/support/duration_format.h"
 
 #include <QTest>
 

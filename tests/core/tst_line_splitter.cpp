@@ -1,4 +1,4 @@
-#include "core/process/line_splitter.h"
+#include "engine/process/line_splitter.h"
 
 #include <QTest>
 

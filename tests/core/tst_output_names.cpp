@@ -1,4 +1,4 @@
-#include "core/platform/output_file.h"
+#include "base/platform/output_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/platform/path_containment.h"
+#include "base/platform/path_containment.h"
 
 #include <QDir>
 #include <QTest>

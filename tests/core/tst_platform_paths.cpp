@@ -1,7 +1,7 @@
-#include "core/platform/tool_search.h"
-#include "core/process/platform_paths.h"
-#include "core/support/quorvel_exception.h"
-#include "core/support/wait_for_task.h"
+#include "base/platform/tool_search.h"
+#include "base/support/quorvel_exception.h"
+#include "base/support/wait_for_task.h"
+#include "engine/process/platform_paths.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "core/process/process_line_stream.h"
-#include "core/process/process_manager.h"
-#include "core/support/wait_for_task.h"
+#include "base/support/wait_for_task.h"
 #include "debug_log_capture.h"
+#include "engine/process/process_line_stream.h"
+#include "engine/process/process_manager.h"
 #include "standin_tool.h"
 #include "stream_recorder.h"
 

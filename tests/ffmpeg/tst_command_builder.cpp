@@ -1,5 +1,5 @@
-#include "core/ffmpeg/ffmpeg_command_builder.h"
 #include "debug_log_capture.h"
+#include "engine/ffmpeg/ffmpeg_command_builder.h"
 #include "models/convert_settings.h"
 
 #include <QDir>

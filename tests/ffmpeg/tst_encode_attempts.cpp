@@ -2,11 +2,11 @@
 // ceiling, two passes, a second attempt after a miss), and the software fallback of a hardware
 // encoder that cannot start.
 #include "convert_run_recorder.h"
-#include "core/ffmpeg/ffmpeg_wrapper.h"
-#include "core/ffmpeg/ffprobe_wrapper.h"
-#include "core/ffmpeg/hardware_acceleration.h"
-#include "core/process/platform_paths.h"
-#include "core/process/process_manager.h"
+#include "engine/ffmpeg/ffmpeg_wrapper.h"
+#include "engine/ffmpeg/ffprobe_wrapper.h"
+#include "engine/ffmpeg/hardware_acceleration.h"
+#include "engine/process/platform_paths.h"
+#include "engine/process/process_manager.h"
 #include "media_fixtures.h"
 #include "models/convert_task.h"
 #include "services/convert_presets.h"

@@ -1,5 +1,5 @@
-#include "core/ffmpeg/ffmpeg_error_parser.h"
-#include "core/ffmpeg/ffmpeg_exception.h"
+#include "engine/ffmpeg/ffmpeg_error_parser.h"
+#include "engine/ffmpeg/ffmpeg_exception.h"
 
 #include <QTest>
 

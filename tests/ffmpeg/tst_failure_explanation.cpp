@@ -1,5 +1,5 @@
-#include "core/ffmpeg/failure_explanation.h"
-#include "core/ffmpeg/ffmpeg_error_parser.h"
+#include "engine/ffmpeg/failure_explanation.h"
+#include "engine/ffmpeg/ffmpeg_error_parser.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "core/ffmpeg/hardware_acceleration.h"
-#include "core/platform/tool_search.h"
-#include "core/process/platform_paths.h"
-#include "core/support/wait_for_task.h"
+#include "base/platform/tool_search.h"
+#include "base/support/wait_for_task.h"
+#include "engine/ffmpeg/hardware_acceleration.h"
+#include "engine/process/platform_paths.h"
 #include "standin_tool.h"
 #include "tool_environment.h"
 

@@ -1,5 +1,5 @@
-#include "core/ffmpeg/ffmpeg_progress_parser.h"
 #include "debug_log_capture.h"
+#include "engine/ffmpeg/ffmpeg_progress_parser.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "core/ffmpeg/recipe_check.h"
+#include "engine/ffmpeg/recipe_check.h"
 #include "models/convert_settings.h"
 #include "models/media_info.h"
 #include "synthetic_media.h"

@@ -1,7 +1,7 @@
-#include "core/ffmpeg/ffmpeg_command_builder.h"
-#include "core/ffmpeg/ffprobe_wrapper.h"
-#include "core/process/process_manager.h"
-#include "core/support/wait_for_task.h"
+#include "base/support/wait_for_task.h"
+#include "engine/ffmpeg/ffmpeg_command_builder.h"
+#include "engine/ffmpeg/ffprobe_wrapper.h"
+#include "engine/process/process_manager.h"
 #include "media_fixtures.h"
 #include "models/convert_settings.h"
 

@@ -1,4 +1,4 @@
-#include "core/support/iso_time.h"
+#include "base/support/iso_time.h"
 #include "models/convert_task.h"
 #include "models/enum_attributes.h"
 

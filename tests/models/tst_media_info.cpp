@@ -1,4 +1,4 @@
-#include "core/support/json_read.h"
+#include "base/support/json_read.h"
 #include "models/media_info.h"
 
 #include <nlohmann/json.hpp>

@@ -5,8 +5,8 @@
 // process-wide plugin manager. Archives are written with libarchive so that tests can put
 // names in them that zip tools refuse to store ("../x").
 
-#include "core/plugin/plugin_manager.h"
 #include "debug_log_capture.h"
+#include "engine/plugin/plugin_manager.h"
 #include "loopback_http_server.h"
 
 #include <nlohmann/json.hpp>

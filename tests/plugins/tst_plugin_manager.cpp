@@ -1,6 +1,6 @@
-#include "core/platform/plugin_platform.h"
-#include "core/platform/work_folder.h"
-#include "core/support/wait_for_task.h"
+#include "base/platform/plugin_platform.h"
+#include "base/platform/work_folder.h"
+#include "base/support/wait_for_task.h"
 #include "plugin_fixture.h"
 
 #include <QCoreApplication>

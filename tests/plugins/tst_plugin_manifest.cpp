@@ -1,6 +1,6 @@
-#include "core/platform/plugin_platform.h"
-#include "core/plugin/plugin_catalogue.h"
-#include "core/support/json_read.h"
+#include "base/platform/plugin_platform.h"
+#include "base/support/json_read.h"
+#include "engine/plugin/plugin_catalogue.h"
 #include "models/plugin_manifest.h"
 
 #include <QTest>

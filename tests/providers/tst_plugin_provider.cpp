@@ -1,5 +1,5 @@
 #include "../plugins/plugin_fixture.h"
-#include "core/support/wait_for_task.h"
+#include "base/support/wait_for_task.h"
 #include "providers/plugin_provider.h"
 
 #include <QDir>

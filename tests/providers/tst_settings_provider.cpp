@@ -1,6 +1,6 @@
-#include "core/platform/tool_search.h"
-#include "core/process/platform_paths.h"
-#include "core/support/wait_for_task.h"
+#include "base/platform/tool_search.h"
+#include "base/support/wait_for_task.h"
+#include "engine/process/platform_paths.h"
 #include "providers/settings_provider.h"
 
 #include <QDir>

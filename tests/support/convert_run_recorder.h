@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ffmpeg/convert_run.h"
-#include "core/support/quorvel_exception.h"
-#include "core/support/wait_for_task.h"
+#include "base/support/quorvel_exception.h"
+#include "base/support/wait_for_task.h"
+#include "engine/ffmpeg/convert_run.h"
 #include "models/enums.h"
 
 #include <QCoro/QCoroSignal>

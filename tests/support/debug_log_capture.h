@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/support/debug_log.h"
+#include "base/support/debug_log.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/ffmpeg/ffmpeg_wrapper.h"
-#include "core/ffmpeg/ffprobe_wrapper.h"
-#include "core/platform/tool_search.h"
-#include "core/process/platform_paths.h"
-#include "core/process/process_manager.h"
-#include "core/support/wait_for_task.h"
+#include "base/platform/tool_search.h"
+#include "base/support/wait_for_task.h"
+#include "engine/ffmpeg/ffmpeg_wrapper.h"
+#include "engine/ffmpeg/ffprobe_wrapper.h"
+#include "engine/process/platform_paths.h"
+#include "engine/process/process_manager.h"
 #include "services/convert_presets.h"
 #include "services/convert_service.h"
 #include "services/task_queue_service.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/process/process_line_stream.h"
-#include "core/support/wait_for_task.h"
+#include "base/support/wait_for_task.h"
+#include "engine/process/process_line_stream.h"
 
 #include <QCoro/QCoroSignal>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/platform/tool_search.h"
-#include "core/process/platform_paths.h"
+#include "base/platform/tool_search.h"
+#include "engine/process/platform_paths.h"
 #include "standin_tool.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "core/process/process_manager.h"
-#include "core/support/wait_for_task.h"
+#include "base/support/wait_for_task.h"
+#include "engine/process/process_manager.h"
 #include "loopback_http_server.h"
 #include "media_fixtures.h"
 

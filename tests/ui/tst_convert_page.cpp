@@ -2,9 +2,9 @@
 // recipe follows presets and changes, pickers, drops, and a real conversion from the start
 // button to the finished cards.
 #include "app/windows_main_window.h"
+#include "base/platform/reveal_file.h"
+#include "base/support/wait_for_task.h"
 #include "context/app_context.h"
-#include "core/platform/reveal_file.h"
-#include "core/support/wait_for_task.h"
 #include "debug_log_capture.h"
 #include "gui_environment.h"
 #include "media_fixtures.h"

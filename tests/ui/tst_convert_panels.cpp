@@ -1,6 +1,6 @@
 // The recipe's settings panels and the task progress list, each driven as its owner drives it:
 // given a record, acted on like a user, judged by the records it hands on and what it shows.
-#include "core/platform/reveal_file.h"
+#include "base/platform/reveal_file.h"
 #include "models/convert_task.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/option_chip.h"

@@ -1,7 +1,7 @@
 // The input side of the convert page: what the drop zone lets through, how the file list
 // shows real probes, searches, sorts and selections, and that a large list stays cheap.
+#include "base/support/wait_for_task.h"
 #include "context/app_context.h"
-#include "core/support/wait_for_task.h"
 #include "gui_environment.h"
 #include "media_fixtures.h"
 #include "model_testers.h"

@@ -1,5 +1,5 @@
+#include "base/support/enum_traits.h"
 #include "context/app_context.h"
-#include "core/support/enum_traits.h"
 #include "gui_environment.h"
 #include "media_fixtures.h"
 #include "model_testers.h"

@@ -1,5 +1,5 @@
+#include "base/support/wait_for_task.h"
 #include "context/app_context.h"
-#include "core/support/wait_for_task.h"
 #include "fake_ffmpeg_archive.h"
 #include "gui_environment.h"
 #include "loopback_http_server.h"

@@ -1,6 +1,6 @@
 #include "widgets/convert/file_list_widget.h"
 
-#include "core/support/fire_and_forget.h"
+#include "base/support/fire_and_forget.h"
 #include "providers/file_list_provider.h"
 #include "widgets/common/dialogs.h"
 #include "widgets/common/drop_zone.h"

@@ -1,6 +1,6 @@
 #include "widgets/convert/input_panel.h"
 
-#include "core/support/fire_and_forget.h"
+#include "base/support/fire_and_forget.h"
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
 #include "widgets/common/drop_zone.h"

@@ -1,7 +1,7 @@
 #include "widgets/convert/progress_panel.h"
 
-#include "core/platform/reveal_file.h"
-#include "core/support/fire_and_forget.h"
+#include "base/platform/reveal_file.h"
+#include "base/support/fire_and_forget.h"
 #include "models/convert_task.h"
 #include "providers/convert_provider.h"
 #include "widgets/common/icons.h"

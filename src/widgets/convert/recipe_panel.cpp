@@ -1,6 +1,6 @@
 #include "widgets/convert/recipe_panel.h"
 
-#include "core/platform/reveal_file.h"
+#include "base/platform/reveal_file.h"
 #include "models/enum_attributes.h"
 #include "models/file_item.h"
 #include "models/recipe_fit.h"

@@ -1,6 +1,6 @@
 #include "widgets/edit/rotate_flip_panel.h"
 
-#include "core/support/enum_traits.h"
+#include "base/support/enum_traits.h"
 #include "models/enum_attributes.h"
 #include "providers/edit_provider.h"
 #include "widgets/common/chip_row.h"

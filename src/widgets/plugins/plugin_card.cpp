@@ -1,6 +1,6 @@
 #include "widgets/plugins/plugin_card.h"
 
-#include "core/support/fire_and_forget.h"
+#include "base/support/fire_and_forget.h"
 #include "models/enum_attributes.h"
 #include "providers/plugin_provider.h"
 #include "widgets/common/flow_layout.h"

@@ -1,8 +1,8 @@
 #include "widgets/settings/dependency_settings_panel.h"
 
-#include "core/support/fire_and_forget.h"
-#include "core/support/precise_sleep.h"
-#include "core/support/quorvel_exception.h"
+#include "base/support/fire_and_forget.h"
+#include "base/support/precise_sleep.h"
+#include "base/support/quorvel_exception.h"
 #include "providers/tool_install_provider.h"
 #include "widgets/common/dialogs.h"
 #include "widgets/common/icons.h"

@@ -1,6 +1,6 @@
 #include "widgets/common/tasks/task_card.h"
 
-#include "core/platform/reveal_file.h"
+#include "base/platform/reveal_file.h"
 #include "models/enum_attributes.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/progress_bar.h"

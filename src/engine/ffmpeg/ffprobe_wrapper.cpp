@@ -1,0 +1,193 @@
+#include "engine/ffmpeg/ffprobe_wrapper.h"
+
+#include "base/platform/input_file.h"
+#include "base/platform/tool_argument.h"
+#include "base/support/json_read.h"
+#include "engine/ffmpeg/ffprobe_exception.h"
+#include "engine/process/platform_paths.h"
+#include "engine/process/process_manager.h"
+
+#include <QCoro/QCoroTimer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+
+QString FFprobeException::toString() const
+{
+    QString text = QuorvelException::toString();
+    if (details())
+        text += QLatin1Char('\n') + *details();
+    return text;
+}
+
+FFprobeWrapper::FFprobeWrapper(ProcessManager &runner, QObject *parent)
+    : QObject(parent)
+    , m_runner(runner)
+{
+}
+
+QCoro::Task<> FFprobeWrapper::initialize()
+{
+    QPointer guard(this);
+    const auto path = co_await PlatformPaths::getFFprobePath();
+    if (!guard)
+        co_return;
+    m_ffprobePath = path;
+    if (!path)
+        throw FFprobeException(QStringLiteral("FFprobe not found"));
+}
+
+QStringList FFprobeWrapper::probeArguments(const QString &filePath)
+{
+    return {QStringLiteral("-v"),
+            QStringLiteral("quiet"),
+            QStringLiteral("-print_format"),
+            QStringLiteral("json"),
+            QStringLiteral("-show_format"),
+            QStringLiteral("-show_streams"),
+            QStringLiteral("-show_chapters"),
+            toolPathArgument(filePath)};
+}
+
+namespace {
+// The program's path with what changes whenever it is replaced: the real file's size, its
+// modification time and the time its entry last changed (which a copy that keeps the
+// modification time still moves).
+QString programIdentity(const QString &program)
+{
+    const QFileInfo info(program);
+    const QString real = info.canonicalFilePath().isEmpty() ? program : info.canonicalFilePath();
+    const QFileInfo target(real);
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(real)
+        .arg(target.size())
+        .arg(target.lastModified().toMSecsSinceEpoch())
+        .arg(target.metadataChangeTime().toMSecsSinceEpoch());
+}
+} // namespace
+
+QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
+{
+    if (!QFileInfo::exists(filePath))
+        throw FFprobeException(QStringLiteral("File not found"), filePath);
+    // A pipe or a device would be read for ever, a folder refused with a vaguer message.
+    if (const auto problem = inputFileProblem(filePath))
+        throw FFprobeException(QStringLiteral("Not a regular file"), *problem);
+
+    std::optional<QString> ffprobe = m_ffprobePath;
+    if (!ffprobe) {
+        QPointer guard(this);
+        ffprobe = co_await PlatformPaths::getFFprobePath();
+        if (!guard)
+            throw FFprobeException(QStringLiteral("Failed to probe file"), QStringLiteral("FFprobe wrapper disposed"));
+    }
+    if (!ffprobe)
+        throw FFprobeException(QStringLiteral("FFprobe not found"));
+
+    // Answers belong to one FFprobe build: another one at the same path (an update, a
+    // reinstall) may read the file differently, so the program's own identity is in the key.
+    const QString program = programIdentity(*ffprobe);
+    const QFileInfo file(filePath);
+    const QString key = file.absoluteFilePath();
+    const qint64 size = file.size();
+    const qint64 modified = file.lastModified().toMSecsSinceEpoch();
+    if (const auto known = m_remembered.constFind(key); known != m_remembered.constEnd() && known->size == size
+        && known->modifiedMs == modified && known->ffprobe == program) {
+        MediaInfo info = known->info;
+        info.filePath = filePath;
+        // The answer still comes from the event loop, as a probe's always does, so callers see
+        // the same order of events either way.
+        co_await QCoro::sleepFor(std::chrono::milliseconds{0});
+        co_return info;
+    }
+
+    QPointer guard(this);
+    // Kept answers survive the program, so a second run over the same files (the command-line
+    // tool, or the window after a restart) starts no FFprobe for them.
+    const QString keptAnswer = co_await keptAnswerPath(key, size, modified, program);
+    if (!guard)
+        throw FFprobeException(QStringLiteral("Failed to probe file"), QStringLiteral("FFprobe wrapper disposed"));
+    if (!keptAnswer.isEmpty()) {
+        QFile kept(keptAnswer);
+        if (kept.open(QIODevice::ReadOnly)) {
+            try {
+                const auto json = jsonread::parse(kept.readAll().toStdString());
+                if (json.is_object()) {
+                    MediaInfo info = MediaInfo::fromFFprobeJson(json, filePath);
+                    co_await QCoro::sleepFor(std::chrono::milliseconds{0}); // from the event loop, as always
+                    if (guard)
+                        remember(key, Remembered{size, modified, program, info});
+                    co_return info;
+                }
+            } catch (const std::exception &) {
+                // A damaged answer is probed again and replaced.
+            }
+        }
+    }
+
+    const ProcessResult result = co_await m_runner.run(*ffprobe, probeArguments(filePath), kProbeTimeout);
+    if (result.exitCode != 0) {
+        const QString details = result.stderrText.isEmpty() ? QStringLiteral("Exit code: %1").arg(result.exitCode)
+                                                            : result.stderrText;
+        throw FFprobeException(QStringLiteral("Failed to probe file"), details);
+    }
+    try {
+        const auto json = jsonread::parse(result.stdoutText.toStdString());
+        if (!json.is_object())
+            throw JsonTypeError("FFprobe output is not a JSON object");
+        MediaInfo info = MediaInfo::fromFFprobeJson(json, filePath);
+        if (guard) {
+            remember(key, Remembered{size, modified, program, info});
+            keepAnswer(keptAnswer, result.stdoutText);
+        }
+        co_return info;
+    } catch (const std::exception &error) {
+        throw FFprobeException(QStringLiteral("Failed to parse FFprobe output"), QString::fromUtf8(error.what()));
+    }
+}
+
+void FFprobeWrapper::remember(const QString &key, Remembered entry)
+{
+    if (m_remembered.size() >= kRememberedFiles)
+        m_remembered.clear();
+    m_remembered.insert(key, std::move(entry));
+}
+
+QCoro::Task<QString> FFprobeWrapper::keptAnswerPath(QString key, qint64 size, qint64 modifiedMs, QString ffprobe)
+{
+    QString folder;
+    try {
+        folder = QDir(co_await PlatformPaths::getCacheDirectory()).filePath(QStringLiteral("probe"));
+    } catch (const std::exception &) {
+        co_return QString(); // no data folder: nothing is kept
+    }
+    const QByteArray identity
+        = QStringLiteral("%1\n%2\n%3\n%4").arg(key).arg(size).arg(modifiedMs).arg(ffprobe).toUtf8();
+    const QByteArray name = QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex();
+    co_return QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".json"));
+}
+
+void FFprobeWrapper::keepAnswer(const QString &path, const QString &answer)
+{
+    if (path.isEmpty())
+        return;
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder))
+        return;
+    QDir dir(folder, QStringLiteral("*.json"), QDir::Time, QDir::Files);
+    const QFileInfoList kept = dir.entryInfoList();
+    // Oldest answers go first once there are many; the newest half stays.
+    if (kept.size() >= kKeptAnswers) {
+        for (qsizetype i = kKeptAnswers / 2; i < kept.size(); ++i)
+            QFile::remove(kept.at(i).filePath());
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(answer.toUtf8());
+        file.commit();
+    }
+}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What a build costs, with the project's build measures (precompiled headers, line tables
-# only) against the same tree built without them, both from clean and without ccache, in this
+# only, lightly optimised test programs) against the same tree built without them, both from clean and without ccache, in this
 # one run:
 #   - clean build: CPU time (user + sys) and wall time; goal: with ≤ 0.4 × without (CPU)
 #   - rebuild after touching one widget source: wall time; goal ≤ 20 s on an idle machine
@@ -36,7 +36,8 @@ touched() {
 }
 
 echo "clean build without the measures..."
-read -r plain_cpu plain_wall < <(build "$work/plain" -DQUORVEL_PRECOMPILED_HEADERS=OFF -DQUORVEL_LEAN_DEBUG_INFO=OFF)
+read -r plain_cpu plain_wall < <(build "$work/plain" -DQUORVEL_PRECOMPILED_HEADERS=OFF -DQUORVEL_LEAN_DEBUG_INFO=OFF \
+  -DQUORVEL_LIGHT_TEST_OPTIMISATION=OFF)
 read -r plain_touch_cpu plain_touch_wall < <(touched "$work/plain")
 rm -rf "$work/plain"
 echo "clean build with the measures..."

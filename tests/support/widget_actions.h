@@ -21,6 +21,12 @@ T *find(QWidget &root, const QString &name)
     return found;
 }
 
+template<class T>
+T *find(QWidget &root, const char *name)
+{
+    return find<T>(root, QString::fromUtf8(name));
+}
+
 // Presses `handle`, moves past the drag distance to `target` (global), and lets go there;
 // `whileHeld` runs just before letting go, to look at what the drag shows.
 inline void drag(QWidget *handle, QPoint target, const std::function<void()> &whileHeld = {})

@@ -15,6 +15,7 @@
 #include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"
 #include "scripted_dialogs.h"
+#include "widget_actions.h"
 #include "widgets/common/drop_zone.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/notice.h"
@@ -45,16 +46,9 @@ struct FileListProviderTestAccess
     }
 };
 
-namespace {
+using widgetactions::find;
 
-template<class T>
-T *find(QWidget &root, const QString &name)
-{
-    auto *child = root.findChild<T *>(name);
-    if (!child)
-        qFatal("no child named %s", qPrintable(name));
-    return child;
-}
+namespace {
 
 bool shown(QWidget &root, const QString &name)
 {

@@ -2,6 +2,7 @@
 // given a record, acted on like a user, judged by the records it hands on and what it shows.
 #include "base/platform/reveal_file.h"
 #include "models/convert_task.h"
+#include "widget_actions.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/option_chip.h"
 #include "widgets/common/pill.h"
@@ -26,16 +27,9 @@
 
 #include <optional>
 
-namespace {
+using widgetactions::find;
 
-template<class T>
-T *find(QWidget &root, const QString &name)
-{
-    auto *child = root.findChild<T *>(name);
-    if (!child)
-        qFatal("no child named %s", qPrintable(name));
-    return child;
-}
+namespace {
 
 bool shown(QWidget &root, const QString &name)
 {

@@ -7,6 +7,7 @@
 #include "model_testers.h"
 #include "providers/file_list_provider.h"
 #include "scripted_dialogs.h"
+#include "widget_actions.h"
 #include "widgets/common/drop_zone.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/tasks/remaining_time.h"
@@ -38,6 +39,8 @@ struct FileListProviderTestAccess
     }
 };
 
+using widgetactions::find;
+
 namespace {
 
 using std::chrono::microseconds;
@@ -56,15 +59,6 @@ bool dragAndDrop(QWidget &target, const QList<QUrl> &urls)
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&target, &drop);
     return true;
-}
-
-template<class T>
-T *find(QWidget &root, const char *name)
-{
-    auto *child = root.findChild<T *>(QString::fromLatin1(name));
-    if (!child)
-        qFatal("no child named %s", name);
-    return child;
 }
 
 bool shown(QWidget &root, const char *name)

@@ -8,6 +8,7 @@
 #include "providers/settings_provider.h"
 #include "providers/tool_install_provider.h"
 #include "scripted_dialogs.h"
+#include "widget_actions.h"
 #include "widgets/common/icon_button.h"
 #include "widgets/common/settings_card.h"
 #include "widgets/common/toggle_switch.h"
@@ -25,18 +26,11 @@
 
 // The settings page shows the store and changes it only through its setters; the tool panel
 // finds, installs and explains.
+using widgetactions::find;
+
 class TestSettingsPage : public QObject
 {
     Q_OBJECT
-
-    template<class T>
-    static T *find(QWidget &root, const char *name)
-    {
-        T *found = root.findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no %s", name);
-        return found;
-    }
 
     static SettingsRow *rowTitled(QWidget &root, const QString &title)
     {

@@ -24,7 +24,10 @@ class TestStartupFailures : public QObject
         QString err;
     };
 
-    static Outcome startWindow(const QString &boxFolder, const QTemporaryDir &home, int exitAfterMs = 6000,
+    // The exit timer fires only inside an event loop: the message box's when the store fails
+    // (the store is opened before any loop runs, however long a locked one is waited for), or
+    // the window's. A short time therefore never ends the program before it has answered.
+    static Outcome startWindow(const QString &boxFolder, const QTemporaryDir &home, int exitAfterMs = 1000,
                                const QString &sessionBus = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

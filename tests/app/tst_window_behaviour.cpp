@@ -195,11 +195,13 @@ private Q_SLOTS:
     {
         QFETCH(bool, agree);
         GuiEnvironment env({QStringLiteral("curl"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")});
-        const QString clip = MediaFixtures(env.home()).grainy(QStringLiteral("long.mp4"), 20.0);
+        const QString clip = MediaFixtures(env.home()).slowToEncode(QStringLiteral("long.mp4"));
         const QString outDir = env.home(QStringLiteral("out"));
         ScriptedDialogs dialogs;
         dialogs.confirmations.enqueue(agree);
         AppContext context;
+        // FFmpeg stops well within this; the stop's full grace is not what is tested here.
+        context.ffmpeg().processManager().setKillGracePeriod(std::chrono::milliseconds{500});
         WindowsMainWindow window(context);
         window.show();
         auto &convert = context.providers().get<ConvertProvider>();
@@ -245,10 +247,11 @@ private Q_SLOTS:
         QFETCH(int, signal);
         QFETCH(int, status);
         GuiEnvironment env({QStringLiteral("curl"), QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")});
-        const QString clip = MediaFixtures(env.home()).grainy(QStringLiteral("long.mp4"), 20.0);
+        const QString clip = MediaFixtures(env.home()).slowToEncode(QStringLiteral("long.mp4"));
         const QString outDir = env.home(QStringLiteral("out"));
         ScriptedDialogs dialogs;
         AppContext context;
+        context.ffmpeg().processManager().setKillGracePeriod(std::chrono::milliseconds{500});
         QuorvelApp root(*qApp, context);
         root.show();
         QSignalSpy ended(&root, &QuorvelApp::sessionEnded);

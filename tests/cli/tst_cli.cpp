@@ -92,7 +92,7 @@ class TestCli : public QObject
     QString longClip()
     {
         if (m_longClip.isEmpty())
-            m_longClip = MediaFixtures(m_longClipFolder.path()).grainy(QStringLiteral("long.mp4"), 20.0);
+            m_longClip = MediaFixtures(m_longClipFolder.path()).slowToEncode(QStringLiteral("long.mp4"));
         return m_longClip;
     }
 

@@ -274,7 +274,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         MediaFixtures media(dir.path());
-        const QString input = media.grainy(QStringLiteral("long.mp4"), 20.0);
+        const QString input = media.slowToEncode(QStringLiteral("long.mp4"));
         auto context = std::make_unique<AppContext>();
         auto &convert = context->providers().get<ConvertProvider>();
         convert.applyPreset(ConvertPreset::youtube);

@@ -196,7 +196,7 @@ private Q_SLOTS:
 
     void cancelStopsAndRemovesThePartialOutput()
     {
-        const QString longInput = m_media->grainy(QStringLiteral("long.mp4"), 20.0);
+        const QString longInput = m_media->slowToEncode(QStringLiteral("long.mp4"));
         ProcessManager probeRunner;
         FFprobeWrapper probe(probeRunner);
         const MediaInfo info = waitForTask(probe.probe(longInput));
@@ -226,7 +226,7 @@ private Q_SLOTS:
     // cancel used to pass through "completed" at 100 % first.
     void cancelWithTheNormalGraceNeverCompletes()
     {
-        const QString longInput = m_media->grainy(QStringLiteral("long-normal-grace.mp4"), 20.0);
+        const QString longInput = m_media->slowToEncode(QStringLiteral("long-normal-grace.mp4"));
         ProcessManager probeRunner;
         FFprobeWrapper probe(probeRunner);
         const MediaInfo info = waitForTask(probe.probe(longInput));
@@ -311,7 +311,7 @@ private Q_SLOTS:
     {
         const QString longInput = m_dir.filePath(QStringLiteral("long.mp4"));
         if (!QFile::exists(longInput))
-            m_media->grainy(QStringLiteral("long.mp4"), 20.0);
+            m_media->slowToEncode(QStringLiteral("long.mp4"));
         ProcessManager probeRunner;
         FFprobeWrapper probe(probeRunner);
         const MediaInfo info = waitForTask(probe.probe(longInput));

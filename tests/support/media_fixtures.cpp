@@ -213,9 +213,19 @@ QString MediaFixtures::rotated(const QString &name)
 
 QString MediaFixtures::grainy(const QString &name, double seconds)
 {
+    return noisyClip(name, seconds, QStringLiteral("1280x720"));
+}
+
+QString MediaFixtures::slowToEncode(const QString &name)
+{
+    return noisyClip(name, 20.0, QStringLiteral("480x270"));
+}
+
+QString MediaFixtures::noisyClip(const QString &name, double seconds, const QString &size)
+{
     const QString out = path(name);
     ffmpeg({"-f",        "lavfi",
-            "-i",        "testsrc2=size=1280x720:rate=25:duration=" + QString::number(seconds),
+            "-i",        "testsrc2=size=" + size + ":rate=25:duration=" + QString::number(seconds),
             "-f",        "lavfi",
             "-i",        "sine=duration=" + QString::number(seconds),
             "-vf",       "noise=alls=60:allf=t+u",

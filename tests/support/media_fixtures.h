@@ -32,6 +32,10 @@ public:
     QString rotated(const QString &name = QStringLiteral("rotated.mp4"));
     // Full-HD-ish noise that compresses badly: plain CRF output is many megabytes.
     QString grainy(const QString &name = QStringLiteral("grainy.mp4"), double seconds = 8.0);
+    // Twenty seconds of small-framed noise, for tests that stop work while it runs: a slow
+    // re-encode of it (x265 "slow") takes many seconds, yet writes its first bytes at once,
+    // where the same encode of a 720p frame needs seconds before its first packet.
+    QString slowToEncode(const QString &name = QStringLiteral("long.mp4"));
     // Six seconds of 320x240 noise whose frame rate changes (30, then 10, then 60 fps) as a
     // phone records it, with noise for sound: H.264/AAC in MP4.
     QString variableRate(const QString &name = QStringLiteral("variable.mp4"));
@@ -51,6 +55,7 @@ public:
 
 private:
     QString path(const QString &name) const;
+    QString noisyClip(const QString &name, double seconds, const QString &size);
     void ffmpeg(const QStringList &arguments) const;
 
     QString m_folder;

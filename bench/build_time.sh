@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# What a build costs, with the project's build measures (precompiled headers, line tables
-# only, lightly optimised test programs) against the same tree built without them, both from clean and without ccache, in this
-# one run:
+# What a build costs, with the project's build measures (precompiled headers, unity batches,
+# lld, line tables only, lightly optimised test programs) against the same tree built without
+# them, both from clean and without ccache, in this one run:
 #   - clean build: CPU time (user + sys) and wall time; goal: with ≤ 0.4 × without (CPU)
 #   - rebuild after touching one widget source: wall time; goal ≤ 20 s on an idle machine
 # Takes two whole builds (some twenty minutes on two cores); leaves build/ alone.
@@ -36,8 +36,8 @@ touched() {
 }
 
 echo "clean build without the measures..."
-read -r plain_cpu plain_wall < <(build "$work/plain" -DQUORVEL_PRECOMPILED_HEADERS=OFF -DQUORVEL_LEAN_DEBUG_INFO=OFF \
-  -DQUORVEL_LIGHT_TEST_OPTIMISATION=OFF)
+read -r plain_cpu plain_wall < <(build "$work/plain" -DQUORVEL_PRECOMPILED_HEADERS=OFF -DQUORVEL_LEAN_DEBUG_INFO=OFF -DQUORVEL_UNITY_BUILD=OFF \
+  -DQUORVEL_LIGHT_TEST_OPTIMISATION=OFF -DQUORVEL_FAST_LINKER=OFF)
 read -r plain_touch_cpu plain_touch_wall < <(touched "$work/plain")
 rm -rf "$work/plain"
 echo "clean build with the measures..."

@@ -30,7 +30,7 @@ namespace {
 constexpr std::chrono::seconds kToolCheckTime{20};
 // A release's checksum list names a few dozen files.
 constexpr qint64 kMaxChecksumListBytes = 1024 * 1024;
-constexpr char kCancelled[] = "설치를 취소했습니다.";
+constexpr char kInstallCancelled[] = "설치를 취소했습니다.";
 
 void log(const QString &line)
 {
@@ -169,7 +169,7 @@ QCoro::Task<std::optional<DependencyManager::FetchFailure>> DependencyManager::f
         failure = FetchFailure{QString::fromUtf8(error.what()), error.httpStatus()};
     }
     if (!guard || m_cancelled)
-        throw InstallerException(QString::fromUtf8(kCancelled));
+        throw InstallerException(QString::fromUtf8(kInstallCancelled));
     m_download = nullptr;
     co_return failure;
 }
@@ -220,7 +220,7 @@ QCoro::Task<> DependencyManager::verifyChecksum(QString url, QString archivePath
         co_await hashing;
         const QString hash = hashing.result().take();
         if (!guard || m_cancelled)
-            throw InstallerException(QString::fromUtf8(kCancelled));
+            throw InstallerException(QString::fromUtf8(kInstallCancelled));
         log(QStringLiteral(" Checksum verified against %1: SHA-256 %2").arg(listUrl, hash));
         co_return;
     }
@@ -234,7 +234,7 @@ QCoro::Task<> DependencyManager::downloadFFmpeg()
     QPointer guard(this);
     const QString toolsDir = co_await PlatformPaths::getToolsDirectory();
     if (!guard || m_cancelled)
-        throw InstallerException(QString::fromUtf8(kCancelled));
+        throw InstallerException(QString::fromUtf8(kInstallCancelled));
     log(tag + QStringLiteral(" Tools dir: ") + toolsDir);
 
     // One install at a time across every process of the user (the window and any number of
@@ -273,7 +273,7 @@ QCoro::Task<> DependencyManager::downloadFFmpeg()
         extractError = QString::fromUtf8(error.what());
     }
     if (!guard || m_cancelled)
-        throw InstallerException(QString::fromUtf8(kCancelled));
+        throw InstallerException(QString::fromUtf8(kInstallCancelled));
     if (extractError)
         throw InstallerException(QStringLiteral("압축 해제 실패: ") + *extractError);
     QFile::remove(archivePath);
@@ -293,7 +293,7 @@ QCoro::Task<> DependencyManager::downloadFFmpeg()
     co_await checkRuns(stagedFFmpeg, ffmpegName);
     co_await checkRuns(stagedFFprobe, ffprobeName);
     if (!guard || m_cancelled)
-        throw InstallerException(QString::fromUtf8(kCancelled));
+        throw InstallerException(QString::fromUtf8(kInstallCancelled));
 
     const QString ffmpegDestination = QDir(toolsDir).filePath(ffmpegName);
     const QString ffprobeDestination = QDir(toolsDir).filePath(ffprobeName);

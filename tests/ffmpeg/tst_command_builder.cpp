@@ -244,10 +244,10 @@ private Q_SLOTS:
         QTest::newRow("x264 analysis") << VideoCodec::h264 << 1
                                        << video
                 + "libx264 -b:v 900000 -preset medium -pass 1 "
-                  "-passlogfile /t/a:b/pass -fps_mode:v cfr -an -sn -dn -f null -";
+                  "-passlogfile /t/a:b/pass -threads 8 -fps_mode:v cfr -an -sn -dn -f null -";
         QTest::newRow("x264 encode") << VideoCodec::h264 << 2
                                      << video
-                + "libx264 -b:v 900000 -preset medium -pass 2 -passlogfile /t/a:b/pass "
+                + "libx264 -b:v 900000 -preset medium -pass 2 -passlogfile /t/a:b/pass -threads 8 "
                   "-fps_mode:v cfr -c:a aac -b:a 128000 -movflags +faststart /o/a.mp4";
         QTest::newRow("x265 analysis") << VideoCodec::h265 << 1
                                        << video

@@ -219,22 +219,30 @@ private Q_SLOTS:
 
     void missedTargetIsEncodedOnceMore_data()
     {
-        QTest::addColumn<bool>("secondSucceeds");
-        QTest::newRow("the second attempt lands") << true;
-        QTest::newRow("the second attempt fails, the first result stays") << false;
+        QTest::addColumn<QString>("second"); // what the second attempt writes: "right", "nothing", "bigger"
+        QTest::newRow("the second attempt lands") << "right";
+        QTest::newRow("the second attempt fails, the first result stays") << "nothing";
+        QTest::newRow("the second attempt lands farther off, the first result stays") << "bigger";
     }
 
     // A stand-in FFmpeg writes a file far over the target on the first attempt and, on the
-    // second (two passes), one of exactly the target's size.
+    // second (two passes), one of exactly the target's size, nothing, or one farther off still
+    // (as x264's two passes with many frame threads can).
     void missedTargetIsEncodedOnceMore()
     {
-        QFETCH(bool, secondSucceeds);
+        QFETCH(QString, second);
+        const bool secondSucceeds = second == QLatin1String("right");
         const QString big = m_grainy;
         const QString right = m_media->videoWithAudio(QStringLiteral("right8.mp4"), 8.0);
         const MediaInfo info = probeFile(big);
-        const QString output = out(secondSucceeds ? QStringLiteral("again.mp4") : QStringLiteral("kept.mp4"));
+        const QString output = out(QStringLiteral("again-%1.mp4").arg(second));
         const QString retry = QFileInfo(output).dir().filePath(QLatin1Char('.') + QFileInfo(output).completeBaseName()
                                                                + QStringLiteral(".retry.mp4"));
+        QString secondAction = QStringLiteral("exit:1");
+        if (second == QLatin1String("right"))
+            secondAction = QStringLiteral("copy:%1|%2").arg(right, retry);
+        else if (second == QLatin1String("bigger"))
+            secondAction = QStringLiteral("copy:%1|%2").arg(m_media->grainy(QStringLiteral("bigger.mp4"), 12.0), retry);
         FakeTool ffmpeg(
             QStringLiteral("argsfile:%1\n"
                            "ifarg:null:exit:0\n"
@@ -242,8 +250,7 @@ private Q_SLOTS:
                            "ifarg:-maxrate:exit:0\n"
                            "%4\n"
                            "exit:0\n")
-                .arg(QFileInfo(output).dir().filePath(QStringLiteral("args.txt")), big, output,
-                     secondSucceeds ? QStringLiteral("copy:%1|%2").arg(right, retry) : QStringLiteral("exit:1")));
+                .arg(QFileInfo(output).dir().filePath(QStringLiteral("args.txt")), big, output, secondAction));
         const double target = static_cast<double>(QFileInfo(right).size()) / 1e6;
         FFmpegWrapper wrapper;
         auto job = std::make_shared<ConvertTask>(big, output, sizeTargetSettings(target, false), info);

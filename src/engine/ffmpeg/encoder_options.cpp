@@ -9,6 +9,8 @@
 namespace encoderoptions {
 
 namespace {
+constexpr int kTwoPassX264Threads = 8;
+
 QString number(qint64 value)
 {
     return QString::number(value);
@@ -189,7 +191,14 @@ QStringList passOptions(Family family, int pass, const QString &logPrefix)
     }
     if (!hasTwoPass(family))
         return {};
-    return {QStringLiteral("-pass"), number(pass), QStringLiteral("-passlogfile"), logPrefix};
+    QStringList options{QStringLiteral("-pass"), number(pass), QStringLiteral("-passlogfile"), logPrefix};
+    // x264 starts one and a half frame threads per core; each frame in flight is encoded
+    // before the rate control learns what the frames before it cost, and with twenty of them
+    // a short clip ends a third over its size, or twice over when aimed lower. Eight keep both
+    // passes within a few per cent and still fill most machines.
+    if (family == Family::x264)
+        options << QStringLiteral("-threads") << number(kTwoPassX264Threads);
+    return options;
 }
 
 } // namespace encoderoptions

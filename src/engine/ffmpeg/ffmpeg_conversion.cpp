@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -395,6 +396,20 @@ QCoro::Task<> FFmpegWrapper::runConversion(QPointer<ConvertRun> run, std::shared
         }
 
         if (secondAttempt) {
+            // The second aim can land farther off than the first (an encoder whose rate control
+            // strays); the result closer to the target is the one kept.
+            const SizeTarget &target = *plan.sizeTarget;
+            const qint64 again = QFileInfo(written).size();
+            if (std::abs(target.deviation(again)) >= std::abs(target.deviation(*firstReached))) {
+                debugLog("FFmpegWrapper.convert",
+                         QStringLiteral("the second attempt reached %1 bytes, farther off; the first result stays")
+                             .arg(again));
+                QFile::remove(written);
+                task->notes << sizeNote(target, *firstReached, true, settings.videoSettings->crf);
+                task->complete();
+                run->deliver(parser.completed());
+                break;
+            }
             if (!replaceFile(written, task->outputPath)) {
                 QFile::remove(written);
                 task->notes << sizeNote(*plan.sizeTarget, *firstReached, true, settings.videoSettings->crf);

@@ -6,7 +6,7 @@
 #include "engine/process/process_line_stream.h"
 
 namespace {
-const QString kTrace = QStringLiteral("[ProcessManager.runWithStream] ");
+const QString kStreamTrace = QStringLiteral("[ProcessManager.runWithStream] ");
 }
 
 StreamedRun::StreamedRun(QObject *parent, ProcessLineStream *stream, QString taskId)
@@ -62,7 +62,7 @@ void StreamedRun::deliver(LineType type, const LineSplitter::Line &line)
 
 void StreamedRun::reportError(LineType type, const QString &message)
 {
-    debugLog(kTrace + enumName(type) + QStringLiteral(" error: ") + message);
+    debugLog(kStreamTrace + enumName(type) + QStringLiteral(" error: ") + message);
     if (m_stream)
         m_stream->deliverError(message);
 }
@@ -82,7 +82,7 @@ void StreamedRun::onFinished()
         deliver(LineType::Stderr, *last);
 
     const int exitCode = processExitCode(m_process);
-    debugLog(kTrace
+    debugLog(kStreamTrace
              + QStringLiteral("taskId=%1 exited with code %2 (stdout lines: %3, stderr lines: %4)")
                    .arg(m_taskId)
                    .arg(exitCode)
@@ -102,7 +102,7 @@ void StreamedRun::onError(QProcess::ProcessError error)
         if (m_ended)
             return;
         m_ended = true;
-        debugLog(kTrace + QStringLiteral("taskId=%1 failed to start: %2").arg(m_taskId, m_process.errorString()));
+        debugLog(kStreamTrace + QStringLiteral("taskId=%1 failed to start: %2").arg(m_taskId, m_process.errorString()));
         // Qt reports some start failures from inside start() itself; the listener hears of
         // them from the event loop, after it has begun to wait.
         QMetaObject::invokeMethod(

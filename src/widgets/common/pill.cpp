@@ -7,7 +7,7 @@
 #include <QPainterPath>
 
 namespace {
-constexpr int kIconSize = 14;
+constexpr int kPillIconSize = 14;
 
 QFont pillFont(const QFont &base)
 {
@@ -51,7 +51,7 @@ void Pill::setIconName(const QString &name)
 
 QSize Pill::sizeHint() const
 {
-    const int icon = m_iconName.isEmpty() ? 0 : kIconSize + 4;
+    const int icon = m_iconName.isEmpty() ? 0 : kPillIconSize + 4;
     return {QFontMetrics(pillFont(font())).horizontalAdvance(m_text) + 16 + icon, 22};
 }
 
@@ -83,8 +83,9 @@ void Pill::paintEvent(QPaintEvent *)
     painter.fillPath(shape, theme::Colors::tint(ink, 0.14));
     int x = 8;
     if (!m_iconName.isEmpty()) {
-        icons::paint(painter, QRectF(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize), m_iconName, ink);
-        x += kIconSize + 4;
+        icons::paint(painter, QRectF(x, (height() - kPillIconSize) / 2.0, kPillIconSize, kPillIconSize), m_iconName,
+                     ink);
+        x += kPillIconSize + 4;
     }
     painter.setFont(pillFont(font()));
     painter.setPen(ink);

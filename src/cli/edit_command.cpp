@@ -182,7 +182,7 @@ int runEdit(CommandInvocation &invocation, Prepare prepare, const QStringList &r
     return task->succeeded ? 0 : 1;
 }
 
-QCommandLineOption valued(const QString &name, const QString &valueName, const QString &description)
+QCommandLineOption valuedOption(const QString &name, const QString &valueName, const QString &description)
 {
     return QCommandLineOption(name, description, valueName);
 }
@@ -222,10 +222,10 @@ QList<CliCommand> editCommands()
     return {
         operation("trim", "--start TIME --end TIME [--mode lossless|precise] FILE",
                   "Cut out the part between two times.",
-                  {valued(QStringLiteral("start"), time, QStringLiteral("start, HH:MM:SS.mmm, MM:SS or seconds")),
-                   valued(QStringLiteral("end"), time, QStringLiteral("end, in the same forms")),
-                   valued(QStringLiteral("mode"), QStringLiteral("MODE"),
-                          QStringLiteral("lossless (at key frames, fast) or precise (re-encodes)"))},
+                  {valuedOption(QStringLiteral("start"), time, QStringLiteral("start, HH:MM:SS.mmm, MM:SS or seconds")),
+                   valuedOption(QStringLiteral("end"), time, QStringLiteral("end, in the same forms")),
+                   valuedOption(QStringLiteral("mode"), QStringLiteral("MODE"),
+                                QStringLiteral("lossless (at key frames, fast) or precise (re-encodes)"))},
                   {QStringLiteral("start"), QStringLiteral("end")}, prepareTrim),
         operation("merge", "--output OUT [--reencode] FILE FILE...", "Join the files, in the order given, into one.",
                   {QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
@@ -234,22 +234,23 @@ QList<CliCommand> editCommands()
                                       QStringLiteral("encode once more, for files that differ in size, frame rate "
                                                      "or sound"))},
                   {QStringLiteral("output")}, prepareMerge, 2),
-        operation("speed", "--factor X FILE", "Play faster or slower (0.25 to 4.0).",
-                  {valued(QStringLiteral("factor"), QStringLiteral("X"), QStringLiteral("speed factor, 0.25 to 4.0"))},
-                  {QStringLiteral("factor")}, prepareSpeed),
         operation(
-            "resize", "--size WxH [--stretch] FILE", "Change the frame size.",
-            {valued(QStringLiteral("size"), QStringLiteral("WxH"), QStringLiteral("new frame size, such as 1280x720")),
-             QCommandLineOption(QStringLiteral("stretch"),
-                                QStringLiteral("fill the size instead of keeping the shape"))},
-            {QStringLiteral("size")}, prepareResize),
-        operation(
-            "rotate", "--angle none|cw90|cw180|ccw90 FILE", "Turn the picture.",
-            {valued(QStringLiteral("angle"), QStringLiteral("ANGLE"), QStringLiteral("none, cw90, cw180 or ccw90"))},
-            {QStringLiteral("angle")}, prepareRotate),
+            "speed", "--factor X FILE", "Play faster or slower (0.25 to 4.0).",
+            {valuedOption(QStringLiteral("factor"), QStringLiteral("X"), QStringLiteral("speed factor, 0.25 to 4.0"))},
+            {QStringLiteral("factor")}, prepareSpeed),
+        operation("resize", "--size WxH [--stretch] FILE", "Change the frame size.",
+                  {valuedOption(QStringLiteral("size"), QStringLiteral("WxH"),
+                                QStringLiteral("new frame size, such as 1280x720")),
+                   QCommandLineOption(QStringLiteral("stretch"),
+                                      QStringLiteral("fill the size instead of keeping the shape"))},
+                  {QStringLiteral("size")}, prepareResize),
+        operation("rotate", "--angle none|cw90|cw180|ccw90 FILE", "Turn the picture.",
+                  {valuedOption(QStringLiteral("angle"), QStringLiteral("ANGLE"),
+                                QStringLiteral("none, cw90, cw180 or ccw90"))},
+                  {QStringLiteral("angle")}, prepareRotate),
         operation("flip", "--direction none|horizontal|vertical|both FILE", "Mirror the picture.",
-                  {valued(QStringLiteral("direction"), QStringLiteral("DIRECTION"),
-                          QStringLiteral("none, horizontal, vertical or both"))},
+                  {valuedOption(QStringLiteral("direction"), QStringLiteral("DIRECTION"),
+                                QStringLiteral("none, horizontal, vertical or both"))},
                   {QStringLiteral("direction")}, prepareFlip),
     };
 }

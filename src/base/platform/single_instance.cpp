@@ -31,15 +31,15 @@ QString userTag()
 
 // One connection's messages, read as they arrive; it ends itself on garbage, on an oversized
 // frame, and when it has been open too long.
-class Connection final : public QObject
+class HandOverConnection final : public QObject
 {
 public:
-    Connection(QLocalSocket *socket, SingleInstance &owner)
+    HandOverConnection(QLocalSocket *socket, SingleInstance &owner)
         : QObject(socket)
         , m_socket(socket)
         , m_owner(owner)
     {
-        connect(socket, &QLocalSocket::readyRead, this, &Connection::read);
+        connect(socket, &QLocalSocket::readyRead, this, &HandOverConnection::read);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(SingleInstance::kConnectionLimit, socket, [socket] { socket->abort(); });
     }
@@ -160,7 +160,7 @@ void SingleInstance::accept()
             socket->deleteLater();
             continue;
         }
-        new Connection(socket, *this);
+        new HandOverConnection(socket, *this);
     }
 }
 

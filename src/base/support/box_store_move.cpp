@@ -13,17 +13,17 @@ namespace {
 const QString kFileName = QStringLiteral("quorvel_boxes.sqlite");
 
 // One SQLite connection of its own, gone when it goes.
-class Connection
+class StoreConnection
 {
 public:
-    explicit Connection(const QString &path)
+    explicit StoreConnection(const QString &path)
         : m_name(QStringLiteral("box-move-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
         m_open = db.open();
     }
-    ~Connection()
+    ~StoreConnection()
     {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -31,8 +31,8 @@ public:
         }
         QSqlDatabase::removeDatabase(m_name);
     }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
+    StoreConnection(const StoreConnection &) = delete;
+    StoreConnection &operator=(const StoreConnection &) = delete;
 
     bool isOpen() const { return m_open; }
     QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
@@ -46,7 +46,7 @@ private:
 // what was committed but not yet checkpointed comes along.
 bool copyWhole(const QString &source, const QString &target)
 {
-    Connection from(source);
+    StoreConnection from(source);
     if (!from.isOpen())
         return false;
     QSqlQuery query(from.db());
@@ -57,7 +57,7 @@ bool copyWhole(const QString &source, const QString &target)
 
 bool isSound(const QString &path)
 {
-    Connection copy(path);
+    StoreConnection copy(path);
     if (!copy.isOpen())
         return false;
     QSqlQuery query(copy.db());

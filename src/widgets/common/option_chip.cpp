@@ -10,10 +10,10 @@
 #include <QPainterPath>
 
 namespace {
-constexpr int kPaddingX = 12;
-constexpr int kIconSize = 16;
-constexpr int kGap = 6;
-constexpr int kHeight = 32;
+constexpr int kChipPaddingX = 12;
+constexpr int kChipIconSize = 16;
+constexpr int kChipGap = 6;
+constexpr int kChipHeight = 32;
 } // namespace
 
 OptionChip::OptionChip(const QString &text, QWidget *parent)
@@ -61,15 +61,15 @@ void OptionChip::keyPressEvent(QKeyEvent *event)
 QSize OptionChip::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    int width = kPaddingX * 2 + metrics.horizontalAdvance(text());
+    int width = kChipPaddingX * 2 + metrics.horizontalAdvance(text());
     if (!m_iconName.isEmpty())
-        width += kIconSize + kGap;
+        width += kChipIconSize + kChipGap;
     if (!m_tag.isEmpty()) {
         QFont small = font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
-        width += kGap + QFontMetrics(small).horizontalAdvance(m_tag);
+        width += kChipGap + QFontMetrics(small).horizontalAdvance(m_tag);
     }
-    return {width, kHeight};
+    return {width, kChipHeight};
 }
 
 void OptionChip::enterEvent(QEnterEvent *event)
@@ -110,10 +110,11 @@ void OptionChip::paintEvent(QPaintEvent *)
     }
 
     const QColor ink = !isEnabled() ? c.muted : solid ? c.onAccent : (on ? c.accent : c.text);
-    int x = kPaddingX;
+    int x = kChipPaddingX;
     if (!m_iconName.isEmpty()) {
-        icons::paint(painter, QRectF(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize), m_iconName, ink);
-        x += kIconSize + kGap;
+        icons::paint(painter, QRectF(x, (height() - kChipIconSize) / 2.0, kChipIconSize, kChipIconSize), m_iconName,
+                     ink);
+        x += kChipIconSize + kChipGap;
     }
     QFont label = font();
     if (on)
@@ -127,7 +128,7 @@ void OptionChip::paintEvent(QPaintEvent *)
         small.setPointSizeF(small.pointSizeF() * 0.85);
         painter.setFont(small);
         painter.setPen(solid ? c.onAccent : on ? c.accent : c.muted);
-        painter.drawText(QRect(x + textWidth + kGap, 0, width() - x - textWidth - kGap, height()),
+        painter.drawText(QRect(x + textWidth + kChipGap, 0, width() - x - textWidth - kChipGap, height()),
                          Qt::AlignVCenter | Qt::AlignLeft, m_tag);
     }
 }

@@ -9,10 +9,10 @@
 #include <QPainterPath>
 
 namespace {
-constexpr int kIconSize = 18;
-constexpr int kPaddingX = 10;
-constexpr int kGap = 6;
-constexpr int kHeight = 34;
+constexpr int kToolbarIconSize = 18;
+constexpr int kToolbarPaddingX = 10;
+constexpr int kToolbarGap = 6;
+constexpr int kToolbarHeight = 34;
 } // namespace
 
 ToolbarButton::ToolbarButton(const QString &iconName, const QString &text, QWidget *parent)
@@ -46,7 +46,8 @@ QSize ToolbarButton::sizeHint() const
 {
     QFont label = font();
     label.setWeight(QFont::DemiBold);
-    return {kPaddingX * 2 + kIconSize + kGap + QFontMetrics(label).horizontalAdvance(text()), kHeight};
+    return {kToolbarPaddingX * 2 + kToolbarIconSize + kToolbarGap + QFontMetrics(label).horizontalAdvance(text()),
+            kToolbarHeight};
 }
 
 void ToolbarButton::enterEvent(QEnterEvent *event)
@@ -122,11 +123,13 @@ void ToolbarButton::paintEvent(QPaintEvent *)
         painter.setPen(QPen(m_look == Look::primary ? c.onAccent : c.accent, 1.5));
         painter.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
     }
-    icons::paint(painter, QRectF(kPaddingX, (height() - kIconSize) / 2.0, kIconSize, kIconSize), m_iconName, ink);
+    icons::paint(painter,
+                 QRectF(kToolbarPaddingX, (height() - kToolbarIconSize) / 2.0, kToolbarIconSize, kToolbarIconSize),
+                 m_iconName, ink);
     QFont label = font();
     label.setWeight(m_look == Look::plain ? QFont::Normal : QFont::DemiBold);
     painter.setFont(label);
     painter.setPen(ink);
-    painter.drawText(rect().adjusted(kPaddingX + kIconSize + kGap, 0, -kPaddingX + 2, 0),
+    painter.drawText(rect().adjusted(kToolbarPaddingX + kToolbarIconSize + kToolbarGap, 0, -kToolbarPaddingX + 2, 0),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
 }

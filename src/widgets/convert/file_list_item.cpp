@@ -20,7 +20,7 @@ constexpr int kCheckSize = 22;
 constexpr int kTileWidth = 56;
 constexpr int kTileHeight = 42;
 constexpr int kButtonSize = 30;
-constexpr int kGap = 10;
+constexpr int kRowGap = 10;
 
 const FileItem *fileAt(const QModelIndex &index)
 {
@@ -150,7 +150,7 @@ void FileListItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
                  file->isSelected() ? c.accent : c.muted);
 
     const Kind kind = kindOf(*file, c);
-    const QRectF tile(check.right() + kGap, card.center().y() - kTileHeight / 2.0, kTileWidth, kTileHeight);
+    const QRectF tile(check.right() + kRowGap, card.center().y() - kTileHeight / 2.0, kTileWidth, kTileHeight);
     QPainterPath tileShape;
     tileShape.addRoundedRect(tile, 8, 8);
     painter->fillPath(tileShape, theme::Colors::tint(kind.color, 0.12));
@@ -158,8 +158,8 @@ void FileListItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
     const QRect reanalyse = partRect(option.rect, Part::reanalyse, *file);
     const QRect remove = partRect(option.rect, Part::remove, *file);
-    const int textLeft = static_cast<int>(tile.right()) + kGap;
-    const int textRight = (reanalyse.isValid() ? reanalyse.left() : remove.left()) - kGap;
+    const int textLeft = static_cast<int>(tile.right()) + kRowGap;
+    const int textRight = (reanalyse.isValid() ? reanalyse.left() : remove.left()) - kRowGap;
     const int textWidth = std::max(0, textRight - textLeft);
 
     QFont nameFont = option.font;

@@ -18,7 +18,7 @@
 
 namespace {
 
-QLabel *mutedLabel(const QString &text, QWidget *parent)
+QLabel *mutedCardLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setForegroundRole(QPalette::PlaceholderText);
@@ -34,7 +34,7 @@ QWidget *sizeItem(const QString &iconName, const QString &text, const QString &a
     auto *icon = new IconLabel(iconName, 16, item);
     icon->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(icon);
-    auto *label = mutedLabel(text, item);
+    auto *label = mutedCardLabel(text, item);
     label->setAccessibleName(accessibleName + QLatin1Char(' ') + text);
     layout->addWidget(label);
     return item;
@@ -83,7 +83,7 @@ PluginCard::PluginCard(const PluginManifest &manifest, PluginProvider &provider,
     nameRow->addWidget(m_installedMark);
     nameRow->addStretch(1);
     titles->addLayout(nameRow);
-    titles->addWidget(mutedLabel(label(manifest.category), this));
+    titles->addWidget(mutedCardLabel(label(manifest.category), this));
     top->addLayout(titles, 1);
 
     m_progressColumn = new QWidget(this);
@@ -95,7 +95,7 @@ PluginCard::PluginCard(const PluginManifest &manifest, PluginProvider &provider,
     m_progress->setAccessibleName(manifest.name + QStringLiteral(" 진행률"));
     m_progress->setFixedWidth(180);
     progressLayout->addWidget(m_progress);
-    m_progressMessage = mutedLabel(QString(), m_progressColumn);
+    m_progressMessage = mutedCardLabel(QString(), m_progressColumn);
     m_progressMessage->setObjectName(QStringLiteral("pluginProgressMessage"));
     m_progressMessage->setAlignment(Qt::AlignRight);
     progressLayout->addWidget(m_progressMessage);

@@ -31,6 +31,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <vector>
 
 using std::chrono::microseconds;
 
@@ -150,10 +151,16 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
         }
         // Every input is read first: a file FFprobe cannot read, FFmpeg cannot either, and the
         // edit's checks, its progress and the judgement of its output all need the lengths.
+        // The inputs of a merge are probed side by side and judged in their order.
+        std::vector<QCoro::Task<MediaInfo>> probes;
+        probes.reserve(size_t(plan.inputs.size()));
+        for (const QString &input : plan.inputs)
+            probes.push_back(m_ffprobe->probe(input));
         QList<MediaInfo> infos;
-        for (const QString &input : plan.inputs) {
+        for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
+            const QString &input = plan.inputs[i];
             try {
-                infos << co_await m_ffprobe->probe(input);
+                infos << co_await probes[size_t(i)];
             } catch (const std::exception &failure) {
                 if (!guard)
                     throw Stopped{};

@@ -70,7 +70,7 @@ QString programIdentity(const QString &program)
 }
 } // namespace
 
-QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
+QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath, ProbeCancellation cancellation)
 {
     if (!QFileInfo::exists(filePath))
         throw FFprobeException(QStringLiteral("File not found"), filePath);
@@ -129,7 +129,22 @@ QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
         }
     }
 
-    const ProcessResult result = co_await m_runner.run(*ffprobe, probeArguments(filePath), kProbeTimeout);
+    // Only a process start waits for a slot: answers already kept never queue behind one.
+    if (!co_await m_slots.acquire(cancellation)) {
+        if (!guard)
+            throw FFprobeException(QStringLiteral("Failed to probe file"), QStringLiteral("FFprobe wrapper disposed"));
+        throw FFprobeException(QStringLiteral("Probe cancelled"), filePath);
+    }
+    if (!guard)
+        throw FFprobeException(QStringLiteral("Failed to probe file"), QStringLiteral("FFprobe wrapper disposed"));
+    if (cancellation.isCancelled()) {
+        m_slots.release();
+        throw FFprobeException(QStringLiteral("Probe cancelled"), filePath);
+    }
+    QPointer<ProbeSlots> pool(&m_slots);
+    ProcessResult result = co_await m_runner.run(*ffprobe, probeArguments(filePath), kProbeTimeout);
+    if (pool)
+        pool->release();
     if (result.exitCode != 0) {
         const QString details = result.stderrText.isEmpty() ? QStringLiteral("Exit code: %1").arg(result.exitCode)
                                                             : result.stderrText;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ffmpeg/probe_slots.h"
 #include "models/media_info.h"
 
 #include <QCoro/QCoroTask>
@@ -29,7 +30,16 @@ public:
     // A file probed before is not probed again while its size and modification time are
     // unchanged: the file list and the conversion both ask about every file. Answers are kept
     // in memory and in the data folder's cache.
-    QCoro::Task<MediaInfo> probe(QString filePath);
+    // At most maxConcurrentProbes() FFprobe processes run at once, started in the order they
+    // were asked for; the others wait their turn. A probe cancelled while it waits is never
+    // started and fails with "Probe cancelled". Callers that show results in order start all
+    // their probes at once and await them in that order.
+    QCoro::Task<MediaInfo> probe(QString filePath, ProbeCancellation cancellation = {});
+
+    int maxConcurrentProbes() const { return m_slots.limit(); }
+    // The number of cores unless set; tests lower it to watch the queue.
+    void setMaxConcurrentProbes(int limit) { m_slots.setLimit(limit); }
+    int runningProbes() const { return m_slots.running(); }
 
     const std::optional<QString> &ffprobePath() const { return m_ffprobePath; }
 
@@ -56,4 +66,5 @@ private:
     ProcessManager &m_runner;
     std::optional<QString> m_ffprobePath;
     QHash<QString, Remembered> m_remembered;
+    ProbeSlots m_slots;
 };

@@ -340,6 +340,38 @@ private Q_SLOTS:
         QCOMPARE(ffprobe.started(), (QStringList{files[0], files[2]}));
     }
 
+    // A file asked about again while its probe runs is probed once, and both askers get the
+    // answer; when the first asker withdraws before its probe started, the second probes it.
+    void sameFileAtOnceIsProbedOnce()
+    {
+        QTemporaryDir work;
+        const QString busy = work.filePath(QStringLiteral("busy.mp4"));
+        const QString clip = work.filePath(QStringLiteral("clip.mp4"));
+        const QString other = work.filePath(QStringLiteral("other.mp4"));
+        for (const QString &path : {busy, clip, other})
+            QVERIFY(QFile::copy(m_mediaDir.filePath(QStringLiteral("video.mp4")), path));
+        RecordingFFprobe ffprobe(0.1);
+        FFprobeWrapper wrapper(m_runner);
+        waitForTask(wrapper.initialize());
+
+        auto first = wrapper.probe(clip);
+        auto second = wrapper.probe(clip);
+        QCOMPARE(waitForTask(std::move(second)).filePath, clip);
+        QCOMPARE(waitForTask(std::move(first)).video->resolution(), QStringLiteral("320x240"));
+        QCOMPARE(ffprobe.started(), QStringList{clip});
+
+        wrapper.setMaxConcurrentProbes(1);
+        ProbeCancellation withdrawn;
+        auto occupying = wrapper.probe(busy);
+        auto asker = wrapper.probe(other, withdrawn);
+        auto joiner = wrapper.probe(other);
+        withdrawn.cancel();
+        QVERIFY_THROWS_EXCEPTION(FFprobeException, waitForTask(std::move(asker)));
+        QCOMPARE(waitForTask(std::move(joiner)).filePath, other);
+        waitForTask(std::move(occupying));
+        QCOMPARE(ffprobe.started(), (QStringList{clip, busy, other}));
+    }
+
     void missingFileNeverStartsTheTool()
     {
         QTemporaryDir bin;

@@ -36,7 +36,8 @@ public:
                                             "status=$?\n"
                                             "printf 'end %s\\n' \"$last\" >> '%1'\n"
                                             "exit $status\n")
-                                 .arg(log(), sleep, QString::number(delaySeconds), real, QString::number(slowDelaySeconds));
+                                 .arg(log(), sleep, QString::number(delaySeconds), real,
+                                      QString::number(slowDelaySeconds));
         script.write(text.toUtf8());
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);

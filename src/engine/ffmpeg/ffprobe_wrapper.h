@@ -8,8 +8,10 @@
 #include <QObject>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
+class ProbeFlight;
 class ProcessManager;
 
 // Turns a media file into a MediaInfo by running ffprobe through a process runner.
@@ -57,14 +59,21 @@ private:
     static constexpr qsizetype kRememberedFiles = 512;
     static constexpr qsizetype kKeptAnswers = 2000;
 
+    // What a probe does when neither memory nor a probe under way answers: the kept answer
+    // on disk, else FFprobe itself once a slot is free. `file` carries the file's identity.
+    QCoro::Task<MediaInfo> probeAnew(QString filePath, QString ffprobe, Remembered file,
+                                     ProbeCancellation cancellation);
     void remember(const QString &key, Remembered entry);
     // Where FFprobe's answer for this file (as it is now) is kept in the data folder; empty
     // when there is no data folder.
     static QCoro::Task<QString> keptAnswerPath(QString key, qint64 size, qint64 modifiedMs, QString ffprobe);
-    static void keepAnswer(const QString &path, const QString &answer);
+    void keepAnswer(const QString &path, const QString &answer);
 
     ProcessManager &m_runner;
     std::optional<QString> m_ffprobePath;
     QHash<QString, Remembered> m_remembered;
+    // Probes under way, by the file's identity (path, size, time, program).
+    QHash<QString, std::shared_ptr<ProbeFlight>> m_inFlight;
+    std::optional<qsizetype> m_keptAnswers; // counted at the first answer kept
     ProbeSlots m_slots;
 };

@@ -42,15 +42,23 @@ bool makeClip(const QString &path)
     if (ffmpeg.isEmpty())
         return false;
     QProcess process;
-    const QStringList arguments{QStringLiteral("-v"),      QStringLiteral("error"),
-                                QStringLiteral("-y"),      QStringLiteral("-f"),
-                                QStringLiteral("lavfi"),   QStringLiteral("-i"),
+    const QStringList arguments{QStringLiteral("-v"),
+                                QStringLiteral("error"),
+                                QStringLiteral("-y"),
+                                QStringLiteral("-f"),
+                                QStringLiteral("lavfi"),
+                                QStringLiteral("-i"),
                                 QStringLiteral("testsrc2=size=640x360:rate=25:duration=2"),
-                                QStringLiteral("-f"),      QStringLiteral("lavfi"),
-                                QStringLiteral("-i"),      QStringLiteral("sine=duration=2"),
-                                QStringLiteral("-c:v"),    QStringLiteral("libx264"),
-                                QStringLiteral("-c:a"),    QStringLiteral("aac"),
-                                QStringLiteral("-shortest"), path};
+                                QStringLiteral("-f"),
+                                QStringLiteral("lavfi"),
+                                QStringLiteral("-i"),
+                                QStringLiteral("sine=duration=2"),
+                                QStringLiteral("-c:v"),
+                                QStringLiteral("libx264"),
+                                QStringLiteral("-c:a"),
+                                QStringLiteral("aac"),
+                                QStringLiteral("-shortest"),
+                                path};
     process.start(ffmpeg, arguments);
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }

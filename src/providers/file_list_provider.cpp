@@ -21,6 +21,12 @@ FileListProvider::FileListProvider(FFprobeWrapper &ffprobe, QObject *parent)
 {
 }
 
+FileListProvider::~FileListProvider()
+{
+    for (ProbeCancellation &probe : m_probes)
+        probe.cancel();
+}
+
 QString FileListProvider::makeId(qint64 epochMillis, qsizetype countBefore)
 {
     return QString::number(epochMillis) + QString::number(countBefore);

@@ -25,6 +25,8 @@ class FileListProvider final : public QObject
 
 public:
     explicit FileListProvider(FFprobeWrapper &ffprobe, QObject *parent = nullptr);
+    // Probes still waiting for their turn are withdrawn: nobody is left to show them.
+    ~FileListProvider() override;
 
     // Copies share their data with the list (Qt implicit sharing), so each read is cheap.
     QList<FileItem> files() const { return m_files; }

@@ -300,7 +300,14 @@ private Q_SLOTS:
             QCOMPARE(info.filePath, file);
             QVERIFY(info.video);
         }
-        QCOMPARE(ffprobe.started(), files);
+        // Started in the order asked; with more than one at once, scripts started together may
+        // note their start in either order, so only the set is compared then.
+        QStringList started = ffprobe.started();
+        if (limit > 1) {
+            started.sort();
+            files.sort();
+        }
+        QCOMPARE(started, files);
         QCOMPARE(ffprobe.mostAtOnce(), limit);
         QCOMPARE(wrapper.runningProbes(), 0);
     }

@@ -433,6 +433,16 @@ private Q_SLOTS:
         for (const FileItem &item : list.files())
             QVERIFY2(item.mediaInfo() && !item.isLoading() && !item.error(), qPrintable(item.path()));
         QCOMPARE(wrapper.runningProbes(), 0);
+
+        // A list that goes away withdraws what still waits.
+        const QString e = videoCopy(QStringLiteral("e.mp4"));
+        const QString f = videoCopy(QStringLiteral("f.mp4"));
+        auto gone = std::make_unique<FileListProvider>(wrapper);
+        auto late = gone->addFiles({e, f});
+        gone.reset();
+        waitForTask(std::move(late));
+        QTRY_COMPARE(wrapper.runningProbes(), 0);
+        QCOMPARE(ffprobe.started(), (QStringList{a, c, e}));
     }
 
     // A drop while a batch is probing runs beside it; the duplicate check at the listing keeps

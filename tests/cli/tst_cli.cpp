@@ -274,7 +274,12 @@ private Q_SLOTS:
         QVERIFY2(lines[1].startsWith(QStringLiteral("first.mp4: ")), qPrintable(run.out));
         QVERIFY2(lines[2].startsWith(QStringLiteral("second.m4a: ")), qPrintable(run.out));
         QVERIFY2(run.err.startsWith(QStringLiteral("quorvel: probe: %1: ").arg(text)), qPrintable(run.err));
-        QCOMPARE(ffprobe.started(), (QStringList{slow, first, text, second}));
+        // Scripts started together note their starts in either order: the set is compared.
+        QStringList started = ffprobe.started();
+        started.sort();
+        QStringList given{slow, first, text, second};
+        given.sort();
+        QCOMPARE(started, given);
         QCOMPARE(ffprobe.ended().last(), slow);
         QVERIFY(ffprobe.mostAtOnce() >= 2);
     }

@@ -13,7 +13,7 @@
 // Puts a script named ffprobe first and alone on PATH for the lifetime of the object: it
 // notes each start and end (with the file, the last argument) in a log, waits the given
 // delay (the slow delay for a file whose name holds "slow") and runs the real ffprobe with
-// the same arguments. The log's order is the order of
+// the same arguments; the real FFmpeg is linked beside it. The log's order is the order of
 // events, so it shows which probes overlapped.
 class RecordingFFprobe final
 {
@@ -41,6 +41,10 @@ public:
         script.write(text.toUtf8());
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        // The real FFmpeg stays findable beside it, for the edits and conversions under test.
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        if (!ffmpeg.isEmpty())
+            QFile::link(ffmpeg, m_bin.filePath(platform::executableFileName(QStringLiteral("ffmpeg"))));
         qputenv("PATH", m_bin.path().toUtf8());
         PlatformPaths::clearToolCache();
     }

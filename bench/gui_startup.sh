@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cold start of the window: the time from launching quorvel-pro to its first painted frame
 # (all three pages built), and the resident memory two seconds later. Prints each run and the
-# medians. Goals on this machine: first frame within 250 ms, at most 80 MB resident.
+# medians. Goals on a quiet machine: first frame within 150 ms, at most 60 MB resident (pin it to
+# two cores with `taskset -c 0,1 bench/gui_startup.sh` to see a two-core machine).
 # Runs under Xvfb when xvfb-run is installed (a real X server), else on the offscreen platform.
 #
 #   bench/gui_startup.sh [ROUNDS]
@@ -44,5 +45,5 @@ for ((i = 1; i <= rounds; i++)); do
   echo "run $i: first frame after ${ms} ms, ${mb} MB resident after 2 s"
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-echo "median first frame: $(median "${frames[@]}") ms (goal 250 ms)"
-echo "median idle memory: $(median "${memories[@]}") MB (goal 80 MB)"
+echo "median first frame: $(median "${frames[@]}") ms (goal 150 ms)"
+echo "median idle memory: $(median "${memories[@]}") MB (goal 60 MB)"

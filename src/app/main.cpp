@@ -1,3 +1,4 @@
+#include "app/first_frame.h"
 #include "app/quorvel_app.h"
 #include "app/startup_report.h"
 #include "app/windows_main_window.h"
@@ -87,7 +88,6 @@ int main(int argc, char *argv[])
     // Wayland desktops find the window's menu entry, and so its icon, by this name; X11 ones
     // take the icon from the window itself.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUORVEL_APP_ID)));
 
     WindowOptions options;
     QCommandLineParser &parser = options.parser;
@@ -136,15 +136,21 @@ int main(int argc, char *argv[])
     QuorvelApp root(application, context);
     root.show();
     reportStartupIfAsked(root.mainWindow()); // the first paint comes from the event loop
-    if (!files.isEmpty())
-        root.mainWindow()->openFiles(files);
+    // What the first frame does not show waits for it: the icon theme search, the files given
+    // (their probes are child processes), and the services' initialisation (the log store's
+    // pruning, FFmpeg's version and encoders, the preset store, the plugin catalogue). On two
+    // cores those processes would otherwise share the cores with the first paint.
+    runAfterFirstFrame(root.mainWindow(), [&context, window = root.mainWindow(), files] {
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QUORVEL_APP_ID)));
+        if (!files.isEmpty())
+            window->openFiles(files);
+        // Not awaited: the window is usable while the services finish initialising.
+        fireAndForget(context.initialize(), "main");
+    });
     QObject::connect(&instance, &SingleInstance::filesReceived, root.mainWindow(), &WindowsMainWindow::openFiles);
     // exit(), not quit(): it also ends the loop of a message box that may be open then.
     QObject::connect(&root, &QuorvelApp::sessionEnded, &application,
                      [](int status) { QCoreApplication::exit(status); });
-
-    // Not awaited: the window is usable while the services finish initialising.
-    fireAndForget(context.initialize(), "main");
 
     // Presets and logs of a damaged store were the user's: say where they went, once.
     if (const auto &aside = BoxStore::instance().damagedCopy()) {

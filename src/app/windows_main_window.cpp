@@ -1,6 +1,7 @@
 #include "app/windows_main_window.h"
 
 #include "app/ffmpeg_warning_banner.h"
+#include "app/first_frame.h"
 #include "app/install_dialog.h"
 #include "app/navigation_pane.h"
 #include "app/secondary_dialog.h"
@@ -26,7 +27,6 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 WindowsMainWindow::WindowsMainWindow(AppContext &context, QWidget *parent)
@@ -178,7 +178,7 @@ void WindowsMainWindow::showEvent(QShowEvent *event)
     // The tool search runs once the first frame is up, so the window never waits for it.
     if (!m_searchedAtStart) {
         m_searchedAtStart = true;
-        QTimer::singleShot(0, this, [this] {
+        runAfterFirstFrame(this, [this] {
             fireAndForget(m_context.providers().get<SettingsProvider>().checkAvailability(),
                           "WindowsMainWindow.firstFrame");
         });

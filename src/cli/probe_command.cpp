@@ -12,6 +12,8 @@
 
 #include <QTextStream>
 
+#include <vector>
+
 namespace {
 
 QString codecSummary(const MediaInfo &info)
@@ -45,9 +47,17 @@ int runProbe(CommandInvocation &invocation)
     QTextStream &err = invocation.err;
     FFprobeWrapper &ffprobe = invocation.context().ffprobe();
     int exitCode = 0;
-    for (const QString &file : invocation.positionals) {
+    // Every probe is asked for at once and the wrapper runs as many as there are cores; the
+    // answers are printed in the order the files were given, each as soon as it and those
+    // before it are in.
+    std::vector<QCoro::Task<MediaInfo>> probes;
+    probes.reserve(size_t(invocation.positionals.size()));
+    for (const QString &file : invocation.positionals)
+        probes.push_back(ffprobe.probe(file));
+    for (qsizetype i = 0; i < invocation.positionals.size(); ++i) {
+        const QString &file = invocation.positionals[i];
         try {
-            const MediaInfo info = waitForTask(ffprobe.probe(file));
+            const MediaInfo info = waitForTask(std::move(probes[size_t(i)]));
             if (json)
                 out << QString::fromStdString(info.toJson().dump()) << '\n';
             else

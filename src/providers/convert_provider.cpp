@@ -18,6 +18,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 bool isUnderWay(TaskStatus status)
@@ -197,11 +198,19 @@ QCoro::Task<StartReport> ConvertProvider::startConversion(QStringList inputPaths
     }
     if (!guard)
         co_return report;
+    // Every file is probed side by side (as many at once as the FFprobe wrapper runs); the
+    // tasks are listed in the order the files were given.
+    std::vector<QCoro::Task<TaskPtr>> creations;
+    creations.reserve(size_t(inputPaths.size()));
     for (const QString &path : inputPaths) {
+        const QString output = buildConvertOutputPath(path, folder, recipe.outputFormat,
+                                                      QDateTime::currentMSecsSinceEpoch());
+        creations.push_back(m_service.createTask(path, output, recipe));
+    }
+    for (qsizetype i = 0; i < inputPaths.size(); ++i) {
+        const QString &path = inputPaths[i];
         try {
-            const QString output = buildConvertOutputPath(path, folder, recipe.outputFormat,
-                                                          QDateTime::currentMSecsSinceEpoch());
-            TaskPtr task = co_await m_service.createTask(path, output, recipe);
+            TaskPtr task = co_await creations[size_t(i)];
             if (!guard)
                 co_return report;
             m_tasks.append(task);

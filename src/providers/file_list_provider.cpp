@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <vector>
@@ -18,6 +19,12 @@ FileListProvider::FileListProvider(FFprobeWrapper &ffprobe, QObject *parent)
     : QObject(parent)
     , m_ffprobe(ffprobe)
 {
+}
+
+FileListProvider::~FileListProvider()
+{
+    for (ProbeCancellation &probe : m_probes)
+        probe.cancel();
 }
 
 QString FileListProvider::makeId(qint64 epochMillis, qsizetype countBefore)
@@ -166,27 +173,49 @@ QList<FileItem> FileListProvider::buildView() const
 
 QCoro::Task<> FileListProvider::addFiles(QStringList paths)
 {
-    QPointer guard(this);
+    // Every file is listed at once, in the order given, and all are probed side by side (the
+    // FFprobe wrapper runs as many at once as there are cores); each result lands on its own
+    // entry as it comes, and the task completes when the last has been applied.
+    QList<std::pair<QString, QString>> added;
     for (const QString &path : paths) {
-        co_await addFile(path);
+        if (const auto id = list(path))
+            added.append({*id, path});
+    }
+    if (added.isEmpty())
+        co_return;
+    commit();
+    std::vector<QCoro::Task<>> loads;
+    loads.reserve(size_t(added.size()));
+    for (const auto &[id, path] : std::as_const(added))
+        loads.push_back(loadMediaInfo(id, path));
+    QPointer guard(this);
+    for (QCoro::Task<> &load : loads) {
+        co_await load;
         if (!guard)
             co_return;
     }
 }
 
-QCoro::Task<> FileListProvider::addFile(QString path)
+std::optional<QString> FileListProvider::list(const QString &path)
 {
     // Both checks and the append happen before the first suspension, so a second batch
     // dropped while this one probes can never list the same path twice.
     const bool listed = std::any_of(m_files.cbegin(), m_files.cend(),
                                     [&path](const FileItem &item) { return item.path() == path; });
     if (listed || !QFileInfo(path).isFile())
-        co_return;
-
+        return std::nullopt;
     const QString id = makeId(QDateTime::currentMSecsSinceEpoch(), m_files.size());
     m_files.append(FileItem(id, path, std::nullopt, true, true));
+    return id;
+}
+
+QCoro::Task<> FileListProvider::addFile(QString path)
+{
+    const auto id = list(path);
+    if (!id)
+        co_return;
     commit();
-    co_await loadMediaInfo(id, path);
+    co_await loadMediaInfo(*id, path);
 }
 
 QCoro::Task<> FileListProvider::refreshMediaInfo(QString id)
@@ -213,28 +242,51 @@ void FileListProvider::reprobeFailedFiles()
 
 QCoro::Task<> FileListProvider::reprobe(QStringList ids)
 {
+    std::vector<QCoro::Task<>> loads;
+    loads.reserve(size_t(ids.size()));
+    for (const QString &id : ids)
+        loads.push_back(refreshMediaInfo(id));
     QPointer guard(this);
-    for (const QString &id : ids) {
-        co_await refreshMediaInfo(id);
+    for (QCoro::Task<> &load : loads) {
+        co_await load;
         if (!guard)
             co_return;
     }
 }
 
+namespace {
+QString probeKey(const QString &id, const QString &path)
+{
+    return id + QLatin1Char('\n') + path;
+}
+} // namespace
+
 QCoro::Task<> FileListProvider::loadMediaInfo(QString id, QString path)
 {
     QPointer guard(this);
+    // A probe asked for again (a refresh) replaces the one still under way for the entry.
+    const QString key = probeKey(id, path);
+    if (const auto earlier = m_probes.constFind(key); earlier != m_probes.constEnd())
+        ProbeCancellation(*earlier).cancel();
+    const ProbeCancellation cancellation;
+    m_probes.insert(key, cancellation);
     std::optional<MediaInfo> info;
     QString failure;
     try {
-        info = co_await m_ffprobe.probe(path);
+        info = co_await m_ffprobe.probe(path, cancellation);
     } catch (const std::exception &error) {
-        debugLog("FileListProvider", path + QStringLiteral(": ") + exceptionText(error));
+        if (!cancellation.isCancelled())
+            debugLog("FileListProvider", path + QStringLiteral(": ") + exceptionText(error));
         failure = failureText(error);
     } catch (...) {
         failure = failureText(std::runtime_error("unknown error"));
     }
     if (!guard)
+        co_return;
+    if (const auto own = m_probes.constFind(key); own != m_probes.constEnd() && *own == cancellation)
+        m_probes.erase(own);
+    // Withdrawn: the entry went away, or a newer probe of it took over.
+    if (cancellation.isCancelled())
         co_return;
 
     // The entry may have been removed, or the list cleared, while ffprobe ran: then the
@@ -249,6 +301,24 @@ QCoro::Task<> FileListProvider::loadMediaInfo(QString id, QString path)
     else
         m_files[index] = current.copyWith({.isLoading = false, .error = failure});
     commit();
+}
+
+void FileListProvider::withdrawProbesOfRemovedFiles()
+{
+    if (m_probes.isEmpty())
+        return;
+    QSet<QString> listed;
+    listed.reserve(m_files.size());
+    for (const FileItem &item : std::as_const(m_files))
+        listed.insert(probeKey(item.id(), item.path()));
+    for (auto it = m_probes.begin(); it != m_probes.end();) {
+        if (listed.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it->cancel();
+        it = m_probes.erase(it);
+    }
 }
 
 qsizetype FileListProvider::indexOf(const QString &id) const
@@ -279,6 +349,7 @@ void FileListProvider::commit()
 void FileListProvider::removeFile(const QString &id)
 {
     m_files.removeIf([&id](const FileItem &item) { return item.id() == id; });
+    withdrawProbesOfRemovedFiles();
     commit();
 }
 
@@ -317,12 +388,14 @@ void FileListProvider::invertSelection()
 void FileListProvider::removeSelectedFiles()
 {
     m_files.removeIf([](const FileItem &item) { return item.isSelected(); });
+    withdrawProbesOfRemovedFiles();
     commit();
 }
 
 void FileListProvider::clearFiles()
 {
     m_files.clear();
+    withdrawProbesOfRemovedFiles();
     commit();
 }
 

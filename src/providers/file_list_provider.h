@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/ffmpeg/probe_slots.h"
 #include "models/enums.h"
 #include "models/file_item.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -23,6 +25,8 @@ class FileListProvider final : public QObject
 
 public:
     explicit FileListProvider(FFprobeWrapper &ffprobe, QObject *parent = nullptr);
+    // Probes still waiting for their turn are withdrawn: nobody is left to show them.
+    ~FileListProvider() override;
 
     // Copies share their data with the list (Qt implicit sharing), so each read is cheap.
     QList<FileItem> files() const { return m_files; }
@@ -41,14 +45,15 @@ public:
     SortOption sortOption() const { return m_sortOption; }
     const QString &searchQuery() const { return m_searchQuery; }
 
-    // Adds and probes the paths one after another, each to its end before the next begins.
+    // Lists the paths in the order given and probes them side by side (as many at once as
+    // the FFprobe wrapper allows); completes when every result has been applied.
     QCoro::Task<> addFiles(QStringList paths);
     // Skips, without a notification, a path already listed (compared as text) and a path at
     // which no file exists; completes when the probe's outcome has been applied.
     QCoro::Task<> addFile(QString path);
     // Probes the entry again; an unknown id does nothing.
     QCoro::Task<> refreshMediaInfo(QString id);
-    // Probes again, one after another, every listed file whose probe failed: after FFmpeg has
+    // Probes again, side by side, every listed file whose probe failed: after FFmpeg has
     // been installed, the files read without FFprobe deserve another look.
     void reprobeFailedFiles();
 
@@ -72,7 +77,11 @@ private:
     // Lets tests and benchmarks lay out large lists without probing every file.
     friend struct FileListProviderTestAccess;
 
+    // Appends an entry for a path that is a file not yet listed, without notifying.
+    std::optional<QString> list(const QString &path);
     QCoro::Task<> loadMediaInfo(QString id, QString path);
+    // A file taken off the list is not probed any more: a probe still waiting never starts.
+    void withdrawProbesOfRemovedFiles();
     QCoro::Task<> reprobe(QStringList ids);
     qsizetype indexOf(const QString &id) const;
     qsizetype indexOfEntry(const QString &id, const QString &path) const;
@@ -87,4 +96,6 @@ private:
     SortOption m_sortOption = SortOption::name;
     QString m_searchQuery;
     mutable std::optional<QList<FileItem>> m_view;
+    // The probes under way, by entry (id and path), so removing an entry can withdraw its own.
+    QHash<QString, ProbeCancellation> m_probes;
 };

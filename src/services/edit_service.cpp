@@ -31,6 +31,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <vector>
 
 using std::chrono::microseconds;
 
@@ -118,8 +119,13 @@ QCoro::Task<MediaInfo> EditService::probe(QString path)
     co_return co_await m_ffprobe->probe(path);
 }
 
-QCoro::Task<std::optional<QString>> EditService::outputProblem(QString output, editrules::Expected expected)
+QCoro::Task<std::optional<QString>> EditService::outputProblem(QString output, editrules::Expected expected,
+                                                               std::optional<MediaInfo> told)
 {
+    // FFmpeg's own account of what it wrote (the streams under "Output #0", the last
+    // out_time) answers everything judged here, without another FFprobe start.
+    if (told)
+        co_return editrules::outputProblem(*told, expected);
     try {
         const MediaInfo written = co_await m_ffprobe->probe(output);
         co_return editrules::outputProblem(written, expected);
@@ -150,10 +156,16 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
         }
         // Every input is read first: a file FFprobe cannot read, FFmpeg cannot either, and the
         // edit's checks, its progress and the judgement of its output all need the lengths.
+        // The inputs of a merge are probed side by side and judged in their order.
+        std::vector<QCoro::Task<MediaInfo>> probes;
+        probes.reserve(size_t(plan.inputs.size()));
+        for (const QString &input : plan.inputs)
+            probes.push_back(m_ffprobe->probe(input));
         QList<MediaInfo> infos;
-        for (const QString &input : plan.inputs) {
+        for (qsizetype i = 0; i < plan.inputs.size(); ++i) {
+            const QString &input = plan.inputs[i];
             try {
-                infos << co_await m_ffprobe->probe(input);
+                infos << co_await probes[size_t(i)];
             } catch (const std::exception &failure) {
                 if (!guard)
                     throw Stopped{};
@@ -192,6 +204,7 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
             task->progress = 0.0;
         auto lines = m_processManager->runWithStream(*ffmpeg, args, task->id);
         QString stderrText;
+        FFmpegWrapper::OutputReport report;
         std::optional<QString> streamError;
         // An undecodable line (a Latin-1 title tag, say) arrives with replacement characters
         // and decides nothing: the exit status does.
@@ -200,6 +213,7 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
                 streamError = message;
         });
         connect(lines.get(), &ProcessLineStream::lineReceived, lines.get(), [&, task](const ProcessLine &line) {
+            report.read(line);
             if (line.type == LineType::Stderr) {
                 if (!isStatusLine(line.text))
                     stderrText += line.text + QLatin1Char('\n');
@@ -225,10 +239,11 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
         } else if (entry->state == ProcessState::completed) {
             // The file was made empty above; FFmpeg writing nothing into it is no success, and
             // neither is a file that is not what was asked (a range past the end, a merge of
-            // files that do not fit together): it is read back and judged.
+            // files that do not fit together): it is judged from what FFmpeg told of it, or read back.
             if (QFileInfo(reserved).size() == 0) {
                 task->error = FailureExplanation::describe(stderrText, QStringLiteral("Output file was not created"));
-            } else if (const auto problem = co_await outputProblem(reserved, expected)) {
+            } else if (const auto told = report.asMediaInfo();
+                       const auto problem = co_await outputProblem(reserved, expected, told)) {
                 if (!guard)
                     throw Stopped{};
                 task->error = *problem;

@@ -4,6 +4,7 @@
 #include "loopback_http_server.h"
 #include "media_fixtures.h"
 #include "quorvel_version.h"
+#include "recording_ffprobe.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
@@ -249,6 +251,37 @@ private Q_SLOTS:
                            "quorvel: probe: %2: 미디어 파일로 읽을 수 없습니다. 손상되었거나 지원하지 않는 형식입니다. "
                            "다른 파일을 선택하세요. (Failed to probe file: Exit code: 1)\n")
                 .arg(missing, text));
+    }
+
+    // The probes overlap, and a slow first file finishes last, yet the answers come out in the
+    // order the files were given, a failure among them in its place.
+    void probePrintsInGivenOrderWhileProbesOverlap()
+    {
+        if (QThread::idealThreadCount() < 2)
+            QSKIP("one core: probes run one at a time");
+        QTemporaryDir dir;
+        MediaFixtures media(dir.path());
+        const QString slow = media.videoWithAudio(QStringLiteral("slow.mp4"), 0.5);
+        const QString first = media.videoWithAudio(QStringLiteral("first.mp4"), 0.5);
+        const QString text = media.textAsMp4();
+        const QString second = media.audioOnly(QStringLiteral("second.m4a"), 0.5);
+        RecordingFFprobe ffprobe(0.1, 0.8);
+        const CliRun run = runCli({"probe", slow, first, text, second});
+        QCOMPARE(run.exitCode, 1);
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("slow.mp4: ")), qPrintable(run.out));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("first.mp4: ")), qPrintable(run.out));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("second.m4a: ")), qPrintable(run.out));
+        QVERIFY2(run.err.startsWith(QStringLiteral("quorvel: probe: %1: ").arg(text)), qPrintable(run.err));
+        // Scripts started together note their starts in either order: the set is compared.
+        QStringList started = ffprobe.started();
+        started.sort();
+        QStringList given{slow, first, text, second};
+        given.sort();
+        QCOMPARE(started, given);
+        QCOMPARE(ffprobe.ended().last(), slow);
+        QVERIFY(ffprobe.mostAtOnce() >= 2);
     }
 
     // Output that cannot be written is a failure: a full disk gives a non-zero exit and a line

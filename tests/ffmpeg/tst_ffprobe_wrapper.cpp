@@ -5,6 +5,7 @@
 #include "engine/process/platform_paths.h"
 #include "engine/process/process_manager.h"
 #include "media_fixtures.h"
+#include "recording_ffprobe.h"
 #include "standin_tool.h"
 #include "tool_environment.h"
 
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 MediaInfo probeNow(FFprobeWrapper &wrapper, const QString &path)
@@ -257,6 +259,124 @@ private Q_SLOTS:
         QCOMPARE(before, std::chrono::microseconds{1'000'000});
         QCOMPARE(fromMemory, std::chrono::microseconds{7'000'000});
         QCOMPARE(fromDisk, std::chrono::microseconds{7'000'000});
+    }
+
+    // Probes asked for at once run side by side, as many as the limit and never more, started
+    // in the order asked; each caller gets its own file's answer, and a file FFprobe cannot
+    // read fails alone without holding up the ones after it.
+    void probesOverlapUpToTheLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two") << 2;
+        QTest::newRow("three") << 3;
+    }
+
+    void probesOverlapUpToTheLimit()
+    {
+        QFETCH(int, limit);
+        QTemporaryDir work;
+        QStringList files;
+        for (int i = 0; i < 6; ++i) {
+            files << work.filePath(QStringLiteral("clip %1.mp4").arg(i));
+            QVERIFY(QFile::copy(m_mediaDir.filePath(QStringLiteral("video.mp4")), files.last()));
+        }
+        const QString unreadable = m_media->textAsMp4();
+        files.insert(2, unreadable);
+        RecordingFFprobe ffprobe(0.2);
+        FFprobeWrapper wrapper(m_runner);
+        wrapper.setMaxConcurrentProbes(limit);
+
+        std::vector<QCoro::Task<MediaInfo>> probes;
+        for (const QString &file : files)
+            probes.push_back(wrapper.probe(file));
+        for (size_t i = 0; i < probes.size(); ++i) {
+            const QString &file = files[qsizetype(i)];
+            if (file == unreadable) {
+                QVERIFY_THROWS_EXCEPTION(FFprobeException, waitForTask(std::move(probes[i])));
+                continue;
+            }
+            const MediaInfo info = waitForTask(std::move(probes[i]));
+            QCOMPARE(info.filePath, file);
+            QVERIFY(info.video);
+        }
+        // Started in the order asked; with more than one at once, scripts started together may
+        // note their start in either order, so only the set is compared then.
+        QStringList started = ffprobe.started();
+        if (limit > 1) {
+            started.sort();
+            files.sort();
+        }
+        QCOMPARE(started, files);
+        QCOMPARE(ffprobe.mostAtOnce(), limit);
+        QCOMPARE(wrapper.runningProbes(), 0);
+    }
+
+    // A probe withdrawn while it waits for its turn is never started and fails as cancelled;
+    // the one after it still runs. One withdrawn after its start ends as usual.
+    void cancelledProbeIsNeverStarted()
+    {
+        QTemporaryDir work;
+        QStringList files;
+        for (const char *name : {"a.mp4", "b.mp4", "c.mp4"}) {
+            files << work.filePath(QString::fromLatin1(name));
+            QVERIFY(QFile::copy(m_mediaDir.filePath(QStringLiteral("video.mp4")), files.last()));
+        }
+        RecordingFFprobe ffprobe(0.1);
+        FFprobeWrapper wrapper(m_runner);
+        waitForTask(wrapper.initialize());
+        wrapper.setMaxConcurrentProbes(1);
+        ProbeCancellation first;
+        ProbeCancellation second;
+        auto a = wrapper.probe(files[0], first);
+        auto b = wrapper.probe(files[1], second);
+        auto c = wrapper.probe(files[2]);
+        QTRY_COMPARE(ffprobe.started().size(), 1);
+        first.cancel();
+        second.cancel();
+
+        QCOMPARE(waitForTask(std::move(a)).filePath, files[0]);
+        QString failure;
+        try {
+            waitForTask(std::move(b));
+        } catch (const FFprobeException &error) {
+            failure = error.toString();
+        }
+        QCOMPARE(failure, QStringLiteral("FFprobeException: Probe cancelled\n") + files[1]);
+        QCOMPARE(waitForTask(std::move(c)).filePath, files[2]);
+        QCOMPARE(ffprobe.started(), (QStringList{files[0], files[2]}));
+    }
+
+    // A file asked about again while its probe runs is probed once, and both askers get the
+    // answer; when the first asker withdraws before its probe started, the second probes it.
+    void sameFileAtOnceIsProbedOnce()
+    {
+        QTemporaryDir work;
+        const QString busy = work.filePath(QStringLiteral("busy.mp4"));
+        const QString clip = work.filePath(QStringLiteral("clip.mp4"));
+        const QString other = work.filePath(QStringLiteral("other.mp4"));
+        for (const QString &path : {busy, clip, other})
+            QVERIFY(QFile::copy(m_mediaDir.filePath(QStringLiteral("video.mp4")), path));
+        RecordingFFprobe ffprobe(0.1);
+        FFprobeWrapper wrapper(m_runner);
+        waitForTask(wrapper.initialize());
+
+        auto first = wrapper.probe(clip);
+        auto second = wrapper.probe(clip);
+        QCOMPARE(waitForTask(std::move(second)).filePath, clip);
+        QCOMPARE(waitForTask(std::move(first)).video->resolution(), QStringLiteral("320x240"));
+        QCOMPARE(ffprobe.started(), QStringList{clip});
+
+        wrapper.setMaxConcurrentProbes(1);
+        ProbeCancellation withdrawn;
+        auto occupying = wrapper.probe(busy);
+        auto asker = wrapper.probe(other, withdrawn);
+        auto joiner = wrapper.probe(other);
+        withdrawn.cancel();
+        QVERIFY_THROWS_EXCEPTION(FFprobeException, waitForTask(std::move(asker)));
+        QCOMPARE(waitForTask(std::move(joiner)).filePath, other);
+        waitForTask(std::move(occupying));
+        QCOMPARE(ffprobe.started(), (QStringList{clip, busy, other}));
     }
 
     void missingFileNeverStartsTheTool()

@@ -4,6 +4,7 @@
 #include "engine/process/process_manager.h"
 #include "media_fixtures.h"
 #include "providers/file_list_provider.h"
+#include "recording_ffprobe.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -203,26 +204,26 @@ private Q_SLOTS:
         QVERIFY(list.totalDuration() > 900ms && list.totalDuration() < 1200ms);
     }
 
-    // Each file appears only after the previous one's probe has ended; a failing file does not
-    // stop the batch; the totals count only probed files.
-    void addFilesProbesOneAfterAnother()
+    // A batch is listed whole, in the order given, before any result; the probes run side by
+    // side and each result lands on its own entry; a failing file stops none of the others.
+    void addFilesListsAllThenProbesSideBySide()
     {
         FileListProvider list(*m_ffprobe);
         const QStringList batch{m_video, m_text, m_audio};
-        QStringList violations;
+        QList<QStringList> seen; // the paths of each notification
+        QList<int> loading;
         connect(&list, &FileListProvider::changed, &list, [&] {
-            const QList<FileItem> files = list.files();
-            if (list.loadingCount() > 1)
-                violations.append(QStringLiteral("%1 probes at once").arg(list.loadingCount()));
-            for (qsizetype i = 0; i + 1 < files.size(); ++i) {
-                if (files[i].isLoading())
-                    violations.append(files.last().fileName() + QStringLiteral(" listed while ") + files[i].fileName()
-                                      + QStringLiteral(" was probing"));
-            }
+            seen.append(paths(list.files()));
+            loading.append(list.loadingCount());
         });
         waitForTask(list.addFiles(batch));
 
-        QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first(), batch);
+        QCOMPARE(loading.first(), 3);
+        // one notification for the listing, one for each result
+        QCOMPARE(seen.size(), 4);
+        QCOMPARE(loading.last(), 0);
         const QList<FileItem> files = list.files();
         QCOMPARE(paths(files), batch);
         for (qsizetype i = 0; i < files.size(); ++i)
@@ -385,8 +386,8 @@ private Q_SLOTS:
         QVERIFY(!item.isSelected());
     }
 
-    // Nothing cancels a batch: the entry probing at clearFiles is dropped, the rest still come,
-    // and the search query and sort option outlive the clearing.
+    // Clearing the list withdraws the whole batch: no result lands and nothing is announced
+    // after the clearing; the search query and sort option outlive it.
     void clearFilesDuringBatch()
     {
         const QString a = videoCopy(QStringLiteral("a.mp4"));
@@ -397,22 +398,55 @@ private Q_SLOTS:
         list.setSortOption(SortOption::nameDesc);
         QSignalSpy spy(&list, &FileListProvider::changed);
         auto batch = list.addFiles({a, b, c});
-        QCOMPARE(paths(list.files()), QStringList{a});
+        QCOMPARE(paths(list.files()), (QStringList{a, b, c}));
         list.clearFiles();
         waitForTask(std::move(batch));
 
-        QCOMPARE(paths(list.files()), (QStringList{b, c}));
-        QCOMPARE(list.loadingCount(), 0);
-        QVERIFY(list.files().at(0).mediaInfo() && list.files().at(1).mediaInfo());
-        // a listed, cleared, then b and c each listed and probed; a's result made no noise
-        QCOMPARE(spy.count(), 6);
+        QVERIFY(list.files().isEmpty());
+        QCOMPARE(spy.count(), 2); // listed, cleared
         QCOMPARE(list.searchQuery(), QStringLiteral("C"));
         QCOMPARE(list.sortOption(), SortOption::nameDesc);
+        waitForTask(list.addFiles({a, c}));
         QCOMPARE(names(list.filteredFiles()), QStringList{QStringLiteral("c.mp4")});
     }
 
-    // A drop while a batch is probing runs beside it; the duplicate check at the start of each
-    // add keeps every path listed once.
+    // With one probe at a time, the files start in the order given; a file removed while it
+    // waits is never probed, and the others still come.
+    void removedFileIsNeverProbed()
+    {
+        const QString a = videoCopy(QStringLiteral("a.mp4"));
+        const QString b = videoCopy(QStringLiteral("b.mp4"));
+        const QString c = videoCopy(QStringLiteral("c.mp4"));
+        const QString d = videoCopy(QStringLiteral("d.mp4"));
+        RecordingFFprobe ffprobe;
+        ProcessManager runner;
+        FFprobeWrapper wrapper(runner);
+        wrapper.setMaxConcurrentProbes(1);
+        FileListProvider list(wrapper);
+        auto batch = list.addFiles({a, b, c, d});
+        list.removeFile(list.files().at(1).id());
+        list.removeFile(list.files().at(2).id()); // d, now third
+        waitForTask(std::move(batch));
+
+        QCOMPARE(ffprobe.started(), (QStringList{a, c}));
+        QCOMPARE(paths(list.files()), (QStringList{a, c}));
+        for (const FileItem &item : list.files())
+            QVERIFY2(item.mediaInfo() && !item.isLoading() && !item.error(), qPrintable(item.path()));
+        QCOMPARE(wrapper.runningProbes(), 0);
+
+        // A list that goes away withdraws what still waits.
+        const QString e = videoCopy(QStringLiteral("e.mp4"));
+        const QString f = videoCopy(QStringLiteral("f.mp4"));
+        auto gone = std::make_unique<FileListProvider>(wrapper);
+        auto late = gone->addFiles({e, f});
+        gone.reset();
+        waitForTask(std::move(late));
+        QTRY_COMPARE(wrapper.runningProbes(), 0);
+        QCOMPARE(ffprobe.started(), (QStringList{a, c, e}));
+    }
+
+    // A drop while a batch is probing runs beside it; the duplicate check at the listing keeps
+    // every path listed once.
     void secondBatchWhileFirstRuns()
     {
         const QString a = videoCopy(QStringLiteral("a.mp4"));
@@ -421,7 +455,7 @@ private Q_SLOTS:
         FileListProvider list(*m_ffprobe);
         auto first = list.addFiles({a, b});
         auto second = list.addFiles({b, c});
-        QCOMPARE(paths(list.files()), (QStringList{a, b}));
+        QCOMPARE(paths(list.files()), (QStringList{a, b, c}));
         waitForTask(std::move(first));
         waitForTask(std::move(second));
 

@@ -8,6 +8,7 @@
 #include "engine/process/process_manager.h"
 #include "file_digest.h"
 #include "media_fixtures.h"
+#include "recording_ffprobe.h"
 #include "services/edit_service.h"
 #include "tool_environment.h"
 
@@ -825,6 +826,24 @@ private Q_SLOTS:
             task->error.value_or(QString()).startsWith(QStringLiteral("결과 파일의 길이가 1.0초로, 예상한 4.0초와")),
             qPrintable(task->error.value_or(QString())));
         QVERIFY(!QFile::exists(output));
+    }
+
+    // FFmpeg's own account of what it wrote judges the output, so a merge starts FFprobe for
+    // its inputs only, and once for each even while the edit page reads one of them too.
+    void mergeProbesOnlyItsInputs()
+    {
+        const QString a = m_media->videoWithAudio(QStringLiteral("told_a.mp4"), 1.0);
+        const QString b = m_media->videoWithAudio(QStringLiteral("told_b.mp4"), 1.0);
+        const QString output = out(QStringLiteral("merge_told.mp4"));
+        RecordingFFprobe ffprobe;
+        EditService service(*m_ffmpeg); // nothing remembered yet
+        auto reading = service.probe(a);
+        const TaskPtr task = run(service.merge({a, b}, output));
+        QCOMPARE(waitForTask(std::move(reading)).filePath, a);
+        QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
+        QStringList started = ffprobe.started();
+        started.sort();
+        QCOMPARE(started, (QStringList{a, b}));
     }
 
     void taskIsAnnouncedAtStartAndEnd()

@@ -4,6 +4,7 @@
 #include "base/platform/tool_argument.h"
 #include "base/support/json_read.h"
 #include "engine/ffmpeg/ffprobe_exception.h"
+#include "engine/ffmpeg/probe_flight.h"
 #include "engine/process/platform_paths.h"
 #include "engine/process/process_manager.h"
 
@@ -70,7 +71,7 @@ QString programIdentity(const QString &program)
 }
 } // namespace
 
-QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
+QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath, ProbeCancellation cancellation)
 {
     if (!QFileInfo::exists(filePath))
         throw FFprobeException(QStringLiteral("File not found"), filePath);
@@ -106,9 +107,56 @@ QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
     }
 
     QPointer guard(this);
+    // The same file asked about again while its probe runs waits for that one's answer.
+    const QString identity = QStringLiteral("%1\n%2\n%3\n%4").arg(key).arg(size).arg(modified).arg(program);
+    while (const std::shared_ptr<ProbeFlight> earlier = m_inFlight.value(identity)) {
+        co_await earlier->wait();
+        if (!guard)
+            throw FFprobeException(QStringLiteral("Failed to probe file"), QStringLiteral("FFprobe wrapper disposed"));
+        if (earlier->answer()) {
+            MediaInfo info = *earlier->answer();
+            info.filePath = filePath;
+            co_return info;
+        }
+        if (earlier->failure())
+            std::rethrow_exception(earlier->failure());
+        // The first asker withdrew before its probe started: this one probes by itself.
+        if (cancellation.isCancelled())
+            throw FFprobeException(QStringLiteral("Probe cancelled"), filePath);
+    }
+
+    auto flight = std::make_shared<ProbeFlight>();
+    m_inFlight.insert(identity, flight);
+    std::optional<MediaInfo> answer;
+    std::exception_ptr failure;
+    Remembered identified{size, modified, program, {}};
+    try {
+        answer = co_await probeAnew(filePath, *ffprobe, std::move(identified), cancellation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A withdrawn probe's end tells the joiners nothing: they probe for themselves.
+    const bool shared = guard && !cancellation.isCancelled();
+    if (guard && m_inFlight.value(identity) == flight)
+        m_inFlight.remove(identity);
+    if (answer)
+        flight->setAnswer(*answer);
+    else if (shared)
+        flight->setFailure(failure);
+    flight->end();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*answer);
+}
+
+QCoro::Task<MediaInfo> FFprobeWrapper::probeAnew(QString filePath, QString ffprobe, Remembered file,
+                                                 ProbeCancellation cancellation)
+{
+    QPointer guard(this);
+    const QString key = QFileInfo(filePath).absoluteFilePath();
     // Kept answers survive the program, so a second run over the same files (the command-line
     // tool, or the window after a restart) starts no FFprobe for them.
-    const QString keptAnswer = co_await keptAnswerPath(key, size, modified, program);
+    const QString keptAnswer = co_await keptAnswerPath(key, file.size, file.modifiedMs, file.ffprobe);
     if (!guard)
         throw FFprobeException(QStringLiteral("Failed to probe file"), QStringLiteral("FFprobe wrapper disposed"));
     if (!keptAnswer.isEmpty()) {
@@ -117,11 +165,11 @@ QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
             try {
                 const auto json = jsonread::parse(kept.readAll().toStdString());
                 if (json.is_object()) {
-                    MediaInfo info = MediaInfo::fromFFprobeJson(json, filePath);
+                    file.info = MediaInfo::fromFFprobeJson(json, filePath);
                     co_await QCoro::sleepFor(std::chrono::milliseconds{0}); // from the event loop, as always
                     if (guard)
-                        remember(key, Remembered{size, modified, program, info});
-                    co_return info;
+                        remember(key, file);
+                    co_return file.info;
                 }
             } catch (const std::exception &) {
                 // A damaged answer is probed again and replaced.
@@ -129,7 +177,22 @@ QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
         }
     }
 
-    const ProcessResult result = co_await m_runner.run(*ffprobe, probeArguments(filePath), kProbeTimeout);
+    // Only a process start waits for a slot: answers already kept never queue behind one.
+    if (!co_await m_slots.acquire(cancellation)) {
+        if (!guard)
+            throw FFprobeException(QStringLiteral("Failed to probe file"), QStringLiteral("FFprobe wrapper disposed"));
+        throw FFprobeException(QStringLiteral("Probe cancelled"), filePath);
+    }
+    if (!guard)
+        throw FFprobeException(QStringLiteral("Failed to probe file"), QStringLiteral("FFprobe wrapper disposed"));
+    if (cancellation.isCancelled()) {
+        m_slots.release();
+        throw FFprobeException(QStringLiteral("Probe cancelled"), filePath);
+    }
+    QPointer<ProbeSlots> pool(&m_slots);
+    const ProcessResult result = co_await m_runner.run(ffprobe, probeArguments(filePath), kProbeTimeout);
+    if (pool)
+        pool->release();
     if (result.exitCode != 0) {
         const QString details = result.stderrText.isEmpty() ? QStringLiteral("Exit code: %1").arg(result.exitCode)
                                                             : result.stderrText;
@@ -139,15 +202,15 @@ QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath)
         const auto json = jsonread::parse(result.stdoutText.toStdString());
         if (!json.is_object())
             throw JsonTypeError("FFprobe output is not a JSON object");
-        MediaInfo info = MediaInfo::fromFFprobeJson(json, filePath);
-        if (guard) {
-            remember(key, Remembered{size, modified, program, info});
-            keepAnswer(keptAnswer, result.stdoutText);
-        }
-        co_return info;
+        file.info = MediaInfo::fromFFprobeJson(json, filePath);
     } catch (const std::exception &error) {
         throw FFprobeException(QStringLiteral("Failed to parse FFprobe output"), QString::fromUtf8(error.what()));
     }
+    if (guard) {
+        remember(key, file);
+        keepAnswer(keptAnswer, result.stdoutText);
+    }
+    co_return file.info;
 }
 
 void FFprobeWrapper::remember(const QString &key, Remembered entry)
@@ -178,16 +241,22 @@ void FFprobeWrapper::keepAnswer(const QString &path, const QString &answer)
     const QString folder = QFileInfo(path).path();
     if (!QDir().mkpath(folder))
         return;
-    QDir dir(folder, QStringLiteral("*.json"), QDir::Time, QDir::Files);
-    const QFileInfoList kept = dir.entryInfoList();
+    // The folder is counted once, not listed on every answer: a list of hundreds of files
+    // would otherwise read the whole folder hundreds of times on the event loop.
+    if (!m_keptAnswers)
+        m_keptAnswers = QDir(folder, QStringLiteral("*.json"), QDir::NoSort, QDir::Files).count();
     // Oldest answers go first once there are many; the newest half stays.
-    if (kept.size() >= kKeptAnswers) {
+    if (*m_keptAnswers >= kKeptAnswers) {
+        QDir dir(folder, QStringLiteral("*.json"), QDir::Time, QDir::Files);
+        const QFileInfoList kept = dir.entryInfoList();
         for (qsizetype i = kKeptAnswers / 2; i < kept.size(); ++i)
             QFile::remove(kept.at(i).filePath());
+        m_keptAnswers = std::min<qsizetype>(kept.size(), kKeptAnswers / 2);
     }
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(answer.toUtf8());
-        file.commit();
+        if (file.commit())
+            ++*m_keptAnswers;
     }
 }

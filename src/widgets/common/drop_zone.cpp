@@ -217,9 +217,10 @@ void DropZone::showError(const QString &text)
     m_error->setText(text);
     m_error->show();
     arrange();
-    // Each error clears itself, and only itself: a newer one keeps its full time.
+    // Each error clears itself, and only itself: a newer one keeps its full time. A precise
+    // timer: a coarse one (Qt's choice for long intervals) may end the message up to 5 % early.
     const quint64 serial = ++m_errorSerial;
-    QTimer::singleShot(m_errorDuration, this, [this, serial] {
+    QTimer::singleShot(m_errorDuration, Qt::PreciseTimer, this, [this, serial] {
         if (serial == m_errorSerial)
             clearError();
     });

@@ -119,13 +119,8 @@ QCoro::Task<MediaInfo> EditService::probe(QString path)
     co_return co_await m_ffprobe->probe(path);
 }
 
-QCoro::Task<std::optional<QString>> EditService::outputProblem(QString output, editrules::Expected expected,
-                                                               std::optional<MediaInfo> told)
+QCoro::Task<std::optional<QString>> EditService::outputProblem(QString output, editrules::Expected expected)
 {
-    // FFmpeg's own account of what it wrote (the streams under "Output #0", the last
-    // out_time) answers everything judged here, without another FFprobe start.
-    if (told)
-        co_return editrules::outputProblem(*told, expected);
     try {
         const MediaInfo written = co_await m_ffprobe->probe(output);
         co_return editrules::outputProblem(written, expected);
@@ -204,7 +199,6 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
             task->progress = 0.0;
         auto lines = m_processManager->runWithStream(*ffmpeg, args, task->id);
         QString stderrText;
-        FFmpegWrapper::OutputReport report;
         std::optional<QString> streamError;
         // An undecodable line (a Latin-1 title tag, say) arrives with replacement characters
         // and decides nothing: the exit status does.
@@ -213,7 +207,6 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
                 streamError = message;
         });
         connect(lines.get(), &ProcessLineStream::lineReceived, lines.get(), [&, task](const ProcessLine &line) {
-            report.read(line);
             if (line.type == LineType::Stderr) {
                 if (!isStatusLine(line.text))
                     stderrText += line.text + QLatin1Char('\n');
@@ -239,11 +232,10 @@ QCoro::Task<EditService::TaskPtr> EditService::runEdit(Plan plan)
         } else if (entry->state == ProcessState::completed) {
             // The file was made empty above; FFmpeg writing nothing into it is no success, and
             // neither is a file that is not what was asked (a range past the end, a merge of
-            // files that do not fit together): it is judged from what FFmpeg told of it, or read back.
+            // files that do not fit together): it is read back and judged.
             if (QFileInfo(reserved).size() == 0) {
                 task->error = FailureExplanation::describe(stderrText, QStringLiteral("Output file was not created"));
-            } else if (const auto told = report.asMediaInfo();
-                       const auto problem = co_await outputProblem(reserved, expected, told)) {
+            } else if (const auto problem = co_await outputProblem(reserved, expected)) {
                 if (!guard)
                     throw Stopped{};
                 task->error = *problem;

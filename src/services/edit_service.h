@@ -94,10 +94,8 @@ private:
     // the inputs, refuse what cannot work, claim the output name, run, read the output back and
     // judge it, record the outcome, tidy up.
     QCoro::Task<TaskPtr> runEdit(Plan plan);
-    // Says what is wrong with the written file, or nothing: from what FFmpeg told of it when
-    // it told enough, else from FFprobe.
-    QCoro::Task<std::optional<QString>> outputProblem(QString output, editrules::Expected expected,
-                                                      std::optional<MediaInfo> told);
+    // Probes the written file and says what is wrong with it, or nothing.
+    QCoro::Task<std::optional<QString>> outputProblem(QString output, editrules::Expected expected);
     TaskPtr registerTask(const QString &outputPath);
     void announce(const TaskPtr &task);
 

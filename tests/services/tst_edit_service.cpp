@@ -828,9 +828,9 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(output));
     }
 
-    // FFmpeg's own account of what it wrote judges the output, so a merge starts FFprobe for
-    // its inputs only, and once for each even while the edit page reads one of them too.
-    void mergeProbesOnlyItsInputs()
+    // A merge reads each input once, even while the edit page reads one of them too, and
+    // reads back what it wrote to judge it.
+    void mergeProbesEachInputOnceAndItsResult()
     {
         const QString a = m_media->videoWithAudio(QStringLiteral("told_a.mp4"), 1.0);
         const QString b = m_media->videoWithAudio(QStringLiteral("told_b.mp4"), 1.0);
@@ -843,7 +843,9 @@ private Q_SLOTS:
         QVERIFY2(task->succeeded, qPrintable(task->error.value_or(QString())));
         QStringList started = ffprobe.started();
         started.sort();
-        QCOMPARE(started, (QStringList{a, b}));
+        QStringList expected{a, b, output};
+        expected.sort();
+        QCOMPARE(started, expected);
     }
 
     void taskIsAnnouncedAtStartAndEnd()

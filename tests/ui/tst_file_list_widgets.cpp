@@ -207,10 +207,9 @@ private Q_SLOTS:
         QCOMPARE(zone.errorText(), QStringLiteral("파일 선택 중 오류: portal unavailable"));
         QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY(dialogs.shown.at(0).message.contains(QLatin1String("*.opus")));
-        // Waited for as it happens, then timed: neither early nor long after. The timer is
-        // a coarse one, which Qt lets fire up to 5 % early (it fired at 2886 ms under load).
+        // Waited for as it happens, then timed: neither early nor long after.
         QTRY_VERIFY_WITH_TIMEOUT(zone.errorText().isEmpty(), 4500);
-        QVERIFY2(clock.elapsed() >= 2850 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 2900 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // Real files probed by the real FFprobe: a video, an audio file and a text file posing as

@@ -162,6 +162,41 @@ private Q_SLOTS:
         QVERIFY(check(edit));
     }
 
+    void theLosslessNoteFollowsTheTimes()
+    {
+        const QString gop = m_media->keyframeClip(QStringLiteral("gop.mp4"), 10.0, 50); // keyframes every 2 s
+        EditProvider edit(*m_service);
+        edit.setCurrentFile(gop);
+        edit.setTrimStart(3s);
+        edit.setTrimEnd(7s);
+        QVERIFY(edit.isReadingKeyframes());
+        QVERIFY(!edit.losslessCut());
+        QTRY_VERIFY(edit.losslessCut().has_value());
+        QVERIFY(!edit.isReadingKeyframes());
+        QCOMPARE(edit.losslessCut()->start, 2s);
+        QVERIFY(std::abs(double(edit.losslessCut()->length.count()) / 1e6 - 5.0) < 0.05);
+        QCOMPARE(edit.losslessCut()->nextKeyframe, std::optional<std::chrono::microseconds>(4s));
+
+        // Moving on makes the note stale at once; the one read for the old times never lands.
+        QVERIFY(edit.moveTrimStartToNextKeyframe());
+        QCOMPARE(edit.trimStart(), 4s);
+        QVERIFY(!edit.losslessCut());
+        edit.setTrimStart(5s);
+        QTRY_VERIFY(edit.losslessCut().has_value());
+        QCOMPARE(edit.losslessCut()->requestedStart, 5s);
+        QCOMPARE(edit.losslessCut()->start, 4s);
+        QVERIFY(edit.moveTrimStartToKeyframe());
+        QCOMPARE(edit.trimStart(), 4s);
+
+        // Precise cuts start where asked: no note, nothing read.
+        edit.setTrimMode(TrimMode::precise);
+        QVERIFY(!edit.losslessCut());
+        QVERIFY(!edit.isReadingKeyframes());
+        QVERIFY(!edit.moveTrimStartToKeyframe());
+        QTest::qWait(400); // long enough for a read that should not happen
+        QVERIFY(!edit.losslessCut());
+    }
+
     void choosingAFileResetsOnlyTheTrimRange_data()
     {
         QTest::addColumn<std::optional<QString>>("nextFile");

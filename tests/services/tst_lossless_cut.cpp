@@ -29,8 +29,9 @@ QByteArray runTool(const QString &tool, const QStringList &args)
 
 double videoDuration(const QString &path)
 {
-    return runTool(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                               "stream=duration", "-of", "csv=p=0", path})
+    return runTool(
+               QStringLiteral("ffprobe"),
+               {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=duration", "-of", "csv=p=0", path})
         .trimmed()
         .toDouble();
 }
@@ -87,17 +88,17 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("nextMs"); // -1: none
         QTest::addColumn<qint64>("lengthMs");
         QTest::addColumn<double>("slackMs"); // of the keyframe times
-        QTest::newRow("between keyframes") << "mp4" << qint64(3000) << qint64(7000) << qint64(2000) << qint64(4000)
-                                           << qint64(5000) << 2.0;
+        QTest::newRow("between keyframes")
+            << "mp4" << qint64(3000) << qint64(7000) << qint64(2000) << qint64(4000) << qint64(5000) << 2.0;
         QTest::newRow("on a keyframe") << "mp4" << qint64(4000) << qint64(7000) << qint64(4000) << qint64(6000)
                                        << qint64(3000) << 2.0;
-        QTest::newRow("in the first group") << "mp4" << qint64(500) << qint64(1500) << qint64(0) << qint64(2000)
-                                            << qint64(1500) << 2.0;
+        QTest::newRow("in the first group")
+            << "mp4" << qint64(500) << qint64(1500) << qint64(0) << qint64(2000) << qint64(1500) << 2.0;
         QTest::newRow("in the last group, end past the file")
             << "mp4" << qint64(9000) << qint64(20000) << qint64(8000) << qint64(-1) << qint64(2000) << 2.0;
         // Its picture starts some 20 ms after its sound, and FFmpeg counts from the sound.
-        QTest::newRow("a clock that starts late") << "ts" << qint64(3000) << qint64(7000) << qint64(2000)
-                                                  << qint64(4000) << qint64(5000) << 40.0;
+        QTest::newRow("a clock that starts late")
+            << "ts" << qint64(3000) << qint64(7000) << qint64(2000) << qint64(4000) << qint64(5000) << 40.0;
         QTest::newRow("a group longer than the window")
             << "one key" << qint64(25000) << qint64(27000) << qint64(0) << qint64(-1) << qint64(27000) << 2.0;
         QTest::newRow("sound alone cuts where asked")
@@ -114,13 +115,14 @@ private Q_SLOTS:
         QFETCH(qint64, lengthMs);
         QFETCH(double, slackMs);
         const auto ms = [](microseconds time) { return double(time.count()) / 1000.0; };
-        const LosslessCut cut = waitForTask(
-            m_service->losslessCut(m_files.value(file), std::chrono::milliseconds{startMs}, std::chrono::milliseconds{endMs}));
+        const LosslessCut cut = waitForTask(m_service->losslessCut(
+            m_files.value(file), std::chrono::milliseconds{startMs}, std::chrono::milliseconds{endMs}));
         QCOMPARE(cut.requestedStart, std::chrono::milliseconds{startMs});
         QVERIFY2(std::abs(ms(cut.start) - double(keyframeMs)) < slackMs, qPrintable(QString::number(ms(cut.start))));
         QCOMPARE(cut.startsEarly(), keyframeMs < startMs);
         // The sound of the fixtures ends a frame's time after the picture; lengths within 50 ms.
-        QVERIFY2(std::abs(ms(cut.length) - double(lengthMs)) < 50.0 + slackMs, qPrintable(QString::number(ms(cut.length))));
+        QVERIFY2(std::abs(ms(cut.length) - double(lengthMs)) < 50.0 + slackMs,
+                 qPrintable(QString::number(ms(cut.length))));
         QCOMPARE(cut.nextKeyframe.has_value(), nextMs >= 0);
         if (cut.nextKeyframe)
             QVERIFY2(std::abs(ms(*cut.nextKeyframe) - double(nextMs)) < slackMs,

@@ -29,7 +29,7 @@ ShortRuns::~ShortRuns()
 }
 
 QCoro::Task<ShortRuns::Outcome> ShortRuns::run(QString program, QStringList arguments, QString key,
-                                                std::chrono::milliseconds limit)
+                                               std::chrono::milliseconds limit)
 {
     cancel(key);
     QPointer guard(this);

@@ -42,14 +42,18 @@ QStringList FrameGrabber::arguments(const FrameRequest &request, const QString &
     const QString fit = QStringLiteral("scale=w=%1:h=%2:force_original_aspect_ratio=decrease:force_divisible_by=2")
                             .arg(request.width)
                             .arg(request.height);
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
-            QStringLiteral("error"),        QStringLiteral("-ss"),      seconds(request.time),
-            QStringLiteral("-i"),           toolPathArgument(request.path), QStringLiteral("-map"),
-            QStringLiteral("0:V:0"),        QStringLiteral("-frames:v"), QStringLiteral("1"),
-            QStringLiteral("-vf"),          fit,                        QStringLiteral("-f"),
-            QStringLiteral("image2"),       QStringLiteral("-update"),  QStringLiteral("1"),
-            QStringLiteral("-c:v"),         QStringLiteral("mjpeg"),    QStringLiteral("-q:v"),
-            QStringLiteral("4"),            QStringLiteral("-y"),       output};
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
+            QStringLiteral("-v"),           QStringLiteral("error"),
+            QStringLiteral("-ss"),          seconds(request.time),
+            QStringLiteral("-i"),           toolPathArgument(request.path),
+            QStringLiteral("-map"),         QStringLiteral("0:V:0"),
+            QStringLiteral("-frames:v"),    QStringLiteral("1"),
+            QStringLiteral("-vf"),          fit,
+            QStringLiteral("-f"),           QStringLiteral("image2"),
+            QStringLiteral("-update"),      QStringLiteral("1"),
+            QStringLiteral("-c:v"),         QStringLiteral("mjpeg"),
+            QStringLiteral("-q:v"),         QStringLiteral("4"),
+            QStringLiteral("-y"),           output};
 }
 
 void FrameGrabber::setConcurrency(int count)

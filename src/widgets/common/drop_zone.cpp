@@ -219,7 +219,8 @@ void DropZone::showError(const QString &text)
     arrange();
     // Each error clears itself, and only itself: a newer one keeps its full time.
     const quint64 serial = ++m_errorSerial;
-    QTimer::singleShot(m_errorDuration, this, [this, serial] {
+    // Precise: a coarse timer of three seconds may end the error up to 150 ms early.
+    QTimer::singleShot(m_errorDuration, Qt::PreciseTimer, this, [this, serial] {
         if (serial == m_errorSerial)
             clearError();
     });

@@ -5,6 +5,7 @@
 #include "context/app_context.h"
 #include "providers/edit_provider.h"
 #include "providers/thumbnail_provider.h"
+#include "providers/trim_preview_provider.h"
 #include "widgets/common/chip_row.h"
 #include "widgets/common/choice_accessibility.h"
 #include "widgets/common/dialogs.h"
@@ -146,6 +147,7 @@ QWidget *EditPage::makeFileView()
     m_tabs = new QStackedWidget(view);
     m_tabs->setObjectName(QStringLiteral("editTabs"));
     m_trim = new TrimPanel(m_edit, m_tabs);
+    m_trim->setPreviews(&m_context.providers().get<TrimPreviewProvider>());
     m_rotateFlip = new RotateFlipPanel(m_edit, m_tabs);
     m_resize = new ResizePanel(m_edit, m_tabs);
     m_speed = new SpeedPanel(m_edit, m_tabs);

@@ -82,11 +82,12 @@ int main(int argc, char **argv)
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     const QString big = dir.filePath(QStringLiteral("film.mp4"));
     const QString small = dir.filePath(QStringLiteral("clip.mp4"));
-    if (!run(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=60", "-f",
-                      "lavfi", "-i", "sine=duration=60", "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac",
-                      "-shortest", big})
-        || !run(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v",
-                         "libx264", small})) {
+    if (!run(ffmpeg,
+             {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=60", "-f", "lavfi",
+              "-i", "sine=duration=60", "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac", "-shortest", big})
+        || !run(ffmpeg,
+                {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v",
+                 "libx264", small})) {
         std::fprintf(stderr, "cannot make the clips\n");
         return 1;
     }
@@ -110,8 +111,9 @@ int main(int argc, char **argv)
             return 1;
         ours.push_back(double(clock.nsecsElapsed()) / 1e9);
         clock.restart();
-        run(ffmpeg, {"-v", "error", "-y", "-ss", QString::number(double(at.count()) / 1000.0), "-i", big,
-                     "-frames:v", "1", dir.filePath(QStringLiteral("bare.jpg"))});
+        run(ffmpeg,
+            {"-v", "error", "-y", "-ss", QString::number(double(at.count()) / 1000.0), "-i", big, "-frames:v", "1",
+             dir.filePath(QStringLiteral("bare.jpg"))});
         bare.push_back(double(clock.nsecsElapsed()) / 1e9);
     }
     std::printf("trim preview, 1080p, %d times: median %.3f s after the user stops (rest delay %lld ms "
@@ -132,8 +134,9 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     for (const QString &file : files) {
-        run(ffmpeg, {"-v", "error", "-y", "-ss", "0.2", "-i", file, "-frames:v", "1", "-vf",
-                     "scale=w=112:h=84:force_original_aspect_ratio=decrease", dir.filePath(QStringLiteral("bare.jpg"))});
+        run(ffmpeg,
+            {"-v", "error", "-y", "-ss", "0.2", "-i", file, "-frames:v", "1", "-vf",
+             "scale=w=112:h=84:force_original_aspect_ratio=decrease", dir.filePath(QStringLiteral("bare.jpg"))});
     }
     const double loop = double(clock.nsecsElapsed()) / 1e9;
     const long before = peakKb();

@@ -3,6 +3,8 @@
 #include "engine/ffmpeg/frame_grabber.h"
 #include "models/media_info.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -28,13 +30,23 @@ std::chrono::microseconds ThumbnailProvider::pointOf(const MediaInfo &info)
     return info.duration > std::chrono::microseconds{0} ? info.duration / 10 : std::chrono::microseconds{0};
 }
 
+std::pair<qint64, qint64> ThumbnailProvider::stamp(const QString &path)
+{
+    const QFileInfo file(path);
+    return {file.size(), file.lastModified().toMSecsSinceEpoch()};
+}
+
 std::optional<QString> ThumbnailProvider::thumbnail(const QString &path, const MediaInfo *info)
 {
-    if (const auto at = m_images.constFind(path); at != m_images.cend())
-        return *at;
-    if (!info || !info->video || m_asked.contains(path) || m_failed.contains(path))
+    const auto now = stamp(path);
+    if (const auto at = m_known.constFind(path); at != m_known.cend()) {
+        if (at->size == now.first && at->modifiedMs == now.second)
+            return at->image;
+        m_known.remove(path);
+    }
+    if (!info || !info->video || m_asked.contains(path))
         return std::nullopt;
-    m_asked.insert(path);
+    m_asked.insert(path, now);
     // The slot is the file: asking for the same file twice never makes two pictures.
     m_grabber->request(path, FrameRequest{path, pointOf(*info), kWidth, kHeight});
     return std::nullopt;
@@ -42,14 +54,14 @@ std::optional<QString> ThumbnailProvider::thumbnail(const QString &path, const M
 
 void ThumbnailProvider::onReady(const QString &slot, const FrameRequest &, const QString &image)
 {
-    m_asked.remove(slot);
-    m_images.insert(slot, image);
+    const auto asked = m_asked.take(slot);
+    m_known.insert(slot, Known{asked.first, asked.second, image});
     Q_EMIT thumbnailChanged(slot);
 }
 
 void ThumbnailProvider::onFailed(const QString &slot, const FrameRequest &, const QString &)
 {
-    m_asked.remove(slot);
-    m_failed.insert(slot);
+    const auto asked = m_asked.take(slot);
+    m_known.insert(slot, Known{asked.first, asked.second, std::nullopt});
     Q_EMIT thumbnailChanged(slot);
 }

@@ -2,10 +2,11 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <optional>
+#include <utility>
 
 class FrameGrabber;
 struct FrameRequest;
@@ -46,8 +47,17 @@ private:
     void onReady(const QString &slot, const FrameRequest &request, const QString &image);
     void onFailed(const QString &slot, const FrameRequest &request, const QString &reason);
 
+    // What is known of a file as it was when its picture was asked for: a file changed since
+    // (re-recorded, re-encoded under the same name) is asked for again.
+    struct Known
+    {
+        qint64 size = 0;
+        qint64 modifiedMs = 0;
+        std::optional<QString> image; // absent: failed
+    };
+    static std::pair<qint64, qint64> stamp(const QString &path);
+
     FrameGrabber *m_grabber;
-    QHash<QString, QString> m_images; // path → picture
-    QSet<QString> m_asked;
-    QSet<QString> m_failed;
+    QHash<QString, Known> m_known;
+    QHash<QString, std::pair<qint64, qint64>> m_asked; // path → its stamp when asked
 };

@@ -6,6 +6,7 @@
 #include "engine/process/process_manager.h"
 #include "media_fixtures.h"
 #include "providers/edit_provider.h"
+#include "providers/trim_preview_provider.h"
 #include "services/edit_service.h"
 
 #include <QDateTime>
@@ -195,6 +196,41 @@ private Q_SLOTS:
         QVERIFY(!edit.moveTrimStartToKeyframe());
         QTest::qWait(400); // long enough for a read that should not happen
         QVERIFY(!edit.losslessCut());
+    }
+
+    // The frames at the trim's ends are taken once the times rest: a drag through many times
+    // takes two frames, not one per time; a file chosen while they are being made drops them,
+    // and only the new file's frames arrive.
+    void previewsFollowTheFileAndRestingTimes()
+    {
+        const QString first = m_media->keyframeClip(QStringLiteral("first.mp4"), 6.0, 50);
+        const QString second = m_media->keyframeClip(QStringLiteral("second.mp4"), 6.0, 50);
+        EditProvider edit(*m_service);
+        TrimPreviewProvider previews(edit);
+        QCOMPARE(previews.start().state, TrimPreviewProvider::State::none);
+        edit.setCurrentFile(first);
+        QTRY_VERIFY(edit.mediaInfo(first).has_value());
+        edit.setTrimEnd(5s);
+        for (int ms = 500; ms <= 3000; ms += 250)
+            edit.setTrimStart(std::chrono::milliseconds{ms}); // a drag
+        QCOMPARE(previews.start().state, TrimPreviewProvider::State::loading);
+        QTRY_VERIFY(previews.start().state == TrimPreviewProvider::State::ready
+                    && previews.end().state == TrimPreviewProvider::State::ready);
+        QCOMPARE(previews.start().time, std::chrono::microseconds(3s));
+        QCOMPARE(previews.grabber().runsStarted(), 2);
+        const QString firstFrame = previews.start().image;
+
+        // Another file as soon as the times have rested: the first file's frames never land.
+        edit.setTrimStart(1s);
+        QTest::qWait(int(TrimPreviewProvider::kRestDelay.count()) + 20);
+        edit.setCurrentFile(second);
+        QCOMPARE(previews.start().state, TrimPreviewProvider::State::none);
+        QTRY_VERIFY(edit.mediaInfo(second).has_value());
+        edit.setTrimStart(1s);
+        edit.setTrimEnd(5s);
+        QTRY_VERIFY(previews.start().state == TrimPreviewProvider::State::ready);
+        QVERIFY(previews.start().image != firstFrame);
+        QCOMPARE(previews.grabber().runningCount(), 0);
     }
 
     void choosingAFileResetsOnlyTheTrimRange_data()

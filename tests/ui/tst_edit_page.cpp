@@ -232,6 +232,33 @@ private Q_SLOTS:
         QVERIFY(!f.get<ToolbarButton>("trimToNextKeyframe")->isVisible());
     }
 
+    // The merge list's video rows show their picture once it is made; a sound keeps the film
+    // symbol.
+    void mergeRowsShowTheirPictures()
+    {
+        Fixture f(false);
+        MediaFixtures media(f.env.home());
+        const QString video = media.videoWithAudio(QStringLiteral("산책.mp4"), 2.0);
+        const QString sound = media.audioOnly(QStringLiteral("음악.m4a"), 2.0);
+        f.edit.setCurrentFile(video); // the tabs show once a file is chosen
+        f.page.setSelectedTab(4);
+        f.edit.addMergeFile(video);
+        f.edit.addMergeFile(sound);
+        const auto rowOf = [&f](const QString &path) -> MergeRow * {
+            for (MergeRow *row : f.page.findChildren<MergeRow *>()) {
+                if (row->path() == path && !row->isHidden())
+                    return row;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(rowOf(video) != nullptr);
+        QTRY_VERIFY(!find<QLabel>(*rowOf(video), "mergeRowPicture")->isHidden());
+        QVERIFY(rowOf(video)->isVisible());
+        QVERIFY(!find<QLabel>(*rowOf(video), "mergeRowPicture")->pixmap().isNull());
+        QTRY_VERIFY(rowOf(sound) && f.edit.mediaInfo(sound).has_value());
+        QVERIFY(!find<QLabel>(*rowOf(sound), "mergeRowPicture")->isVisible());
+    }
+
     // A frame that cannot be made is a placeholder in its box, never a dialog.
     void aPreviewThatCannotBeMadeIsAPlaceholder()
     {

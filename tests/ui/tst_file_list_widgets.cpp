@@ -292,9 +292,17 @@ private Q_SLOTS:
         QCOMPARE(model.index(2).data(FileListModel::thumbnailRole), QVariant());
         QCOMPARE(thumbnails.grabber().runsStarted(), 1);
         QCOMPARE(thumbnails.pendingCount(), 0);
-        // Painting the row with its picture, in both themes' palettes, is no crash and no ask.
+        // Painting the row with its picture is no crash and no second ask.
         widget.grab();
         QCOMPARE(thumbnails.grabber().runsStarted(), 1);
+        // The file made again under its name: its old picture is not shown for it.
+        const QString video = model.item(0).path();
+        QVERIFY(QFile::remove(video));
+        media.sizedClip(QStringLiteral("a_video.mp4"), 2.0, QStringLiteral("640x360"), 25);
+        QCOMPARE(model.index(0).data(FileListModel::thumbnailRole), QVariant());
+        QTRY_VERIFY(!model.index(0).data(FileListModel::thumbnailRole).toString().isEmpty());
+        QVERIFY(model.index(0).data(FileListModel::thumbnailRole).toString() != picture);
+        QCOMPARE(thumbnails.grabber().runsStarted(), 2);
     }
 
     // A file deleted after it was listed: pressing its re-analyse button (a real click on the

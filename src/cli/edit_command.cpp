@@ -245,7 +245,9 @@ QList<CliCommand> editCommands()
                   {valued(QStringLiteral("start"), time, QStringLiteral("start, HH:MM:SS.mmm, MM:SS or seconds")),
                    valued(QStringLiteral("end"), time, QStringLiteral("end, in the same forms")),
                    valued(QStringLiteral("mode"), QStringLiteral("MODE"),
-                          QStringLiteral("lossless (at key frames, fast) or precise (re-encodes)"))},
+                          QStringLiteral("lossless (from the key frame at or before the start, fast; "
+                                         "prints where the cut really starts and its length) or precise "
+                                         "(re-encodes)"))},
                   {QStringLiteral("start"), QStringLiteral("end")}, prepareTrim),
         operation("merge", "--output OUT [--reencode] FILE FILE...", "Join the files, in the order given, into one.",
                   {QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},

@@ -22,6 +22,7 @@
 #include "widgets/edit/merge_row.h"
 #include "widgets/edit/range_handle.h"
 #include "widgets/edit/time_input.h"
+#include "widgets/edit/trim_range.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -230,6 +231,14 @@ private Q_SLOTS:
         QCOMPARE(f.edit.trimMode(), TrimMode::precise);
         QVERIFY(note->text().contains(QStringLiteral("다시 인코딩")));
         QVERIFY(!f.get<ToolbarButton>("trimToNextKeyframe")->isVisible());
+
+        // The mouse drags the end handle to four fifths of the track: about 8 s.
+        auto *range = f.get<TrimRange>("trimRange");
+        const int x = 10 + int(0.8 * (range->width() - 20));
+        drag(end, range->mapToGlobal(QPoint(x, range->height() / 2)));
+        QVERIFY2(std::abs(double(f.edit.trimEnd().count()) / 1e6 - 8.0) < 0.1,
+                 qPrintable(QString::number(double(f.edit.trimEnd().count()) / 1e6)));
+        QCOMPARE(endAccess->valueInterface()->currentValue().toLongLong(), qlonglong(f.edit.trimEnd().count() / 1000));
     }
 
     // The merge list's video rows show their picture once it is made; a sound keeps the film

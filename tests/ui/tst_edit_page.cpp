@@ -268,6 +268,16 @@ private Q_SLOTS:
         QVERIFY(!find<QLabel>(*rowOf(sound), "mergeRowPicture")->isVisible());
     }
 
+    // A file that cannot be read has no length to show, and no frames: the tab says so
+    // rather than waiting for ever.
+    void anUnreadableFileHasNoLengthOrFrames()
+    {
+        Fixture f; // a file that is not there
+        QTRY_COMPARE(f.get<QLabel>("trimClipLength")->text(), QStringLiteral("클립 길이를 알 수 없습니다"));
+        QCOMPARE(f.get<QLabel>("trimStartPreview")->text(), QStringLiteral("미리보기 없음"));
+        QVERIFY(!f.get<RangeHandle>("trimRangeStart")->isEnabled());
+    }
+
     // A frame that cannot be made is a placeholder in its box, never a dialog.
     void aPreviewThatCannotBeMadeIsAPlaceholder()
     {

@@ -166,8 +166,10 @@ void TrimPanel::refresh()
     m_file->setMedia(info);
     const microseconds length = info ? info->duration : microseconds{0};
     m_length->setVisible(m_edit.currentFile().has_value());
-    m_length->setText(info ? QStringLiteral("클립 길이 %1").arg(clock(length))
-                           : QStringLiteral("클립 길이를 읽는 중…"));
+    const bool unreadable = m_edit.currentFile() && m_edit.readError(*m_edit.currentFile()).has_value();
+    m_length->setText(info             ? QStringLiteral("클립 길이 %1").arg(clock(length))
+                          : unreadable ? QStringLiteral("클립 길이를 알 수 없습니다")
+                                       : QStringLiteral("클립 길이를 읽는 중…"));
     m_range->setTimes(length, m_edit.trimStart(), m_edit.trimEnd());
     refreshNote();
     // Before a range is chosen there is nothing to refuse yet, only a button to wait for.

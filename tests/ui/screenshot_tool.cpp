@@ -507,6 +507,15 @@ void shootTrimPreviews(WindowsMainWindow &window, AppContext &context, const QSt
         window.resize(size);
         save(window, QStringLiteral("edit-trim-previews-%1x%2-%3").arg(size.width()).arg(size.height()).arg(theme));
     }
+    // The small window shows the note once scrolled to it.
+    auto *trim = page.findChild<QScrollArea *>(QStringLiteral("trimPanel"));
+    trim->verticalScrollBar()->setValue(trim->verticalScrollBar()->maximum());
+    save(window,
+         QStringLiteral("edit-trim-note-%1x%2-%3")
+             .arg(WindowsMainWindow::kMinimumSize.width())
+             .arg(WindowsMainWindow::kMinimumSize.height())
+             .arg(theme));
+    trim->verticalScrollBar()->setValue(0);
     page.setSelectedTab(4);
     edit.addMergeFile(clip);
     edit.addMergeFile(media.keyframeClip(QStringLiteral("한라산 등반.mp4"), 4.0, 50));

@@ -10,6 +10,7 @@
 #include "cli/command_table.h"
 #include "context/app_context.h"
 #include "providers/edit_provider.h"
+#include "services/edit_arguments.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,14 @@
 #include <QTextStream>
 
 namespace {
+
+// "실제 시작 00:00:02.000 (키프레임), 길이 00:00:05.000"
+QString losslessCutLine(const LosslessCut &cut)
+{
+    return QStringLiteral("실제 시작 %1%2, 길이 %3")
+        .arg(editargs::formatTimestamp(cut.start), cut.startsEarly() ? QStringLiteral(" (키프레임)") : QString(),
+             editargs::formatTimestamp(cut.length));
+}
 
 using Started = std::optional<QCoro::Task<EditProvider::TaskPtr>>;
 
@@ -42,6 +51,17 @@ Started prepareTrim(EditProvider &edit, CommandInvocation &invocation, QString &
     edit.setCurrentFile(invocation.positionals.first());
     edit.setTrimStart(*start);
     edit.setTrimEnd(*end);
+    // Said before the cut, as the window says it: a lossless cut starts at a keyframe, so
+    // what comes out may begin earlier and run longer than the times given. A file that
+    // cannot be read says nothing here; the cut reports why.
+    if (edit.trimMode() == TrimMode::lossless && !invocation.isSet(QStringLiteral("json"))) {
+        try {
+            if (const auto cut = waitForTask(edit.readLosslessCut()); cut && cut->length > std::chrono::microseconds{0})
+                invocation.out << losslessCutLine(*cut) << '\n';
+        } catch (const std::exception &) {
+        }
+        invocation.out.flush();
+    }
     return edit.executeTrim();
 }
 
@@ -225,7 +245,9 @@ QList<CliCommand> editCommands()
                   {valuedOption(QStringLiteral("start"), time, QStringLiteral("start, HH:MM:SS.mmm, MM:SS or seconds")),
                    valuedOption(QStringLiteral("end"), time, QStringLiteral("end, in the same forms")),
                    valuedOption(QStringLiteral("mode"), QStringLiteral("MODE"),
-                                QStringLiteral("lossless (at key frames, fast) or precise (re-encodes)"))},
+                                QStringLiteral("lossless (from the key frame at or before the start, fast; "
+                                               "prints where the cut really starts and its length) or precise "
+                                               "(re-encodes)"))},
                   {QStringLiteral("start"), QStringLiteral("end")}, prepareTrim),
         operation("merge", "--output OUT [--reencode] FILE FILE...", "Join the files, in the order given, into one.",
                   {QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},

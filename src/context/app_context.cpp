@@ -15,7 +15,9 @@
 #include "providers/queue_provider.h"
 #include "providers/quit_provider.h"
 #include "providers/settings_provider.h"
+#include "providers/thumbnail_provider.h"
 #include "providers/tool_install_provider.h"
+#include "providers/trim_preview_provider.h"
 #include "services/convert_service.h"
 #include "services/dependency_manager.h"
 #include "services/edit_service.h"
@@ -119,6 +121,9 @@ void AppContext::registerProviders()
     });
     EditService *editService = m_editService;
     m_providers.add<EditProvider>([editService] { return std::make_unique<EditProvider>(*editService); });
+    m_providers.add<ThumbnailProvider>([] { return std::make_unique<ThumbnailProvider>(); });
+    m_providers.add<TrimPreviewProvider>(
+        [registry] { return std::make_unique<TrimPreviewProvider>(registry->get<EditProvider>()); });
     m_providers.add<QueueProvider>([taskQueue, registry] {
         // The settings carry the queue's limit; the queue follows them once they exist.
         registry->get<SettingsProvider>();

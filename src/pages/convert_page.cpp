@@ -6,9 +6,12 @@
 #include "providers/convert_provider.h"
 #include "providers/file_list_provider.h"
 #include "providers/settings_provider.h"
+#include "providers/thumbnail_provider.h"
 #include "widgets/common/dialogs.h"
 #include "widgets/common/drop_zone.h"
 #include "widgets/common/media_files.h"
+#include "widgets/convert/file_list_model.h"
+#include "widgets/convert/file_list_widget.h"
 #include "widgets/convert/input_panel.h"
 #include "widgets/convert/progress_panel.h"
 #include "widgets/convert/recipe_panel.h"
@@ -36,6 +39,7 @@ ConvertPage::ConvertPage(AppContext &context, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_input = new InputPanel(files, convert, this);
+    m_input->fileList()->model()->setThumbnails(&context.providers().get<ThumbnailProvider>());
     m_input->setFixedWidth(360);
     row->addWidget(m_input);
     auto *divider = new QFrame(this);

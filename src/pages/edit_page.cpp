@@ -3,6 +3,9 @@
 #include "base/platform/reveal_file.h"
 #include "base/support/fire_and_forget.h"
 #include "context/app_context.h"
+#include "providers/edit_provider.h"
+#include "providers/thumbnail_provider.h"
+#include "providers/trim_preview_provider.h"
 #include "widgets/common/chip_row.h"
 #include "widgets/common/choice_accessibility.h"
 #include "widgets/common/dialogs.h"
@@ -144,10 +147,12 @@ QWidget *EditPage::makeFileView()
     m_tabs = new QStackedWidget(view);
     m_tabs->setObjectName(QStringLiteral("editTabs"));
     m_trim = new TrimPanel(m_edit, m_tabs);
+    m_trim->setPreviews(&m_context.providers().get<TrimPreviewProvider>());
     m_rotateFlip = new RotateFlipPanel(m_edit, m_tabs);
     m_resize = new ResizePanel(m_edit, m_tabs);
     m_speed = new SpeedPanel(m_edit, m_tabs);
     m_merge = new MergePanel(m_edit, m_tabs);
+    m_merge->setThumbnails(&m_context.providers().get<ThumbnailProvider>());
     for (QWidget *panel : std::initializer_list<QWidget *>{m_trim, m_rotateFlip, m_resize, m_speed, m_merge})
         m_tabs->addWidget(panel);
     column->addWidget(m_tabs, 1);

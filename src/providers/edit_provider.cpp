@@ -13,12 +13,18 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
+// A drag of the range moves the start many times a second; the keyframes are read once it
+// rests.
+constexpr std::chrono::milliseconds kKeyframeDelay{200};
+const QString kKeyframeKey = QStringLiteral("trim");
+
 // An execute operation whose precondition fails completes with nothing.
 QCoro::Task<EditProvider::TaskPtr> nothing()
 {
@@ -53,6 +59,10 @@ EditProvider::EditProvider(EditService &service, QObject *parent)
 {
     connect(&m_service, &EditService::taskUpdated, this, &EditProvider::onTaskUpdated);
     connect(&m_service, &EditService::taskProgressed, this, &EditProvider::onTaskProgressed);
+    m_keyframeTimer = new QTimer(this);
+    m_keyframeTimer->setSingleShot(true);
+    m_keyframeTimer->setInterval(kKeyframeDelay);
+    connect(m_keyframeTimer, &QTimer::timeout, this, &EditProvider::readKeyframesLater);
 }
 
 void EditProvider::setCurrentFile(std::optional<QString> path)
@@ -61,6 +71,7 @@ void EditProvider::setCurrentFile(std::optional<QString> path)
     m_trimStart = m_trimEnd = std::chrono::microseconds{0};
     if (m_currentFile)
         learn(*m_currentFile);
+    trimChanged();
     Q_EMIT changed();
 }
 
@@ -171,18 +182,21 @@ bool EditProvider::mergeNeedsReencoding() const
 void EditProvider::setTrimStart(std::chrono::microseconds time)
 {
     m_trimStart = time;
+    trimChanged();
     Q_EMIT changed();
 }
 
 void EditProvider::setTrimEnd(std::chrono::microseconds time)
 {
     m_trimEnd = time;
+    trimChanged();
     Q_EMIT changed();
 }
 
 void EditProvider::setTrimMode(TrimMode mode)
 {
     m_trimMode = mode;
+    trimChanged();
     Q_EMIT changed();
 }
 
@@ -369,6 +383,86 @@ QCoro::Task<> EditProvider::cancel()
         requests.push_back(m_service.cancel(task->id));
     for (auto &request : requests)
         co_await request;
+}
+
+void EditProvider::trimChanged()
+{
+    m_losslessCut.reset();
+    if (m_keyframeTurn != 0) {
+        m_service.cancelLosslessCut(kKeyframeKey);
+        m_keyframeTurn = 0;
+    }
+    m_keyframeDue = m_currentFile && m_trimMode == TrimMode::lossless && m_trimStart < m_trimEnd;
+    if (m_keyframeDue)
+        m_keyframeTimer->start();
+    else
+        m_keyframeTimer->stop();
+}
+
+void EditProvider::readKeyframesLater()
+{
+    if (!m_keyframeDue)
+        return;
+    m_keyframeDue = false;
+    m_keyframeTurn = ++m_keyframeTurns;
+    fireAndForget(readKeyframes(*m_currentFile, m_trimStart, m_trimEnd, m_keyframeTurn), "EditProvider.keyframes");
+}
+
+QCoro::Task<> EditProvider::readKeyframes(QString path, std::chrono::microseconds start, std::chrono::microseconds end,
+                                          quint64 turn)
+{
+    QPointer guard(this);
+    std::optional<LosslessCut> cut;
+    try {
+        cut = co_await m_service.losslessCut(path, start, end, kKeyframeKey);
+    } catch (const std::exception &) {
+        // No note rather than an error: the cut itself reports what is wrong with the file.
+    }
+    if (!guard || m_keyframeTurn != turn)
+        co_return;
+    m_keyframeTurn = 0;
+    m_losslessCut = cut;
+    Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<LosslessCut>> EditProvider::readLosslessCut()
+{
+    m_keyframeTimer->stop();
+    m_keyframeDue = false;
+    if (!m_currentFile || m_trimMode != TrimMode::lossless || !(m_trimStart < m_trimEnd))
+        co_return std::nullopt;
+    const quint64 turn = m_keyframeTurn = ++m_keyframeTurns;
+    QPointer guard(this);
+    std::optional<LosslessCut> cut;
+    try {
+        cut = co_await m_service.losslessCut(*m_currentFile, m_trimStart, m_trimEnd, kKeyframeKey);
+    } catch (...) {
+        if (guard && m_keyframeTurn == turn)
+            m_keyframeTurn = 0;
+        throw;
+    }
+    if (guard && m_keyframeTurn == turn) {
+        m_keyframeTurn = 0;
+        m_losslessCut = cut;
+        Q_EMIT changed();
+    }
+    co_return cut;
+}
+
+bool EditProvider::moveTrimStartToKeyframe()
+{
+    if (!m_losslessCut)
+        return false;
+    setTrimStart(m_losslessCut->start);
+    return true;
+}
+
+bool EditProvider::moveTrimStartToNextKeyframe()
+{
+    if (!m_losslessCut || !m_losslessCut->nextKeyframe || !(*m_losslessCut->nextKeyframe < m_trimEnd))
+        return false;
+    setTrimStart(*m_losslessCut->nextKeyframe);
+    return true;
 }
 
 QCoro::Task<> EditProvider::dispose()

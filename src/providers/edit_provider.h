@@ -17,6 +17,7 @@
 #include <optional>
 
 class EditService;
+class QTimer;
 
 // The edits the page offers, for asking whether one applies.
 enum class EditOperation { trim, rotate, flip, resize, speed, merge };
@@ -56,6 +57,19 @@ public:
     std::optional<QString> refusal(EditOperation operation) const;
     // The merge list cannot be joined as it is, but can be once re-encoded.
     bool mergeNeedsReencoding() const;
+
+    // Where a lossless trim of the chosen times would really start (the keyframe at or
+    // before the start) and how long it would be; read shortly after the file or the times
+    // stop changing. Absent in precise mode, while it is read, and when it cannot be read.
+    const std::optional<LosslessCut> &losslessCut() const { return m_losslessCut; }
+    bool isReadingKeyframes() const { return m_keyframeDue || m_keyframeTurn != 0; }
+    // Reads it now (the command line, which prints it before the cut); absent in precise
+    // mode and without a usable range. Throws as FFprobe does.
+    QCoro::Task<std::optional<LosslessCut>> readLosslessCut();
+    // Moves the start to where the lossless cut starts, or to the keyframe after the chosen
+    // start; false (and nothing changes) while that is not known.
+    bool moveTrimStartToKeyframe();
+    bool moveTrimStartToNextKeyframe();
 
     // The latest edit that has ended, with its outcome; absent before the first.
     const TaskPtr &lastResult() const { return m_lastResult; }
@@ -128,6 +142,11 @@ private:
     QList<MediaInfo> mergeInfos() const; // empty while one is unknown
     void onTaskProgressed(const TaskPtr &task);
     QString outputFor(const QString &suffix) const;
+    // The trim's file or times have changed: what was read of the keyframes is stale.
+    void trimChanged();
+    void readKeyframesLater();
+    QCoro::Task<> readKeyframes(QString path, std::chrono::microseconds start, std::chrono::microseconds end,
+                                quint64 turn);
 
     EditService &m_service;
     std::optional<QString> m_currentFile;
@@ -149,4 +168,9 @@ private:
     QList<TaskPtr> m_running; // oldest first
     bool m_starting = false;
     std::function<qint64()> m_clock;
+    std::optional<LosslessCut> m_losslessCut;
+    QTimer *m_keyframeTimer = nullptr;
+    bool m_keyframeDue = false;
+    quint64 m_keyframeTurn = 0; // the running read's number; 0 when none runs
+    quint64 m_keyframeTurns = 0;
 };

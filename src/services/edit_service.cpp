@@ -9,7 +9,9 @@
 #include "engine/ffmpeg/ffmpeg_error_parser.h"
 #include "engine/ffmpeg/ffmpeg_progress_parser.h"
 #include "engine/ffmpeg/ffmpeg_wrapper.h"
+#include "engine/ffmpeg/ffprobe_exception.h"
 #include "engine/ffmpeg/ffprobe_wrapper.h"
+#include "engine/ffmpeg/keyframe_reader.h"
 #include "engine/process/platform_paths.h"
 #include "engine/process/process_line_stream.h"
 #include "engine/process/process_manager.h"
@@ -97,6 +99,7 @@ EditService::EditService(FFmpegWrapper &ffmpeg, QObject *parent)
     , m_ffmpeg(ffmpeg)
     , m_processManager(new ProcessManager(this))
     , m_ffprobe(new FFprobeWrapper(*m_processManager, this))
+    , m_keyframes(new KeyframeReader(this))
 {
 }
 
@@ -117,6 +120,40 @@ void EditService::announce(const TaskPtr &task)
 QCoro::Task<MediaInfo> EditService::probe(QString path)
 {
     co_return co_await m_ffprobe->probe(path);
+}
+
+QCoro::Task<LosslessCut> EditService::losslessCut(QString path, microseconds start, microseconds end, QString key)
+{
+    // A newer read under the key, or a cancel, moves the key's count on: this one then stops
+    // wherever it is, also between its steps, where there is no FFprobe to kill.
+    m_keyframes->cancel(key);
+    const quint64 turn = ++m_cutTurns[key];
+    QPointer guard(this);
+    const auto superseded = [&guard, &key, turn] { return !guard || guard->m_cutTurns.value(key) != turn; };
+    const MediaInfo info = co_await m_ffprobe->probe(path);
+    if (superseded())
+        throw FFprobeException(kCancelled);
+    // A range the trim would refuse has no cut to describe.
+    if (const auto refusal = editrules::trimRefusal(info, start, end))
+        throw EditServiceException(*refusal);
+    std::optional<KeyframesNear> keyframes;
+    if (info.video) {
+        const auto ffprobe = co_await PlatformPaths::getFFprobePath();
+        if (superseded())
+            throw FFprobeException(kCancelled);
+        if (!ffprobe)
+            throw FFprobeException(QStringLiteral("FFprobe not found"));
+        keyframes = co_await m_keyframes->near(*ffprobe, toolPathArgument(path), start, key);
+        if (superseded())
+            throw FFprobeException(kCancelled);
+    }
+    co_return LosslessCut::of(info, keyframes, start, end);
+}
+
+void EditService::cancelLosslessCut(const QString &key)
+{
+    ++m_cutTurns[key];
+    m_keyframes->cancel(key);
 }
 
 QCoro::Task<std::optional<QString>> EditService::outputProblem(QString output, editrules::Expected expected)

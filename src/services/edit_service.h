@@ -2,6 +2,7 @@
 
 #include "models/enums.h"
 #include "services/edit_task.h"
+#include "services/lossless_cut.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -16,6 +17,7 @@
 
 class FFmpegWrapper;
 class FFprobeWrapper;
+class KeyframeReader;
 class ProcessManager;
 struct MediaInfo;
 
@@ -54,6 +56,13 @@ public:
 
     // What FFprobe says of a file, for the edit page's checks; throws as FFprobe does.
     QCoro::Task<MediaInfo> probe(QString path);
+
+    // Where a lossless trim of these times would really start and how long it would be,
+    // read from the keyframes around the start (not from the whole file). One read per key:
+    // a new one under the same key, or cancelLosslessCut, stops the earlier, which throws.
+    QCoro::Task<LosslessCut> losslessCut(QString path, std::chrono::microseconds start, std::chrono::microseconds end,
+                                         QString key = QStringLiteral("edit"));
+    void cancelLosslessCut(const QString &key);
 
     // Stops an edit that has not ended: FFmpeg is asked to stop (and killed after a grace
     // period), its partial output removed, and the task ends unsucceeded with the error
@@ -102,6 +111,8 @@ private:
     FFmpegWrapper &m_ffmpeg;
     ProcessManager *m_processManager;
     FFprobeWrapper *m_ffprobe;
+    KeyframeReader *m_keyframes;
+    QHash<QString, quint64> m_cutTurns; // per key of losslessCut, the latest read's number
     QHash<QString, TaskPtr> m_tasks;
     QSet<QString> m_cancelling;
     bool m_closed = false;

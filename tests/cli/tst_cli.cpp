@@ -943,6 +943,18 @@ private Q_SLOTS:
             << "A file name with a line break cannot be merged: ";
     }
 
+    void losslessTrimSaysWhereTheCutStarts()
+    {
+        QTemporaryDir dir;
+        MediaFixtures media(dir.path());
+        const QString clip = media.keyframeClip(QStringLiteral("gop.mp4"), 10.0, 50); // a keyframe every 2 s
+        const QString out = dir.filePath(QStringLiteral("cut.mp4"));
+        const CliRun run = runCli(
+            {"edit", "trim", "--start", "3", "--end", "7", "--mode", "lossless", "-o", out, clip});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, QStringLiteral("실제 시작 00:00:02.000 (키프레임), 길이 00:00:05.000\n완료: %1\n").arg(out));
+    }
+
     void editCommand()
     {
         QFETCH(QStringList, args);

@@ -6,6 +6,7 @@
 #include "engine/process/process_manager.h"
 #include "media_fixtures.h"
 #include "providers/edit_provider.h"
+#include "providers/trim_preview_provider.h"
 #include "services/edit_service.h"
 
 #include <QDateTime>
@@ -160,6 +161,76 @@ private Q_SLOTS:
         action(edit);
         QCOMPARE(changed.count(), 1);
         QVERIFY(check(edit));
+    }
+
+    void theLosslessNoteFollowsTheTimes()
+    {
+        const QString gop = m_media->keyframeClip(QStringLiteral("gop.mp4"), 10.0, 50); // keyframes every 2 s
+        EditProvider edit(*m_service);
+        edit.setCurrentFile(gop);
+        edit.setTrimStart(3s);
+        edit.setTrimEnd(7s);
+        QVERIFY(edit.isReadingKeyframes());
+        QVERIFY(!edit.losslessCut());
+        QTRY_VERIFY(edit.losslessCut().has_value());
+        QVERIFY(!edit.isReadingKeyframes());
+        QCOMPARE(edit.losslessCut()->start, 2s);
+        QVERIFY(std::abs(double(edit.losslessCut()->length.count()) / 1e6 - 5.0) < 0.05);
+        QCOMPARE(edit.losslessCut()->nextKeyframe, std::optional<std::chrono::microseconds>(4s));
+
+        // Moving on makes the note stale at once; the one read for the old times never lands.
+        QVERIFY(edit.moveTrimStartToNextKeyframe());
+        QCOMPARE(edit.trimStart(), 4s);
+        QVERIFY(!edit.losslessCut());
+        edit.setTrimStart(5s);
+        QTRY_VERIFY(edit.losslessCut().has_value());
+        QCOMPARE(edit.losslessCut()->requestedStart, 5s);
+        QCOMPARE(edit.losslessCut()->start, 4s);
+        QVERIFY(edit.moveTrimStartToKeyframe());
+        QCOMPARE(edit.trimStart(), 4s);
+
+        // Precise cuts start where asked: no note, nothing read.
+        edit.setTrimMode(TrimMode::precise);
+        QVERIFY(!edit.losslessCut());
+        QVERIFY(!edit.isReadingKeyframes());
+        QVERIFY(!edit.moveTrimStartToKeyframe());
+        QTest::qWait(400); // long enough for a read that should not happen
+        QVERIFY(!edit.losslessCut());
+    }
+
+    // The frames at the trim's ends are taken once the times rest: a drag through many times
+    // takes two frames, not one per time; a file chosen while they are being made drops them,
+    // and only the new file's frames arrive.
+    void previewsFollowTheFileAndRestingTimes()
+    {
+        const QString first = m_media->keyframeClip(QStringLiteral("first.mp4"), 6.0, 50);
+        const QString second = m_media->keyframeClip(QStringLiteral("second.mp4"), 6.0, 50);
+        EditProvider edit(*m_service);
+        TrimPreviewProvider previews(edit);
+        QCOMPARE(previews.start().state, TrimPreviewProvider::State::none);
+        edit.setCurrentFile(first);
+        QTRY_VERIFY(edit.mediaInfo(first).has_value());
+        edit.setTrimEnd(5s);
+        for (int ms = 500; ms <= 3000; ms += 250)
+            edit.setTrimStart(std::chrono::milliseconds{ms}); // a drag
+        QCOMPARE(previews.start().state, TrimPreviewProvider::State::loading);
+        QTRY_VERIFY(previews.start().state == TrimPreviewProvider::State::ready
+                    && previews.end().state == TrimPreviewProvider::State::ready);
+        QCOMPARE(previews.start().time, std::chrono::microseconds(3s));
+        QCOMPARE(previews.grabber().runsStarted(), 2);
+        const QString firstFrame = previews.start().image;
+
+        // Another file as soon as the times have rested: the first file's frames never land.
+        edit.setTrimStart(1s);
+        QTest::qWait(int(TrimPreviewProvider::kRestDelay.count()) + 20);
+        edit.setCurrentFile(second);
+        QCOMPARE(previews.start().state, TrimPreviewProvider::State::none);
+        QTRY_VERIFY(edit.mediaInfo(second).has_value());
+        edit.setTrimStart(1s);
+        edit.setTrimEnd(5s);
+        QTRY_VERIFY(previews.start().state == TrimPreviewProvider::State::ready);
+        QVERIFY(previews.start().image != firstFrame);
+        QCOMPARE(previews.grabber().runningCount(), 0);
     }
 
     void choosingAFileResetsOnlyTheTrimRange_data()

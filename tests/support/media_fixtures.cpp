@@ -41,6 +41,40 @@ QString MediaFixtures::videoWithAudio(const QString &name, double seconds)
     return out;
 }
 
+QString MediaFixtures::keyframeClip(const QString &name, double seconds, int gop)
+{
+    const QString duration = QString::number(seconds);
+    const QString out = path(name);
+    const QString keys = QString::number(gop);
+    ffmpeg({"-f",
+            "lavfi",
+            "-i",
+            "testsrc2=size=160x120:rate=25:duration=" + duration,
+            "-f",
+            "lavfi",
+            "-i",
+            "sine=frequency=440:sample_rate=48000:duration=" + duration,
+            "-c:v",
+            "libx264",
+            "-preset",
+            "ultrafast",
+            "-g",
+            keys,
+            "-keyint_min",
+            keys,
+            "-sc_threshold",
+            "0",
+            "-pix_fmt",
+            "yuv420p",
+            "-c:a",
+            "aac",
+            "-b:a",
+            "64k",
+            "-shortest",
+            out});
+    return out;
+}
+
 QString MediaFixtures::sizedClip(const QString &name, double seconds, const QString &size, int rate)
 {
     const QString duration = QString::number(seconds);

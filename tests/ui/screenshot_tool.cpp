@@ -26,7 +26,9 @@
 #include "providers/plugin_provider.h"
 #include "providers/queue_provider.h"
 #include "providers/settings_provider.h"
+#include "providers/thumbnail_provider.h"
 #include "providers/tool_install_provider.h"
+#include "providers/trim_preview_provider.h"
 #include "queue_test_rig.h"
 #include "services/dependency_manager.h"
 #include "widgets/common/drop_zone.h"
@@ -367,6 +369,10 @@ void shootConvertPage(WindowsMainWindow &window, AppContext &context, const QStr
     window.setPageIndex(0);
     ConvertPage &page = window.convertPage();
     page.setRightPanelIndex(0);
+    // The rows ask for their pictures as they are painted; the shots show them arrived.
+    auto &thumbnails = context.providers().get<ThumbnailProvider>();
+    window.grab();
+    QTRY_VERIFY_WITH_TIMEOUT(thumbnails.pendingCount() == 0, 10000);
     auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("recipeScroll"));
     for (const QSize size : {QSize(1280, 800), WindowsMainWindow::kMinimumSize}) {
         window.resize(size);
@@ -474,6 +480,65 @@ void shootEditChecks(WindowsMainWindow &window, AppContext &context, const QStri
         edit.removeMergeFile(path);
     edit.setCurrentFile(std::nullopt);
     page.setSelectedTab(0);
+}
+
+// The trim tab over a clip with a keyframe every two seconds, cut 3 to 7 s: the range, the
+// frames at both ends and the note on where the lossless cut really starts; then the merge
+// list of real clips with their pictures. At both window sizes.
+void shootTrimPreviews(WindowsMainWindow &window, AppContext &context, const QString &theme, MediaFixtures &media)
+{
+    auto &edit = context.providers().get<EditProvider>();
+    auto &previews = context.providers().get<TrimPreviewProvider>();
+    auto &thumbnails = context.providers().get<ThumbnailProvider>();
+    EditPage &page = window.editPage();
+    window.setPageIndex(1);
+    page.setSelectedTab(0);
+    const QString clip = media.keyframeClip(QStringLiteral("제주 해변 일몰 타임랩스.mp4"), 10.0, 50);
+    edit.setCurrentFile(clip);
+    QTRY_VERIFY(edit.mediaInfo(clip).has_value());
+    edit.setTrimMode(TrimMode::lossless);
+    edit.setTrimStart(std::chrono::seconds{3});
+    edit.setTrimEnd(std::chrono::seconds{7});
+    QTRY_VERIFY_WITH_TIMEOUT(edit.losslessCut().has_value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(previews.start().state == TrimPreviewProvider::State::ready
+                                 && previews.end().state == TrimPreviewProvider::State::ready,
+                             10000);
+    for (const QSize size : {QSize(1280, 800), WindowsMainWindow::kMinimumSize}) {
+        window.resize(size);
+        save(window, QStringLiteral("edit-trim-previews-%1x%2-%3").arg(size.width()).arg(size.height()).arg(theme));
+    }
+    // The small window shows the note once scrolled to it.
+    auto *trim = page.findChild<QScrollArea *>(QStringLiteral("trimPanel"));
+    trim->verticalScrollBar()->setValue(trim->verticalScrollBar()->maximum());
+    save(window,
+         QStringLiteral("edit-trim-note-%1x%2-%3")
+             .arg(WindowsMainWindow::kMinimumSize.width())
+             .arg(WindowsMainWindow::kMinimumSize.height())
+             .arg(theme));
+    trim->verticalScrollBar()->setValue(0);
+    page.setSelectedTab(4);
+    edit.addMergeFile(clip);
+    edit.addMergeFile(media.keyframeClip(QStringLiteral("한라산 등반.mp4"), 4.0, 50));
+    edit.addMergeFile(media.audioOnly(QStringLiteral("배경 음악.m4a"), 2.0));
+    const auto allRead = [&edit] {
+        for (const QString &path : edit.mergeFiles()) {
+            if (!edit.mediaInfo(path))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allRead(), 10000);
+    window.grab();
+    QTRY_VERIFY_WITH_TIMEOUT(thumbnails.pendingCount() == 0, 10000);
+    for (const QSize size : {QSize(1280, 800), WindowsMainWindow::kMinimumSize}) {
+        window.resize(size);
+        save(window, QStringLiteral("edit-merge-thumbnails-%1x%2-%3").arg(size.width()).arg(size.height()).arg(theme));
+    }
+    for (const QString &path : edit.mergeFiles())
+        edit.removeMergeFile(path);
+    edit.setCurrentFile(std::nullopt);
+    page.setSelectedTab(0);
+    window.resize(1280, 800);
 }
 
 // A start with an unreadable file among good ones: the good ones convert, the page names the
@@ -586,6 +651,7 @@ int main(int argc, char *argv[])
         settle(300);
         shootConvertPage(*root.mainWindow(), context, name, fixtures);
         shootEditChecks(*root.mainWindow(), context, name, fixtures);
+        shootTrimPreviews(*root.mainWindow(), context, name, fixtures);
         shootUnreadableStart(*root.mainWindow(), context, name, fixtures);
     }
     return 0;

@@ -20,10 +20,14 @@
 #include "widgets/edit/edit_outcome_bar.h"
 #include "widgets/edit/merge_panel.h"
 #include "widgets/edit/merge_row.h"
+#include "widgets/edit/range_handle.h"
 #include "widgets/edit/time_input.h"
+#include "widgets/edit/trim_range.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -103,28 +107,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::addColumn<qint64>("storedSeconds");
+        QTest::addColumn<qint64>("storedMs");
         QTest::newRow("90 minutes") << 0LL << "Minutes"
                                     << "90"
-                                    << "01 : 30 : 00" << 5400LL;
+                                    << "01 : 30 : 00.000" << 5400000LL;
         QTest::newRow("75 seconds") << 60LL << "Seconds"
                                     << "75"
-                                    << "00 : 02 : 15" << 135LL;
+                                    << "00 : 02 : 15.000" << 135000LL;
         QTest::newRow("100 hours") << 0LL << "Hours"
                                    << "100"
-                                   << "100 : 00 : 00" << 360000LL;
+                                   << "100 : 00 : 00.000" << 360000000LL;
         QTest::newRow("leading zero") << 0LL << "Seconds"
                                       << "07"
-                                      << "00 : 00 : 07" << 7LL;
+                                      << "00 : 00 : 07.000" << 7000LL;
         QTest::newRow("negative seconds") << 60LL << "Seconds"
                                           << "-5"
-                                          << "00 : 00 : 55" << 55LL;
+                                          << "00 : 00 : 55.000" << 55000LL;
         QTest::newRow("emptied field") << 7507LL << "Minutes"
                                        << ""
-                                       << "02 :  : 07" << 7507LL;
+                                       << "02 :  : 07.000" << 7507000LL;
+        QTest::newRow("1500 milliseconds") << 60LL << "Millis"
+                                           << "1500"
+                                           << "00 : 01 : 01.500" << 61500LL;
         QTest::newRow("letters") << 7507LL << "Hours"
                                  << "x"
-                                 << "x : 05 : 07" << 7507LL;
+                                 << "x : 05 : 07.000" << 7507000LL;
     }
     void timeFieldsNormaliseWhatIsTyped()
     {
@@ -132,7 +139,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
-        QFETCH(qint64, storedSeconds);
+        QFETCH(qint64, storedMs);
         Fixture f;
         f.edit.setTrimStart(std::chrono::seconds{startSeconds});
         auto *input = f.get<TimeInput>("trimStart");
@@ -142,7 +149,7 @@ private Q_SLOTS:
             QTest::keyClick(line, Qt::Key_Backspace);
         else
             QTest::keyClicks(line, typed);
-        QCOMPARE(f.edit.trimStart(), std::chrono::microseconds(std::chrono::seconds{storedSeconds}));
+        QCOMPARE(f.edit.trimStart(), std::chrono::microseconds(std::chrono::milliseconds{storedMs}));
         QCOMPARE(input->text(), shown);
     }
 
@@ -174,18 +181,131 @@ private Q_SLOTS:
         QCOMPARE(minutes->text(), QString());
         QTest::keyClicks(minutes, QStringLiteral("3"));
         QCOMPARE(f.edit.trimStart(), std::chrono::microseconds(2h + 3min + 7s));
-        QCOMPARE(f.get<TimeInput>("trimStart")->text(), QStringLiteral("02 : 03 : 07"));
+        QCOMPARE(f.get<TimeInput>("trimStart")->text(), QStringLiteral("02 : 03 : 07.000"));
     }
 
-    void storedTimesAreShownInWholeSeconds_data()
+    // The trim tab over a real clip with a keyframe every two seconds: its length, the range's
+    // handles moved by the keyboard and by their accessible actions, the frames at both ends,
+    // the note on where a lossless cut really starts and the button that moves the start there.
+    void trimTabShowsTheClipAndWhereTheCutLands()
+    {
+        Fixture f(false);
+        MediaFixtures media(f.env.home());
+        const QString clip = media.keyframeClip(QStringLiteral("gop.mp4"), 10.0, 50);
+        f.edit.setCurrentFile(clip);
+        QTRY_VERIFY(f.get<QLabel>("trimClipLength")->text().startsWith(QStringLiteral("클립 길이 00:00:10.")));
+
+        auto *start = f.get<RangeHandle>("trimRangeStart");
+        auto *end = f.get<RangeHandle>("trimRangeEnd");
+        QCOMPARE(start->accessibleName(), QStringLiteral("시작 위치"));
+        QCOMPARE(end->accessibleName(), QStringLiteral("종료 위치"));
+        // The end first: the start cannot pass it.
+        QAccessibleInterface *endAccess = QAccessible::queryAccessibleInterface(end);
+        QVERIFY(endAccess && endAccess->actionInterface() && endAccess->valueInterface());
+        QCOMPARE(endAccess->role(), QAccessible::Slider);
+        for (int i = 0; i < 7; ++i)
+            endAccess->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+        QCOMPARE(f.edit.trimEnd(), std::chrono::microseconds(7s));
+        start->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(start, Qt::Key_Right);
+        QCOMPARE(f.edit.trimStart(), std::chrono::microseconds(3s));
+        QCOMPARE(f.get<TimeInput>("trimStart")->text(), QStringLiteral("00 : 00 : 03.000"));
+        QCOMPARE(endAccess->valueInterface()->currentValue().toLongLong(), 7000LL);
+
+        auto *note = f.get<Notice>("trimKeyframeNote");
+        QTRY_VERIFY(note->text().contains(QStringLiteral("실제 시작 00:00:02.000")));
+        QVERIFY2(note->text().contains(QStringLiteral("길이 00:00:05.0")), qPrintable(note->text()));
+        QTRY_VERIFY(!f.get<QLabel>("trimStartPreview")->pixmap().isNull());
+        QTRY_VERIFY(!f.get<QLabel>("trimEndPreview")->pixmap().isNull());
+
+        auto *toKeyframe = f.get<ToolbarButton>("trimToKeyframe");
+        QVERIFY(toKeyframe->isVisible());
+        toKeyframe->click();
+        QCOMPARE(f.edit.trimStart(), std::chrono::microseconds(2s));
+        QTRY_VERIFY(note->text().startsWith(QStringLiteral("시작 시간이 키프레임입니다")));
+        QVERIFY(!toKeyframe->isVisible());
+        QVERIFY(f.get<ToolbarButton>("trimToNextKeyframe")->isVisible());
+
+        f.get<SegmentedControl>("trimModeControl")->segment(1)->click();
+        QCOMPARE(f.edit.trimMode(), TrimMode::precise);
+        QVERIFY(note->text().contains(QStringLiteral("다시 인코딩")));
+        QVERIFY(!f.get<ToolbarButton>("trimToNextKeyframe")->isVisible());
+
+        // The mouse drags the end handle to four fifths of the track: about 8 s.
+        auto *range = f.get<TrimRange>("trimRange");
+        const int x = 10 + int(0.8 * (range->width() - 20));
+        drag(end, range->mapToGlobal(QPoint(x, range->height() / 2)));
+        QVERIFY2(std::abs(double(f.edit.trimEnd().count()) / 1e6 - 8.0) < 0.1,
+                 qPrintable(QString::number(double(f.edit.trimEnd().count()) / 1e6)));
+        QCOMPARE(endAccess->valueInterface()->currentValue().toLongLong(), qlonglong(f.edit.trimEnd().count() / 1000));
+    }
+
+    // The merge list's video rows show their picture once it is made; a sound keeps the film
+    // symbol.
+    void mergeRowsShowTheirPictures()
+    {
+        Fixture f(false);
+        MediaFixtures media(f.env.home());
+        const QString video = media.videoWithAudio(QStringLiteral("산책.mp4"), 2.0);
+        const QString sound = media.audioOnly(QStringLiteral("음악.m4a"), 2.0);
+        f.edit.setCurrentFile(video); // the tabs show once a file is chosen
+        f.page.setSelectedTab(4);
+        f.edit.addMergeFile(video);
+        f.edit.addMergeFile(sound);
+        const auto rowOf = [&f](const QString &path) -> MergeRow * {
+            for (MergeRow *row : f.page.findChildren<MergeRow *>()) {
+                if (row->path() == path && !row->isHidden())
+                    return row;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(rowOf(video) != nullptr);
+        QTRY_VERIFY(!find<QLabel>(*rowOf(video), "mergeRowPicture")->isHidden());
+        QVERIFY(rowOf(video)->isVisible());
+        QVERIFY(!find<QLabel>(*rowOf(video), "mergeRowPicture")->pixmap().isNull());
+        QTRY_VERIFY(rowOf(sound) && f.edit.mediaInfo(sound).has_value());
+        QVERIFY(!find<QLabel>(*rowOf(sound), "mergeRowPicture")->isVisible());
+    }
+
+    // A file that cannot be read has no length to show, and no frames: the tab says so
+    // rather than waiting for ever.
+    void anUnreadableFileHasNoLengthOrFrames()
+    {
+        Fixture f; // a file that is not there
+        QTRY_COMPARE(f.get<QLabel>("trimClipLength")->text(), QStringLiteral("클립 길이를 알 수 없습니다"));
+        QCOMPARE(f.get<QLabel>("trimStartPreview")->text(), QStringLiteral("미리보기 없음"));
+        QVERIFY(!f.get<RangeHandle>("trimRangeStart")->isEnabled());
+    }
+
+    // A frame that cannot be made is a placeholder in its box, never a dialog.
+    void aPreviewThatCannotBeMadeIsAPlaceholder()
+    {
+        Fixture f(false);
+        MediaFixtures media(f.env.home());
+        const QString clip = media.keyframeClip(QStringLiteral("short.mp4"), 2.0, 50);
+        f.edit.setCurrentFile(clip);
+        QTRY_VERIFY(f.get<QLabel>("trimClipLength")->text().startsWith(QStringLiteral("클립 길이 00:00:02.")));
+        f.edit.setTrimStart(500ms);
+        f.edit.setTrimEnd(1500ms);
+        QTRY_VERIFY(!f.get<QLabel>("trimStartPreview")->pixmap().isNull());
+        QVERIFY(QFile::remove(clip)); // gone before the next frame is taken
+        f.edit.setTrimStart(1000ms);
+        QTRY_COMPARE(f.get<QLabel>("trimStartPreview")->text(), QStringLiteral("미리보기를 만들 수 없습니다"));
+        QVERIFY(f.get<QLabel>("trimStartPreview")->pixmap().isNull());
+        QVERIFY(f.dialogs.shown.isEmpty());
+    }
+
+    void storedTimesAreShownInWholeMilliseconds_data()
     {
         QTest::addColumn<qint64>("microseconds");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("2 h 5 min 7 s") << 7'507'000'000LL << "02 : 05 : 07";
-        QTest::newRow("fraction dropped") << 59'999'999LL << "00 : 00 : 59";
-        QTest::newRow("100 h") << 360'000'000'000LL << "100 : 00 : 00";
+        QTest::newRow("2 h 5 min 7 s") << 7'507'000'000LL << "02 : 05 : 07.000";
+        QTest::newRow("fraction dropped") << 59'999'999LL << "00 : 00 : 59.999";
+        QTest::newRow("a keyframe") << 2'021'333LL << "00 : 00 : 02.021";
+        QTest::newRow("100 h") << 360'000'000'000LL << "100 : 00 : 00.000";
     }
-    void storedTimesAreShownInWholeSeconds()
+    void storedTimesAreShownInWholeMilliseconds()
     {
         QFETCH(qint64, microseconds);
         QFETCH(QString, shown);

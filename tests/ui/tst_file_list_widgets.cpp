@@ -2,10 +2,12 @@
 // shows real probes, searches, sorts and selections, and that a large list stays cheap.
 #include "base/support/wait_for_task.h"
 #include "context/app_context.h"
+#include "engine/ffmpeg/frame_grabber.h"
 #include "gui_environment.h"
 #include "media_fixtures.h"
 #include "model_testers.h"
 #include "providers/file_list_provider.h"
+#include "providers/thumbnail_provider.h"
 #include "scripted_dialogs.h"
 #include "widget_actions.h"
 #include "widgets/common/drop_zone.h"
@@ -24,6 +26,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -250,6 +253,56 @@ private Q_SLOTS:
         QCOMPARE(find<QLabel>(widget, "selectedCount")->text(), QStringLiteral("3개 선택됨"));
         QVERIFY(shown(widget, "totalSize"));
         QCOMPARE(find<QLabel>(widget, "totalDuration")->text(), QStringLiteral("0:04"));
+    }
+
+    // Rows come first and pictures after: a video row gets the frame a tenth of the way in
+    // once FFmpeg has made it (and paints it); the sound and the unreadable file keep their
+    // icons and never start an FFmpeg.
+    void videoRowsGetTheirPictureAfterTheRow()
+    {
+        GuiEnvironment env({QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")});
+        MediaFixtures media(env.home());
+        AppContext context;
+        auto &files = context.providers().get<FileListProvider>();
+        auto &thumbnails = context.providers().get<ThumbnailProvider>();
+        FileListWidget widget(files);
+        widget.model()->setThumbnails(&thumbnails);
+        QSignalSpy changed(widget.model(), &QAbstractItemModel::dataChanged);
+        watchItemModels(widget);
+        widget.resize(360, 500);
+        widget.show();
+        waitForTask(files.addFiles({media.videoWithAudio(QStringLiteral("a_video.mp4"), 2.0),
+                                    media.audioOnly(QStringLiteral("b_audio.m4a"), 2.0),
+                                    media.textAsMp4(QStringLiteral("c_text.mp4"))}));
+        FileListModel &model = *widget.model();
+        QCOMPARE(model.rowCount(), 3);
+        QTRY_VERIFY(!model.index(0).data(FileListModel::thumbnailRole).toString().isEmpty());
+        // The view was told, so it repainted the row.
+        const auto toldPicture = [&changed] {
+            for (const QList<QVariant> &signal : changed) {
+                if (signal.at(2).value<QList<int>>().contains(FileListModel::thumbnailRole))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(toldPicture());
+        const QString picture = model.index(0).data(FileListModel::thumbnailRole).toString();
+        QVERIFY(QPixmap(picture).width() > 0);
+        QCOMPARE(model.index(1).data(FileListModel::thumbnailRole), QVariant());
+        QCOMPARE(model.index(2).data(FileListModel::thumbnailRole), QVariant());
+        QCOMPARE(thumbnails.grabber().runsStarted(), 1);
+        QCOMPARE(thumbnails.pendingCount(), 0);
+        // Painting the row with its picture is no crash and no second ask.
+        widget.grab();
+        QCOMPARE(thumbnails.grabber().runsStarted(), 1);
+        // The file made again under its name: its old picture is not shown for it.
+        const QString video = model.item(0).path();
+        QVERIFY(QFile::remove(video));
+        media.sizedClip(QStringLiteral("a_video.mp4"), 2.0, QStringLiteral("640x360"), 25);
+        QCOMPARE(model.index(0).data(FileListModel::thumbnailRole), QVariant());
+        QTRY_VERIFY(!model.index(0).data(FileListModel::thumbnailRole).toString().isEmpty());
+        QVERIFY(model.index(0).data(FileListModel::thumbnailRole).toString() != picture);
+        QCOMPARE(thumbnails.grabber().runsStarted(), 2);
     }
 
     // A file deleted after it was listed: pressing its re-analyse button (a real click on the

@@ -7,6 +7,7 @@
 #include "engine/ffmpeg/probe_flight.h"
 #include "engine/process/platform_paths.h"
 #include "engine/process/process_manager.h"
+#include "engine/process/program_identity.h"
 
 #include <QCoro/QCoroTimer>
 #include <QCryptographicHash>
@@ -53,23 +54,6 @@ QStringList FFprobeWrapper::probeArguments(const QString &filePath)
             QStringLiteral("-show_chapters"),
             toolPathArgument(filePath)};
 }
-
-namespace {
-// The program's path with what changes whenever it is replaced: the real file's size, its
-// modification time and the time its entry last changed (which a copy that keeps the
-// modification time still moves).
-QString programIdentity(const QString &program)
-{
-    const QFileInfo info(program);
-    const QString real = info.canonicalFilePath().isEmpty() ? program : info.canonicalFilePath();
-    const QFileInfo target(real);
-    return QStringLiteral("%1|%2|%3|%4")
-        .arg(real)
-        .arg(target.size())
-        .arg(target.lastModified().toMSecsSinceEpoch())
-        .arg(target.metadataChangeTime().toMSecsSinceEpoch());
-}
-} // namespace
 
 QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath, ProbeCancellation cancellation)
 {

@@ -14,7 +14,8 @@
 
 namespace {
 
-const QList<AudioCodec> kCodecs{AudioCodec::aac, AudioCodec::mp3, AudioCodec::opus, AudioCodec::flac, AudioCodec::wav};
+const QList<AudioCodec> kAudioCodecs{AudioCodec::aac, AudioCodec::mp3, AudioCodec::opus, AudioCodec::flac,
+                                     AudioCodec::wav};
 const QList<int> kRatesKbps{96, 128, 192, 256, 320};
 
 // The two records the copy buttons hand on, whatever was set before: the stream copy, and the
@@ -101,7 +102,7 @@ AudioSettingsPanel::AudioSettingsPanel(QWidget *parent)
     encode->addWidget(m_codec);
     encode->addWidget(m_codecDescription);
     connect(m_codec, &ChipRow::chosen, this,
-            [this](int index) { hand(m_settings.copyWith({.codec = kCodecs.at(index)})); });
+            [this](int index) { hand(m_settings.copyWith({.codec = kAudioCodecs.at(index)})); });
 
     auto *bitrate = new QVBoxLayout(m_bitrateBox);
     bitrate->setContentsMargins(0, 0, 0, 0);
@@ -191,7 +192,7 @@ void AudioSettingsPanel::refresh()
     const AudioSettings &s = m_settings;
     m_copyBox->setVisible(s.copyStream);
     m_encodeBox->setVisible(!s.copyStream);
-    m_codec->setCurrentIndex(static_cast<int>(kCodecs.indexOf(s.codec)));
+    m_codec->setCurrentIndex(static_cast<int>(kAudioCodecs.indexOf(s.codec)));
     m_codecDescription->setText(codecDescription(s.codec));
     m_bitrateBox->setVisible(s.codec != AudioCodec::flac && s.codec != AudioCodec::wav);
     m_bitrate->setCurrentIndex(static_cast<int>(kRatesKbps.indexOf(static_cast<int>(s.bitrate / 1000))));

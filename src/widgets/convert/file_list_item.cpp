@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QToolTip>
 
 namespace {
@@ -33,6 +34,19 @@ struct Kind
     QString icon;
     QColor color;
 };
+
+// The row's picture from the cache folder, read once and kept in the pixmap cache (which
+// bounds the memory the pictures of a long list take).
+QPixmap thumbnailPixmap(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    QPixmap picture;
+    const QString key = QStringLiteral("thumbnail:") + path;
+    if (!QPixmapCache::find(key, &picture) && picture.load(path))
+        QPixmapCache::insert(key, picture);
+    return picture;
+}
 
 Kind kindOf(const FileItem &file, const theme::Colors &c)
 {
@@ -153,8 +167,19 @@ void FileListItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const QRectF tile(check.right() + kRowGap, card.center().y() - kTileHeight / 2.0, kTileWidth, kTileHeight);
     QPainterPath tileShape;
     tileShape.addRoundedRect(tile, 8, 8);
-    painter->fillPath(tileShape, theme::Colors::tint(kind.color, 0.12));
-    icons::paint(*painter, QRectF(tile.center() - QPointF(12, 12), QSizeF(24, 24)), kind.icon, kind.color);
+    const QPixmap picture = thumbnailPixmap(index.data(FileListModel::thumbnailRole).toString());
+    if (!picture.isNull() && !file->error()) {
+        // The frame fills the tile, cut to its shape; black behind a frame of another shape.
+        painter->fillPath(tileShape, Qt::black);
+        painter->setClipPath(tileShape, Qt::IntersectClip);
+        const QSizeF fitted = QSizeF(picture.size()).scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
+        painter->drawPixmap(QRectF(tile.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), picture,
+                            QRectF(picture.rect()));
+        painter->setClipping(false);
+    } else {
+        painter->fillPath(tileShape, theme::Colors::tint(kind.color, 0.12));
+        icons::paint(*painter, QRectF(tile.center() - QPointF(12, 12), QSizeF(24, 24)), kind.icon, kind.color);
+    }
 
     const QRect reanalyse = partRect(option.rect, Part::reanalyse, *file);
     const QRect remove = partRect(option.rect, Part::remove, *file);

@@ -1,6 +1,7 @@
 #include "widgets/convert/file_list_model.h"
 
 #include "providers/file_list_provider.h"
+#include "providers/thumbnail_provider.h"
 #include "widgets/convert/file_list_item.h"
 
 namespace {
@@ -59,9 +60,31 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         return file.isSelected() ? Qt::Checked : Qt::Unchecked;
     case idRole:
         return file.id();
+    case thumbnailRole:
+        // Asked for as the row is painted: only the rows on screen cost an FFmpeg run.
+        if (m_thumbnails) {
+            if (const auto image = m_thumbnails->thumbnail(file.path(), file.mediaInfo()))
+                return *image;
+        }
+        return {};
     default:
         return {};
     }
+}
+
+void FileListModel::setThumbnails(ThumbnailProvider *thumbnails)
+{
+    m_thumbnails = thumbnails;
+    if (!thumbnails)
+        return;
+    connect(thumbnails, &ThumbnailProvider::thumbnailChanged, this, [this](const QString &path) {
+        for (qsizetype row = 0; row < m_items.size(); ++row) {
+            if (m_items.at(row).path() == path)
+                Q_EMIT dataChanged(index(int(row)), index(int(row)), {thumbnailRole});
+        }
+    });
+    if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_items.size() - 1)), {thumbnailRole});
 }
 
 void FileListModel::sync()

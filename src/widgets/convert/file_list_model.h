@@ -6,6 +6,7 @@
 #include <QList>
 
 class FileListProvider;
+class ThumbnailProvider;
 
 // The searched and sorted files of the file list state, as rows of a list view. When the
 // state changes but the rows stay the same files in the same order (a probe finished, a
@@ -16,7 +17,8 @@ class FileListModel final : public QAbstractListModel
     Q_OBJECT
 
 public:
-    enum Role { idRole = Qt::UserRole + 1 };
+    // thumbnailRole: the path of the row's small picture, once made (asking for it first).
+    enum Role { idRole = Qt::UserRole + 1, thumbnailRole };
 
     explicit FileListModel(FileListProvider &files, QObject *parent = nullptr);
 
@@ -26,8 +28,11 @@ public:
 
     // Reads the state again; connected to its changed signal.
     void sync();
+    // Where the rows' pictures come from; without one, every row shows its kind's icon.
+    void setThumbnails(ThumbnailProvider *thumbnails);
 
 private:
     FileListProvider &m_files;
     QList<FileItem> m_items;
+    ThumbnailProvider *m_thumbnails = nullptr;
 };

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QList<VideoCodec> kCodecs{VideoCodec::h264, VideoCodec::h265, VideoCodec::av1, VideoCodec::vp9};
+const QList<VideoCodec> kVideoCodecs{VideoCodec::h264, VideoCodec::h265, VideoCodec::av1, VideoCodec::vp9};
 const QList<QualityMode> kModes{QualityMode::crf, QualityMode::bitrate, QualityMode::targetSize};
 const QList<EncodingPreset> kSpeeds{EncodingPreset::veryfast, EncodingPreset::fast, EncodingPreset::medium,
                                     EncodingPreset::slow};
@@ -98,7 +98,7 @@ VideoSettingsPanel::VideoSettingsPanel(QWidget *parent)
     m_codec->addSegment(QStringLiteral("VP9"), QStringLiteral("WebM용"));
     column->addWidget(m_codec);
     connect(m_codec, &SegmentedControl::currentIndexChanged, this,
-            [this](int index) { hand(m_settings.copyWith({.codec = kCodecs.at(index)})); });
+            [this](int index) { hand(m_settings.copyWith({.codec = kVideoCodecs.at(index)})); });
 
     column->addWidget(panelparts::caption(QStringLiteral("품질 모드"), this));
     m_quality->setObjectName(QStringLiteral("qualityMode"));
@@ -345,7 +345,7 @@ int VideoSettingsPanel::bitrateKbps() const
 void VideoSettingsPanel::refresh()
 {
     const VideoSettings &s = m_settings;
-    m_codec->setCurrentIndex(indexIn(kCodecs, s.codec));
+    m_codec->setCurrentIndex(indexIn(kVideoCodecs, s.codec));
     m_quality->setCurrentIndex(indexIn(kModes, s.qualityMode));
     m_qualityStack->setCurrentIndex(std::max(0, indexIn(kModes, s.qualityMode)));
 

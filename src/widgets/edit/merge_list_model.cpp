@@ -32,6 +32,15 @@ void MergeListModel::setDetails(const QHash<QString, QString> &details)
         Q_EMIT dataChanged(index(0), index(static_cast<int>(m_files.size()) - 1), {DetailsRole});
 }
 
+void MergeListModel::setThumbnails(const QHash<QString, QString> &thumbnails)
+{
+    if (thumbnails == m_thumbnails)
+        return;
+    m_thumbnails = thumbnails;
+    if (!m_files.isEmpty())
+        Q_EMIT dataChanged(index(0), index(static_cast<int>(m_files.size()) - 1), {ThumbnailRole});
+}
+
 int MergeListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_files.size());
@@ -50,6 +59,8 @@ QVariant MergeListModel::data(const QModelIndex &index, int role) const
         return path;
     case DetailsRole:
         return m_details.value(path);
+    case ThumbnailRole:
+        return m_thumbnails.value(path);
     default:
         return {};
     }

@@ -11,7 +11,7 @@ class MergeListModel final : public QAbstractListModel
     Q_OBJECT
 
 public:
-    enum Role { PathRole = Qt::UserRole + 1, DetailsRole };
+    enum Role { PathRole = Qt::UserRole + 1, DetailsRole, ThumbnailRole };
 
     explicit MergeListModel(QObject *parent = nullptr);
 
@@ -22,6 +22,8 @@ public:
     // What each file holds ("h264 640x360 30fps · aac 48kHz · 0:00:05.0"), by path; rows whose
     // text changed are reported as changed.
     void setDetails(const QHash<QString, QString> &details);
+    // The small picture of each file that has one, by path.
+    void setThumbnails(const QHash<QString, QString> &thumbnails);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -30,4 +32,5 @@ public:
 private:
     QStringList m_files;
     QHash<QString, QString> m_details;
+    QHash<QString, QString> m_thumbnails;
 };

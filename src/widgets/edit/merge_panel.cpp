@@ -1,6 +1,7 @@
 #include "widgets/edit/merge_panel.h"
 
 #include "providers/edit_provider.h"
+#include "providers/thumbnail_provider.h"
 #include "widgets/common/dialogs.h"
 #include "widgets/common/drop_zone.h"
 #include "widgets/common/media_files.h"
@@ -119,6 +120,14 @@ void MergePanel::addFiles()
     }
 }
 
+void MergePanel::setThumbnails(ThumbnailProvider *thumbnails)
+{
+    m_thumbnails = thumbnails;
+    if (thumbnails)
+        connect(thumbnails, &ThumbnailProvider::thumbnailChanged, this, &MergePanel::refresh);
+    refresh();
+}
+
 void MergePanel::refresh()
 {
     const QStringList files = m_edit.mergeFiles();
@@ -135,6 +144,15 @@ void MergePanel::refresh()
             details.insert(path, QStringLiteral("읽을 수 없는 파일"));
     }
     m_model->setDetails(details);
+    QHash<QString, QString> pictures;
+    for (const QString &path : files) {
+        const std::optional<MediaInfo> info = m_edit.mediaInfo(path);
+        if (m_thumbnails) {
+            if (const auto image = m_thumbnails->thumbnail(path, info ? &*info : nullptr))
+                pictures.insert(path, *image);
+        }
+    }
+    m_model->setThumbnails(pictures);
     // With fewer than two files the button's own label says what is missing.
     const auto refusal = m_edit.refusal(EditOperation::merge);
     edit_parts::showRefusal(m_apply, m_refusal, files.size() >= 2 ? refusal : std::nullopt);

@@ -4,6 +4,7 @@
 
 class DropZone;
 class EditProvider;
+class ThumbnailProvider;
 class Notice;
 class MergeListModel;
 class QPushButton;
@@ -17,6 +18,8 @@ class MergePanel final : public QWidget
     Q_OBJECT
 
 public:
+    // Where the rows' pictures come from; without one, every row shows the film symbol.
+    void setThumbnails(ThumbnailProvider *thumbnails);
     explicit MergePanel(EditProvider &edit, QWidget *parent = nullptr);
 
     void refresh();
@@ -32,6 +35,7 @@ Q_SIGNALS:
 
 private:
     EditProvider &m_edit;
+    ThumbnailProvider *m_thumbnails = nullptr;
     MergeListModel *m_model;
     DropZone *m_dropZone;
     QWidget *m_listArea;

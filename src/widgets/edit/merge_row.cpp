@@ -9,11 +9,13 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 MergeRow::MergeRow(QWidget *parent)
     : RowWidget(parent)
     , m_handle(new IconButton(QStringLiteral("drag_indicator"), QStringLiteral("끌어서 순서 바꾸기 (Alt+↑/↓)"), this))
+    , m_picture(new QLabel(this))
     , m_name(new ElidedLabel(this))
     , m_position(new QLabel(this))
     , m_remove(new IconButton(QStringLiteral("close"), QStringLiteral("병합 목록에서 제거"), this))
@@ -31,6 +33,12 @@ MergeRow::MergeRow(QWidget *parent)
     layout->addWidget(m_handle);
     m_film = new IconLabel(QStringLiteral("movie"), 22, this);
     layout->addWidget(m_film);
+    m_picture->setObjectName(QStringLiteral("mergeRowPicture"));
+    m_picture->setFixedSize(48, 36);
+    m_picture->setScaledContents(false);
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->hide();
+    layout->addWidget(m_picture);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(m_name);
@@ -64,6 +72,15 @@ void MergeRow::bind(const QModelIndex &index)
     m_path = index.data(MergeListModel::PathRole).toString();
     const QString name = index.data(Qt::DisplayRole).toString();
     m_name->setFullText(name);
+    const QString thumbnail = index.data(MergeListModel::ThumbnailRole).toString();
+    QPixmap picture;
+    if (!thumbnail.isEmpty() && picture.load(thumbnail))
+        picture = picture.scaled(m_picture->size() * devicePixelRatioF(), Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    m_picture->setPixmap(picture);
+    m_picture->setVisible(!picture.isNull());
+    m_film->setVisible(picture.isNull());
     m_name->setToolTip(m_path);
     const QString details = index.data(MergeListModel::DetailsRole).toString();
     m_position->setText(details.isEmpty() ? QStringLiteral("%1번째").arg(index.row() + 1)

@@ -33,6 +33,7 @@ private:
     QString m_path;
     IconButton *m_handle;
     IconLabel *m_film = nullptr;
+    QLabel *m_picture; // the file's small picture, in place of the film symbol once made
     ElidedLabel *m_name;
     QLabel *m_position;
     IconButton *m_remove;

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr std::array<qint64, 3> kUnitSeconds{3600, 60, 1};
+constexpr std::array<qint64, 4> kUnitMillis{3'600'000, 60'000, 1000, 1};
 constexpr qint64 kLargestPart = 999'999'999;
 
 QString twoDigits(qint64 value)
@@ -14,6 +14,13 @@ QString twoDigits(qint64 value)
     // Negative parts (a negative start) keep their sign in front of the padding: -5, -05 would
     // read as a different number.
     return value < 0 ? QString::number(value) : QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+QString digits(int field, qint64 value)
+{
+    if (field < 3 || value < 0)
+        return twoDigits(value);
+    return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'));
 }
 } // namespace
 
@@ -28,18 +35,20 @@ TimeInput::TimeInput(const QString &label, const QString &objectPrefix, QWidget 
     column->addWidget(title);
     auto *row = new QHBoxLayout;
     row->setSpacing(4);
-    const std::array<QString, 3> placeholders{QStringLiteral("시"), QStringLiteral("분"), QStringLiteral("초")};
-    const std::array<QString, 3> names{QStringLiteral("Hours"), QStringLiteral("Minutes"), QStringLiteral("Seconds")};
-    for (int i = 0; i < 3; ++i) {
+    const std::array<QString, 4> placeholders{QStringLiteral("시"), QStringLiteral("분"), QStringLiteral("초"),
+                                              QStringLiteral("밀리초")};
+    const std::array<QString, 4> names{QStringLiteral("Hours"), QStringLiteral("Minutes"), QStringLiteral("Seconds"),
+                                       QStringLiteral("Millis")};
+    for (int i = 0; i < 4; ++i) {
         if (i > 0)
-            row->addWidget(new QLabel(QStringLiteral(":"), this));
+            row->addWidget(new QLabel(i == 3 ? QStringLiteral(".") : QStringLiteral(":"), this));
         auto *field = new QLineEdit(this);
         field->setObjectName(objectPrefix + names[i]);
         field->setPlaceholderText(placeholders[i]);
         field->setAccessibleName(label + QLatin1Char(' ') + placeholders[i]);
         field->setAlignment(Qt::AlignCenter);
-        field->setFixedWidth(50);
-        field->setText(QStringLiteral("00"));
+        field->setFixedWidth(i == 3 ? 58 : 50);
+        field->setText(i == 3 ? QStringLiteral("000") : QStringLiteral("00"));
         connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { onEdited(i, text); });
         // Left with text it cannot read (emptied, a letter), the field shows the time in force
         // again rather than pretending something else was taken.
@@ -47,7 +56,7 @@ TimeInput::TimeInput(const QString &label, const QString &objectPrefix, QWidget 
             bool parses = false;
             m_fields[i]->text().trimmed().toLongLong(&parses);
             if (!parses)
-                m_fields[i]->setText(twoDigits(m_shown[i]));
+                m_fields[i]->setText(digits(i, m_shown[i]));
         });
         m_fields[i] = field;
         row->addWidget(field);
@@ -57,23 +66,24 @@ TimeInput::TimeInput(const QString &label, const QString &objectPrefix, QWidget 
     title->setBuddy(m_fields[0]);
 }
 
-std::array<qint64, 3> TimeInput::parts(std::chrono::microseconds duration)
+std::array<qint64, 4> TimeInput::parts(std::chrono::microseconds duration)
 {
-    const qint64 whole = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
-    return {whole / 3600, (whole / 60) % 60, whole % 60};
+    const qint64 millis = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+    const qint64 whole = millis / 1000;
+    return {whole / 3600, (whole / 60) % 60, whole % 60, millis % 1000};
 }
 
 void TimeInput::setDuration(std::chrono::microseconds duration)
 {
     m_shown = parts(duration);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         // A field the user has just emptied, to type a new number, stays empty while an edit's
         // progress refreshes the page; it is refilled once it holds a number again.
         bool parses = false;
         m_fields[i]->text().trimmed().toLongLong(&parses);
         if (m_fields[i]->hasFocus() && !parses)
             continue;
-        const QString shown = twoDigits(m_shown[i]);
+        const QString shown = digits(i, m_shown[i]);
         if (m_fields[i]->text() != shown)
             m_fields[i]->setText(shown);
     }
@@ -82,7 +92,7 @@ void TimeInput::setDuration(std::chrono::microseconds duration)
 QString TimeInput::text() const
 {
     return m_fields[0]->text() + QStringLiteral(" : ") + m_fields[1]->text() + QStringLiteral(" : ")
-        + m_fields[2]->text();
+        + m_fields[2]->text() + QLatin1Char('.') + m_fields[3]->text();
 }
 
 void TimeInput::onEdited(int field, const QString &text)
@@ -94,7 +104,7 @@ void TimeInput::onEdited(int field, const QString &text)
     if (!parsed || qAbs(typed) > kLargestPart)
         return;
     qint64 total = 0;
-    for (int i = 0; i < 3; ++i)
-        total += (i == field ? typed : m_shown[i]) * kUnitSeconds[i];
-    Q_EMIT durationEdited(std::chrono::seconds{total});
+    for (int i = 0; i < 4; ++i)
+        total += (i == field ? typed : m_shown[i]) * kUnitMillis[i];
+    Q_EMIT durationEdited(std::chrono::milliseconds{total});
 }

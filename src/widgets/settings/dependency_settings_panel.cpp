@@ -7,6 +7,7 @@
 #include "widgets/common/dialogs.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/progress_bar.h"
+#include "widgets/common/rows/elided_label.h"
 #include "widgets/common/spinner.h"
 #include "widgets/common/theme.h"
 
@@ -16,35 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// A label that shows as much of a path as fits and the rest as "…".
-class ElidedLabel final : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        setToolTip(text);
-        setAccessibleName(text);
-        relayout();
-    }
-    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        relayout();
-    }
-
-private:
-    void relayout() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, std::max(40, width()))); }
-    QString m_full;
-};
-} // namespace
 
 DependencySettingsPanel::DependencySettingsPanel(ToolInstallProvider &installs, QWidget *parent)
     : Card(parent)
@@ -138,6 +110,7 @@ QWidget *DependencySettingsPanel::makeRow(ToolRow &row, const QString &iconName,
     nameLine->addStretch(1);
     texts->addLayout(nameLine);
     auto *path = new ElidedLabel(widget);
+    path->setElideMode(Qt::ElideMiddle); // a path: its start and its file name both matter
     path->setObjectName(objectPrefix + QStringLiteral("Path"));
     path->setForegroundRole(QPalette::PlaceholderText);
     path->setTextFormat(Qt::PlainText);

@@ -32,6 +32,7 @@ MergeRow::MergeRow(QWidget *parent)
     layout->setSpacing(10);
     layout->addWidget(m_handle);
     m_film = new IconLabel(QStringLiteral("movie"), 22, this);
+    m_film->setFixedSize(48, 36); // the picture's box, so names line up with and without one
     layout->addWidget(m_film);
     m_picture->setObjectName(QStringLiteral("mergeRowPicture"));
     m_picture->setFixedSize(48, 36);

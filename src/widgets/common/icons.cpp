@@ -89,5 +89,9 @@ void IconLabel::paintEvent(QPaintEvent *)
     const QColor color = m_color.isValid()
         ? m_color
         : palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
-    icons::paint(painter, rect(), m_name, color);
+    // Drawn at its own size in the middle of whatever room the layout gives it, so a row can
+    // give an icon the same box as a picture it stands in for.
+    QRect box(0, 0, m_size, m_size);
+    box.moveCenter(rect().center());
+    icons::paint(painter, box.intersected(rect()), m_name, color);
 }

@@ -228,9 +228,11 @@ private Q_SLOTS:
         QTRY_VERIFY(edit.mediaInfo(second).has_value());
         edit.setTrimStart(1s);
         edit.setTrimEnd(5s);
-        QTRY_VERIFY(previews.start().state == TrimPreviewProvider::State::ready);
+        // Both ends are made side by side; the end may still be on its way when the start lands.
+        QTRY_VERIFY(previews.start().state == TrimPreviewProvider::State::ready
+                    && previews.end().state == TrimPreviewProvider::State::ready);
         QVERIFY(previews.start().image != firstFrame);
-        QCOMPARE(previews.grabber().runningCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(previews.grabber().runningCount(), 0, 1000);
     }
 
     void choosingAFileResetsOnlyTheTrimRange_data()

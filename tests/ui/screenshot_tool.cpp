@@ -149,9 +149,12 @@ void shootWindow(WindowsMainWindow &window, AppContext &context, const QString &
     // A folder set in the paths section.
     waitForTask(settings.setDefaultOutputDirectory(QStringLiteral("/home/user/Videos/변환된 영상")));
     waitForTask(settings.setUseGpuAccel(false));
-    if (auto *scroll = window.settingsPage().findChild<QScrollArea *>(QStringLiteral("settingsScroll")))
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    auto *settingsScroll = window.settingsPage().findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
+    if (settingsScroll)
+        settingsScroll->verticalScrollBar()->setValue(settingsScroll->verticalScrollBar()->maximum());
     save(window, QStringLiteral("window-settings-folder-set-") + theme);
+    if (settingsScroll) // the next theme's shots start at the top again
+        settingsScroll->verticalScrollBar()->setValue(0);
     waitForTask(settings.setDefaultOutputDirectory(std::nullopt));
     waitForTask(settings.setUseGpuAccel(true));
     window.setPageIndex(0);

@@ -27,6 +27,9 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 QString absolute(const QString &path)
@@ -105,9 +108,19 @@ public:
         if (settled.fallbackNote)
             m_invocation.err << "quorvel: convert: " << *settled.fallbackNote << '\n';
         m_settings = std::move(settled.settings);
-        int exitCode = 0;
+        // Every probe the recipe needs is asked for at once (the wrapper runs one FFprobe per
+        // core); the commands are still printed in the order the files were given.
+        std::vector<std::optional<QCoro::Task<MediaInfo>>> probes;
+        probes.reserve(size_t(m_options.files.size()));
         for (const QString &path : m_options.files) {
-            if (!printOne(path))
+            if (m_probe && !inputFileProblem(path))
+                probes.emplace_back(m_invocation.context().ffprobe().probe(path));
+            else
+                probes.emplace_back(std::nullopt);
+        }
+        int exitCode = 0;
+        for (qsizetype i = 0; i < m_options.files.size(); ++i) {
+            if (!printOne(m_options.files[i], std::move(probes[size_t(i)])))
                 exitCode = 1;
             m_invocation.out.flush();
         }
@@ -115,9 +128,20 @@ public:
     }
 
 private:
-    bool printOne(const QString &path)
+    // The probe, when the recipe needs one and the file could be read, was started with the
+    // others; it is awaited before anything else, so none is left running unawaited.
+    bool printOne(const QString &path, std::optional<QCoro::Task<MediaInfo>> probe)
     {
         QTextStream &err = m_invocation.err;
+        std::optional<MediaInfo> probed;
+        std::optional<QString> probeFailure;
+        if (probe) {
+            try {
+                probed = waitForTask(std::move(*probe));
+            } catch (const std::exception &failure) {
+                probeFailure = failureline::of(QStringLiteral("convert"), path, failure);
+            }
+        }
         // The messages are those of a conversion of the same file.
         if (const auto problem = inputFileProblem(path)) {
             err << failureline::of(QStringLiteral("convert"), path, ConvertServiceException(*problem)) << '\n';
@@ -125,12 +149,20 @@ private:
         }
         MediaInfo input = recipecheck::anyMediaInput();
         if (m_probe) {
-            try {
-                input = waitForTask(m_invocation.context().ffprobe().probe(path));
-            } catch (const std::exception &failure) {
-                err << failureline::of(QStringLiteral("convert"), path, failure) << '\n';
+            if (probeFailure) {
+                err << *probeFailure << '\n';
                 return false;
             }
+            if (!probed) {
+                // Unreadable when the probes were asked for, readable now: read it now.
+                try {
+                    probed = waitForTask(m_invocation.context().ffprobe().probe(path));
+                } catch (const std::exception &failure) {
+                    err << failureline::of(QStringLiteral("convert"), path, failure) << '\n';
+                    return false;
+                }
+            }
+            input = std::move(*probed);
         }
         if (const auto refusal = recipecheck::refusal(m_settings, input)) {
             err << failureline::line(QStringLiteral("convert"), path, failureline::kCannotConvert, *refusal) << '\n';

@@ -1,4 +1,5 @@
 #include "media_fixtures.h"
+#include "recording_ffprobe.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 struct Run
@@ -334,6 +336,29 @@ private Q_SLOTS:
             QVERIFY2(run.exitCode == 0, qPrintable(run.err));
             QVERIFY(run.out.startsWith(bin.filePath(QStringLiteral("ffmpeg")) + QLatin1Char(' ')));
         }
+    }
+
+    // A recipe that reads its inputs reads them side by side, and the commands still come out
+    // in the order the files were given, a slow first file's first.
+    void probesOverlapAndCommandsKeepTheirOrder()
+    {
+        if (QThread::idealThreadCount() < 2)
+            QSKIP("one core: probes run one at a time");
+        QTemporaryDir dir;
+        MediaFixtures media(dir.path());
+        const QStringList files{media.tiny(QStringLiteral("slow.mp4")), media.tiny(QStringLiteral("b.mp4")),
+                                media.tiny(QStringLiteral("c.mp4"))};
+        RecordingFFprobe ffprobe(0.1, 0.8);
+        const Run run = quorvel(QStringList{"convert", "--print-commands", "--target-size", "5", "--output-dir",
+                                            dir.filePath(QStringLiteral("out"))}
+                                + files);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QStringList lines = run.lines();
+        QCOMPARE(lines.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(lines[i].contains(files[i]), qPrintable(run.out));
+        QCOMPARE(ffprobe.ended().last(), files[0]);
+        QVERIFY(ffprobe.mostAtOnce() >= 2);
     }
 
     // The printed commands, run by GNU parallel two at a time, make what `quorvel convert`

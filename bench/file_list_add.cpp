@@ -4,6 +4,7 @@
 //
 // Usage: bench_file_list_add [FILES] [ROUNDS]
 
+#include "bare_ffprobe_loop.h"
 #include "base/support/wait_for_task.h"
 #include "engine/ffmpeg/ffprobe_wrapper.h"
 #include "engine/process/process_manager.h"
@@ -56,19 +57,6 @@ double timeProvider(FFprobeWrapper &ffprobe, const QStringList &files)
     return seconds;
 }
 
-double timeBareLoop(const QString &ffprobe, const QStringList &files)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (const QString &file : files) {
-        QProcess process;
-        process.start(ffprobe, FFprobeWrapper::probeArguments(file));
-        if (!process.waitForFinished(120000) || process.exitCode() != 0)
-            std::fprintf(stderr, "warning: ffprobe failed on %s\n", qPrintable(file));
-        process.readAllStandardOutput();
-    }
-    return double(timer.nsecsElapsed()) / 1e9;
-}
 } // namespace
 
 int main(int argc, char **argv)

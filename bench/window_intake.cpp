@@ -9,6 +9,7 @@
 //
 // Usage: bench_window_intake [FILES] [ROUNDS]     (run it under `taskset -c 0,1` for 2 cores)
 
+#include "bare_ffprobe_loop.h"
 #include "base/support/wait_for_task.h"
 #include "engine/ffmpeg/ffprobe_wrapper.h"
 #include "engine/ffmpeg/probe_slots.h"
@@ -114,19 +115,6 @@ Intake timeProvider(int limit, const QStringList &files)
     return {seconds, longest};
 }
 
-double timeBareLoop(const QString &ffprobe, const QStringList &files)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (const QString &file : files) {
-        QProcess process;
-        process.start(ffprobe, FFprobeWrapper::probeArguments(file));
-        if (!process.waitForFinished(120000) || process.exitCode() != 0)
-            std::fprintf(stderr, "warning: ffprobe failed on %s\n", qPrintable(file));
-        process.readAllStandardOutput();
-    }
-    return double(timer.nsecsElapsed()) / 1e9;
-}
 } // namespace
 
 int main(int argc, char **argv)

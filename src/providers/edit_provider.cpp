@@ -449,11 +449,20 @@ QCoro::Task<std::optional<LosslessCut>> EditProvider::readLosslessCut()
     co_return cut;
 }
 
+// The start is kept, and handed to FFmpeg, in whole milliseconds; a keyframe seldom falls on
+// one (1.666667 s at 30 fps). Cut down, the start would fall before the keyframe and a
+// lossless cut would begin a whole group earlier; rounded up, the keyframe at or before it
+// is the one meant.
+static std::chrono::microseconds onWholeMilliseconds(std::chrono::microseconds keyframe)
+{
+    return std::chrono::ceil<std::chrono::milliseconds>(keyframe);
+}
+
 bool EditProvider::moveTrimStartToKeyframe()
 {
     if (!m_losslessCut)
         return false;
-    setTrimStart(m_losslessCut->start);
+    setTrimStart(onWholeMilliseconds(m_losslessCut->start));
     return true;
 }
 
@@ -461,7 +470,7 @@ bool EditProvider::moveTrimStartToNextKeyframe()
 {
     if (!m_losslessCut || !m_losslessCut->nextKeyframe || !(*m_losslessCut->nextKeyframe < m_trimEnd))
         return false;
-    setTrimStart(*m_losslessCut->nextKeyframe);
+    setTrimStart(onWholeMilliseconds(*m_losslessCut->nextKeyframe));
     return true;
 }
 

@@ -44,27 +44,35 @@ void TrimPreviewProvider::follow()
     const bool hasPicture = info && info->video;
     const auto startTime = m_edit.trimStart();
     const auto endTime = m_edit.trimEnd();
-    const bool startMoved = fileChanged || startTime != m_start.time || m_start.state == State::none;
-    const bool endMoved = fileChanged || endTime != m_end.time || m_end.state == State::none;
     if (!hasPicture) {
         // No file, no picture in it, or not read yet: nothing to show, nothing running.
         const bool had = m_start.state != State::none || m_end.state != State::none;
         m_grabber->cancelAll();
         m_rest->stop();
         m_start = m_end = Preview{};
+        m_followingPicture = m_startDue = m_endDue = false;
         if (had)
             Q_EMIT changed();
         return;
     }
+    // Only a new file, a picture just read, or an end that moved asks again: the edit state
+    // changes for much else (a running edit's progress, a merge file read), and each such
+    // change must neither restart the wait nor kill a grab under way.
+    const bool pictureCame = !m_followingPicture;
+    m_followingPicture = true;
+    const bool startMoved = fileChanged || pictureCame || startTime != m_start.time;
+    const bool endMoved = fileChanged || pictureCame || endTime != m_end.time;
     if (!startMoved && !endMoved)
         return;
     if (startMoved) {
         m_grabber->cancel(kStart);
         m_start = Preview{State::loading, startTime, {}};
+        m_startDue = true;
     }
     if (endMoved) {
         m_grabber->cancel(kEnd);
         m_end = Preview{endTime > startTime ? State::loading : State::none, endTime, {}};
+        m_endDue = m_end.state == State::loading;
     }
     m_rest->start();
     Q_EMIT changed();
@@ -74,10 +82,11 @@ void TrimPreviewProvider::requestNow()
 {
     if (!m_file)
         return;
-    if (m_start.state == State::loading)
+    if (m_startDue && m_start.state == State::loading)
         m_grabber->request(kStart, FrameRequest{*m_file, shownTime(m_start.time), kWidth, kHeight});
-    if (m_end.state == State::loading)
+    if (m_endDue && m_end.state == State::loading)
         m_grabber->request(kEnd, FrameRequest{*m_file, shownTime(m_end.time), kWidth, kHeight});
+    m_startDue = m_endDue = false;
 }
 
 void TrimPreviewProvider::onReady(const QString &slot, const FrameRequest &request, const QString &image)

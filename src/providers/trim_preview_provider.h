@@ -56,4 +56,8 @@ private:
     std::optional<QString> m_file;
     Preview m_start;
     Preview m_end;
+    bool m_followingPicture = false; // the file is read and has a picture
+    // Asked for when the times next rest; a grab already asked for is left to finish.
+    bool m_startDue = false;
+    bool m_endDue = false;
 };

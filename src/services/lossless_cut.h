@@ -18,7 +18,8 @@ struct LosslessCut
     // before it is kept; absent near the end.
     std::optional<std::chrono::microseconds> nextKeyframe;
 
-    bool startsEarly() const { return start < requestedStart; }
+    // Starts, to the millisecond the times are given in, before where it was asked to.
+    bool startsEarly() const { return std::chrono::ceil<std::chrono::milliseconds>(start) < requestedStart; }
 
     // From the keyframes near the start; a file without a picture cuts where it is asked to
     // (every sound frame starts afresh), and the end is the file's end at the latest.

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -198,6 +199,33 @@ private Q_SLOTS:
         QVERIFY(!edit.losslessCut());
     }
 
+    // At 30 frames a second a keyframe every 50 frames falls between milliseconds (3.333333 s):
+    // the start moved to it is rounded up, so the lossless cut begins at that keyframe and not
+    // at the one before, as a start cut down to 3.333 s made it.
+    void aStartMovedToAKeyframeBetweenMillisecondsCutsThere()
+    {
+        const QString clip = m_media->keyframeClip(QStringLiteral("gop30.mp4"), 8.0, 50, 30);
+        EditProvider edit(*m_service);
+        edit.setCurrentFile(clip);
+        QTRY_VERIFY(edit.mediaInfo(clip).has_value());
+        edit.setTrimStart(2s);
+        edit.setTrimEnd(6s);
+        QTRY_VERIFY(edit.losslessCut().has_value());
+        QVERIFY(edit.moveTrimStartToNextKeyframe());
+        QCOMPARE(edit.trimStart(), std::chrono::microseconds(3334ms));
+        QTRY_VERIFY(edit.losslessCut().has_value());
+        QVERIFY(!edit.losslessCut()->startsEarly());
+        const auto task = waitForTask(edit.executeTrim());
+        QVERIFY2(task && task->succeeded, qPrintable(task ? task->error.value_or(QString()) : QString()));
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"),
+                    {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=duration", "-of", "csv=p=0",
+                     task->outputPath});
+        QVERIFY(probe.waitForFinished(30000));
+        const double length = probe.readAllStandardOutput().trimmed().toDouble();
+        QVERIFY2(std::abs(length - (6.0 - 10.0 / 3.0)) < 0.15, qPrintable(QString::number(length)));
+    }
+
     // The frames at the trim's ends are taken once the times rest: a drag through many times
     // takes two frames, not one per time; a file chosen while they are being made drops them,
     // and only the new file's frames arrive.
@@ -233,6 +261,24 @@ private Q_SLOTS:
                     && previews.end().state == TrimPreviewProvider::State::ready);
         QVERIFY(previews.start().image != firstFrame);
         QTRY_COMPARE_WITH_TIMEOUT(previews.grabber().runningCount(), 0, 1000);
+    }
+
+    // The edit state changes for much besides the times (a speed chosen, a running edit's
+    // ticks): such changes neither hold the frames back nor restart a grab under way. With a
+    // change every 100 ms the start frame used to wait for a quiet moment that never came.
+    void otherChangesLeaveTheFramesAlone()
+    {
+        const QString clip = m_media->keyframeClip(QStringLiteral("busy.mp4"), 4.0, 50);
+        EditProvider edit(*m_service);
+        TrimPreviewProvider previews(edit);
+        edit.setCurrentFile(clip);
+        QTRY_VERIFY(edit.mediaInfo(clip).has_value());
+        for (int i = 0; i < 30 && previews.start().state != TrimPreviewProvider::State::ready; ++i) {
+            edit.setSpeedMultiplier(i % 2 ? 2.0 : 1.5);
+            QTest::qWait(100);
+        }
+        QCOMPARE(previews.start().state, TrimPreviewProvider::State::ready);
+        QCOMPARE(previews.grabber().runsStarted(), 1);
     }
 
     void choosingAFileResetsOnlyTheTrimRange_data()

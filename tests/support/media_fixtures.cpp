@@ -41,7 +41,7 @@ QString MediaFixtures::videoWithAudio(const QString &name, double seconds)
     return out;
 }
 
-QString MediaFixtures::keyframeClip(const QString &name, double seconds, int gop)
+QString MediaFixtures::keyframeClip(const QString &name, double seconds, int gop, int rate)
 {
     const QString duration = QString::number(seconds);
     const QString out = path(name);
@@ -49,7 +49,7 @@ QString MediaFixtures::keyframeClip(const QString &name, double seconds, int gop
     ffmpeg({"-f",
             "lavfi",
             "-i",
-            "testsrc2=size=160x120:rate=25:duration=" + duration,
+            "testsrc2=size=160x120:rate=" + QString::number(rate) + ":duration=" + duration,
             "-f",
             "lavfi",
             "-i",

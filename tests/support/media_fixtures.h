@@ -18,7 +18,7 @@ public:
     QString sizedClip(const QString &name, double seconds, const QString &size, int rate);
     // 160x120 testsrc2 at 25 fps with a keyframe exactly every `gop` frames (no scene-cut
     // keyframes) and a sine track; the container follows the name (.mp4, .ts, .mkv).
-    QString keyframeClip(const QString &name, double seconds, int gop);
+    QString keyframeClip(const QString &name, double seconds, int gop, int rate = 25);
     // The smallest clip every encoder takes (SVT-AV1 needs 64x64): 10 fps, H.264/AAC in MP4.
     QString tiny(const QString &name = QStringLiteral("tiny.mp4"), double seconds = 1.0);
     // An MP3 with an embedded cover picture (an attached-picture video stream).

@@ -97,6 +97,10 @@ QCoro::Task<MediaInfo> FFprobeWrapper::probe(QString filePath, ProbeCancellation
         co_await earlier->wait();
         if (!guard)
             throw FFprobeException(QStringLiteral("Failed to probe file"), QStringLiteral("FFprobe wrapper disposed"));
+        // Withdrawn while it waited for the other asker's probe: it ends as one withdrawn in
+        // the queue does, whatever that probe found.
+        if (cancellation.isCancelled())
+            throw FFprobeException(QStringLiteral("Probe cancelled"), filePath);
         if (earlier->answer()) {
             MediaInfo info = *earlier->answer();
             info.filePath = filePath;

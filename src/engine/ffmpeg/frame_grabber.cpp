@@ -6,6 +6,7 @@
 #include "engine/process/program_identity.h"
 #include "engine/process/short_runs.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -160,9 +161,10 @@ QCoro::Task<> FrameGrabber::grab(QString slot, FrameRequest request, quint64 tur
     }
     if (current(slot, turn) && !failure && !QFileInfo(image).isFile()) {
         QDir().mkpath(folder);
-        // Written beside its final name and renamed when whole: a frame killed half-way, or
-        // a second program making the same one, never leaves a broken picture under the name.
-        const QString part = image + QStringLiteral(".part");
+        // Written beside its final name under a name of its own run (both ends of a trim may
+        // ask for the same frame at once, and another instance of the program may too) and
+        // renamed when whole: a frame killed half-way never leaves a broken picture.
+        const QString part = image + QStringLiteral(".%1-%2.part").arg(QCoreApplication::applicationPid()).arg(turn);
         ++m_runsStarted;
         const ShortRuns::Outcome outcome = co_await m_runs->run(*ffmpeg, arguments(request, part), slot, kGrabLimit);
         if (!guard)

@@ -59,9 +59,14 @@ void ThumbnailProvider::onReady(const QString &slot, const FrameRequest &, const
     Q_EMIT thumbnailChanged(slot);
 }
 
-void ThumbnailProvider::onFailed(const QString &slot, const FrameRequest &, const QString &)
+void ThumbnailProvider::onFailed(const QString &slot, const FrameRequest &, const QString &, bool fromTheFile)
 {
     const auto asked = m_asked.take(slot);
+    // Only FFmpeg's own verdict on the file is kept; without FFmpeg yet, or after a run that
+    // took too long, the row keeps its icon and asks again when it is next painted. Nothing
+    // is announced then: a repaint at once would ask at once, again and again.
+    if (!fromTheFile)
+        return;
     m_known.insert(slot, Known{asked.first, asked.second, std::nullopt});
     Q_EMIT thumbnailChanged(slot);
 }

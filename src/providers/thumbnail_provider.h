@@ -45,7 +45,7 @@ Q_SIGNALS:
 
 private:
     void onReady(const QString &slot, const FrameRequest &request, const QString &image);
-    void onFailed(const QString &slot, const FrameRequest &request, const QString &reason);
+    void onFailed(const QString &slot, const FrameRequest &request, const QString &reason, bool fromTheFile);
 
     // What is known of a file as it was when its picture was asked for: a file changed since
     // (re-recorded, re-encoded under the same name) is asked for again.

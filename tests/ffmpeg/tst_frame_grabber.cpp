@@ -149,23 +149,35 @@ private Q_SLOTS:
         QCOMPARE(grabber.runsStarted(), 6);
     }
 
+    // Whether the failure is FFmpeg's verdict on the file (worth remembering while the file
+    // stays as it is) or lay elsewhere (asked again later).
     void whatCannotBeTakenFailsQuietly_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("not media") << m_media->textAsMp4();
-        QTest::newRow("sound only") << m_media->audioOnly();
-        QTest::newRow("missing") << m_dir.filePath(QStringLiteral("gone.mp4"));
+        QTest::addColumn<bool>("noFFmpeg");
+        QTest::addColumn<bool>("fromTheFile");
+        QTest::newRow("not media") << m_media->textAsMp4() << false << true;
+        QTest::newRow("sound only") << m_media->audioOnly() << false << true;
+        QTest::newRow("missing") << m_dir.filePath(QStringLiteral("gone.mp4")) << false << false;
+        QTest::newRow("FFmpeg gone") << m_media->videoWithAudio(QStringLiteral("fine.mp4"), 1.0) << true << false;
     }
 
     void whatCannotBeTakenFailsQuietly()
     {
         QFETCH(QString, file);
+        QFETCH(bool, noFFmpeg);
+        QFETCH(bool, fromTheFile);
         FrameGrabber grabber;
+        if (noFFmpeg)
+            grabber.setFFmpegPath(m_dir.filePath(QStringLiteral("no-such-ffmpeg")));
         QSignalSpy ready(&grabber, &FrameGrabber::frameReady);
         QSignalSpy failed(&grabber, &FrameGrabber::frameFailed);
         grabber.request(QStringLiteral("row"), at(file, 0us));
+        // Within QTRY's five seconds: a program that cannot be started used to hold its slot
+        // for the thirty seconds QCoro's start() waits.
         QTRY_COMPARE(failed.size(), 1);
         QVERIFY(!failed.at(0).at(2).toString().isEmpty());
+        QCOMPARE(failed.at(0).at(3).toBool(), fromTheFile);
         QCOMPARE(ready.size(), 0);
         // Nothing half-made is left in the cache.
         const QString folder = m_dir.filePath(QStringLiteral("cache/QuorvelPro/frames"));

@@ -113,6 +113,7 @@ QCoro::Task<> FrameGrabber::grab(QString slot, FrameRequest request, quint64 tur
 {
     QPointer guard(this);
     std::optional<QString> failure;
+    bool fromTheFile = false;
     QString image;
     // From the event loop, always: a frame in the cache must not be answered inside the call
     // that asked for it.
@@ -159,7 +160,12 @@ QCoro::Task<> FrameGrabber::grab(QString slot, FrameRequest request, quint64 tur
                 + QStringLiteral(".jpg"));
         }
     }
-    if (current(slot, turn) && !failure && !QFileInfo(image).isFile()) {
+    if (current(slot, turn) && !failure && QFileInfo(image).isFile()) {
+        // A kept frame in use again is kept longest: the cache is pruned oldest first.
+        QFile kept(image);
+        if (kept.open(QIODevice::ReadWrite))
+            kept.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+    } else if (current(slot, turn) && !failure) {
         QDir().mkpath(folder);
         // Written beside its final name under a name of its own run (both ends of a trim may
         // ask for the same frame at once, and another instance of the program may too) and
@@ -174,6 +180,7 @@ QCoro::Task<> FrameGrabber::grab(QString slot, FrameRequest request, quint64 tur
         } else if (!outcome.succeeded() || QFileInfo(part).size() == 0) {
             QFile::remove(part);
             failure = outcome.errorText.isEmpty() ? QStringLiteral("FFmpeg made no picture") : outcome.errorText;
+            fromTheFile = outcome.finished; // it ran to its end and said no
         } else {
             QFile::remove(image);
             if (!QFile::rename(part, image)) {
@@ -188,7 +195,7 @@ QCoro::Task<> FrameGrabber::grab(QString slot, FrameRequest request, quint64 tur
     if (current(slot, turn)) {
         m_turns.remove(slot);
         if (failure)
-            Q_EMIT frameFailed(slot, request, *failure);
+            Q_EMIT frameFailed(slot, request, *failure, fromTheFile);
         else
             Q_EMIT frameReady(slot, request, image);
     }

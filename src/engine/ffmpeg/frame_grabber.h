@@ -56,7 +56,10 @@ public:
 
 Q_SIGNALS:
     void frameReady(const QString &slot, const FrameRequest &request, const QString &imagePath);
-    void frameFailed(const QString &slot, const FrameRequest &request, const QString &reason);
+    // fromTheFile: FFmpeg itself could make no picture of it, which asking again will not
+    // change while the file stays as it is; otherwise the cause lay elsewhere (no FFmpeg yet,
+    // no cache folder, a run that took too long).
+    void frameFailed(const QString &slot, const FrameRequest &request, const QString &reason, bool fromTheFile);
 
 private:
     void pump();

@@ -3,6 +3,7 @@
 #include "base/platform/child_process.h"
 
 #include <QCoro/QCoroProcess>
+#include <QCoro/QCoroSignal>
 #include <QProcess>
 
 namespace {
@@ -40,7 +41,12 @@ QCoro::Task<ShortRuns::Outcome> ShortRuns::run(QString program, QStringList argu
     process.setStandardInputFile(QProcess::nullDevice());
     m_running.insert(key, &process);
     Outcome outcome;
-    outcome.started = co_await qCoro(process).start(program, arguments);
+    // QCoro's start() waits out its whole 30 s for a program that cannot be started (a tool
+    // removed since it was found); the process's own change of state ends the wait at once.
+    process.start(program, arguments);
+    while (process.state() == QProcess::Starting)
+        co_await qCoro(&process, &QProcess::stateChanged);
+    outcome.started = !(process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart);
     if (outcome.started && !process.property(kCancelledProperty).toBool()) {
         outcome.finished = co_await qCoro(process).waitForFinished(limit);
         if (!outcome.finished) {

@@ -458,9 +458,19 @@ static std::chrono::microseconds onWholeMilliseconds(std::chrono::microseconds k
     return std::chrono::ceil<std::chrono::milliseconds>(keyframe);
 }
 
+bool EditProvider::canMoveTrimStartToKeyframe() const
+{
+    return m_losslessCut && m_losslessCut->startsEarly();
+}
+
+bool EditProvider::canMoveTrimStartToNextKeyframe() const
+{
+    return m_losslessCut && m_losslessCut->nextKeyframe && *m_losslessCut->nextKeyframe < m_trimEnd;
+}
+
 bool EditProvider::moveTrimStartToKeyframe()
 {
-    if (!m_losslessCut)
+    if (!canMoveTrimStartToKeyframe())
         return false;
     setTrimStart(onWholeMilliseconds(m_losslessCut->start));
     return true;
@@ -468,7 +478,7 @@ bool EditProvider::moveTrimStartToKeyframe()
 
 bool EditProvider::moveTrimStartToNextKeyframe()
 {
-    if (!m_losslessCut || !m_losslessCut->nextKeyframe || !(*m_losslessCut->nextKeyframe < m_trimEnd))
+    if (!canMoveTrimStartToNextKeyframe())
         return false;
     setTrimStart(onWholeMilliseconds(*m_losslessCut->nextKeyframe));
     return true;

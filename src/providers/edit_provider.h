@@ -66,8 +66,11 @@ public:
     // Reads it now (the command line, which prints it before the cut); absent in precise
     // mode and without a usable range. Throws as FFprobe does.
     QCoro::Task<std::optional<LosslessCut>> readLosslessCut();
-    // Moves the start to where the lossless cut starts, or to the keyframe after the chosen
-    // start; false (and nothing changes) while that is not known.
+    // Whether the start can move to where the lossless cut really starts (it starts early),
+    // or to the keyframe after the chosen start (one before the end); what the trim page offers.
+    bool canMoveTrimStartToKeyframe() const;
+    bool canMoveTrimStartToNextKeyframe() const;
+    // Moves the start there; false (and nothing changes) while that is not offered.
     bool moveTrimStartToKeyframe();
     bool moveTrimStartToNextKeyframe();
 

@@ -13,6 +13,7 @@ LosslessCut LosslessCut::of(const MediaInfo &input, const std::optional<Keyframe
     LosslessCut cut;
     cut.requestedStart = start;
     cut.start = start;
+    cut.hasKeyframes = input.video.has_value();
     if (input.video && keyframes) {
         cut.start = std::min(start, keyframes->atOrBefore.value_or(microseconds{0}));
         cut.nextKeyframe = keyframes->next;

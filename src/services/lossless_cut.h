@@ -17,6 +17,9 @@ struct LosslessCut
     // The keyframe after the start asked for, where the start could move so that nothing
     // before it is kept; absent near the end.
     std::optional<std::chrono::microseconds> nextKeyframe;
+    // False for a file without a picture: it is cut where asked, and nothing about keyframes
+    // applies to it.
+    bool hasKeyframes = false;
 
     // Starts, to the millisecond the times are given in, before where it was asked to.
     bool startsEarly() const { return std::chrono::ceil<std::chrono::milliseconds>(start) < requestedStart; }

@@ -124,6 +124,7 @@ private Q_SLOTS:
         QVERIFY2(std::abs(ms(cut.length) - double(lengthMs)) < 50.0 + slackMs,
                  qPrintable(QString::number(ms(cut.length))));
         QCOMPARE(cut.nextKeyframe.has_value(), nextMs >= 0);
+        QCOMPARE(cut.hasKeyframes, file != QLatin1String("audio")); // what the trim page says of it
         if (cut.nextKeyframe)
             QVERIFY2(std::abs(ms(*cut.nextKeyframe) - double(nextMs)) < slackMs,
                      qPrintable(QString::number(ms(*cut.nextKeyframe))));

@@ -187,6 +187,8 @@ void TrimPanel::refreshNote()
     if (!lossless) {
         m_note->setText(
             QStringLiteral("정밀 모드는 정확한 프레임에서 자르기 위해 다시 인코딩합니다. 시간이 더 걸립니다."));
+    } else if (cut && !cut->hasKeyframes) {
+        m_note->setVisible(false); // sound alone is cut where asked
     } else if (cut && cut->startsEarly()) {
         m_note->setText(QStringLiteral("무손실 자르기는 키프레임에서 시작합니다: 실제 시작 %1, 길이 %2")
                             .arg(trimClock(cut->start), trimClock(cut->length)));
@@ -198,9 +200,8 @@ void TrimPanel::refreshNote()
         m_note->setVisible(false);
     }
     m_note->setAccessibleName(m_note->isVisible() ? QStringLiteral("트리밍 안내") : QString());
-    m_toKeyframe->setVisible(ranged && lossless && cut && cut->startsEarly());
-    m_toNextKeyframe->setVisible(ranged && lossless && cut && cut->nextKeyframe
-                                 && *cut->nextKeyframe < m_edit.trimEnd());
+    m_toKeyframe->setVisible(ranged && lossless && m_edit.canMoveTrimStartToKeyframe());
+    m_toNextKeyframe->setVisible(ranged && lossless && m_edit.canMoveTrimStartToNextKeyframe());
 }
 
 void TrimPanel::refreshPreviews()

@@ -1,5 +1,6 @@
 #include "providers/trim_preview_provider.h"
 
+#include "engine/ffmpeg/frame_grabber.h"
 #include "providers/edit_provider.h"
 
 #include <QTimer>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/ffmpeg/frame_grabber.h"
-
 #include <QObject>
 #include <QString>
 
@@ -9,6 +7,8 @@
 #include <optional>
 
 class EditProvider;
+class FrameGrabber;
+struct FrameRequest;
 class QTimer;
 
 // The frames at the trim's start and end, for the trim tab: taken once the times have rested
@@ -37,7 +37,7 @@ public:
 
     const Preview &start() const { return m_start; }
     const Preview &end() const { return m_end; }
-    FrameGrabber &grabber() { return *m_grabber; }
+    FrameGrabber &grabber() { return *m_grabber; } // for tests
 
 Q_SIGNALS:
     void changed();

@@ -2,6 +2,7 @@
 #include "base/support/wait_for_task.h"
 #include "engine/ffmpeg/ffmpeg_wrapper.h"
 #include "engine/ffmpeg/ffprobe_wrapper.h"
+#include "engine/ffmpeg/frame_grabber.h"
 #include "engine/process/platform_paths.h"
 #include "engine/process/process_manager.h"
 #include "media_fixtures.h"

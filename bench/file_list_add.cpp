@@ -8,6 +8,7 @@
 #include "base/support/wait_for_task.h"
 #include "engine/ffmpeg/ffprobe_wrapper.h"
 #include "engine/process/process_manager.h"
+#include "median.h"
 #include "providers/file_list_provider.h"
 
 #include <QCoreApplication>
@@ -22,13 +23,6 @@
 #include <vector>
 
 namespace {
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 bool makeClip(const QString &path)
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));

@@ -15,6 +15,7 @@
 #include "engine/ffmpeg/ffprobe_wrapper.h"
 #include "engine/ffmpeg/frame_grabber.h"
 #include "engine/process/process_manager.h"
+#include "median.h"
 #include "providers/edit_provider.h"
 #include "providers/thumbnail_provider.h"
 #include "providers/trim_preview_provider.h"
@@ -37,13 +38,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 bool run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
